@@ -1,0 +1,70 @@
+#pragma once
+// Bitmaps of 32-bit pixels and the two blends every layer goes through.
+// Canvases, loaded images, glyphs and sprite cells are all Bitmaps; blitScaled layers
+// one onto another with nearest-neighbour scaling, clipped to the target.
+
+#include <cstdint>
+#include <vector>
+
+// One pixel: bytes R, G, B, A in memory order, so as a little-endian 32-bit word
+// R is bits 0-7, G 8-15, B 16-23 and A 24-31. This is also what OpenGL reads as
+// GL_RGBA / GL_UNSIGNED_BYTE, so a canvas uploads byte for byte. On screen a pixel
+// shows as its colour times A / 255 over black: alpha decides brightness.
+using Pixel = std::uint32_t;
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "Pixel byte order assumes a little-endian CPU");
+
+constexpr Pixel makePixel(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
+{
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+constexpr std::uint32_t pixelR(Pixel p) { return p & 0xFF; }
+constexpr std::uint32_t pixelG(Pixel p) { return (p >> 8) & 0xFF; }
+constexpr std::uint32_t pixelB(Pixel p) { return (p >> 16) & 0xFF; }
+constexpr std::uint32_t pixelA(Pixel p) { return p >> 24; }
+
+// A view of width x height pixels, row by row, top row first, no gaps; pixel (x, y) is
+// pixels[y * width + x]. It does not own its buffer. Null pixels means empty.
+struct Bitmap {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    Pixel* pixels = nullptr;
+};
+
+// A Bitmap together with its own zero-filled buffer (canvases, scratch cells, tests).
+class OwnedBitmap {
+public:
+    OwnedBitmap(std::int32_t width, std::int32_t height);
+    OwnedBitmap(const OwnedBitmap&) = delete;
+    OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+
+    Bitmap& bitmap() { return view; }
+    const Bitmap& bitmap() const { return view; }
+    Pixel& at(std::int32_t x, std::int32_t y) { return storage[static_cast<std::size_t>(y) * view.width + x]; }
+    Pixel at(std::int32_t x, std::int32_t y) const { return storage[static_cast<std::size_t>(y) * view.width + x]; }
+    void clear();
+
+private:
+    std::vector<Pixel> storage;
+    Bitmap view;
+};
+
+// Returns 0 for v < 0, 255 for v > 255, else v.
+std::uint8_t clampByte(std::int32_t v);
+
+// a = ((src.A * alpha) >> 8) & 255. a = 0: dst. a = 255: src.
+// Else A = clampByte(dst.A + a), C = clampByte((dst.C * (255 - a)) >> 8 + (src.C * a) >> 8).
+Pixel blendAlpha(Pixel dst, Pixel src, std::int32_t alpha);
+
+// a = ((src.A * amount) >> 8) & 255. a = 0: dst.
+// Else A = clampByte(dst.A + a), C = clampByte(dst.C + (src.C * a) >> 8).
+Pixel blendAdd(Pixel dst, Pixel src, std::int32_t amount);
+
+// Maps the whole source onto the rectangle (x, y, width, height) of the target with
+// nearest-neighbour sampling: destination column j reads source column trunc(fx_j), where
+// fx_j is the float sum of j copies of the float step source.width / width, rounded after
+// every addition (rows likewise). add != 0 blends with blendAdd(add), else blendAlpha(alpha).
+// Pixels outside the source or the target are skipped; the work is proportional to the
+// visible part of the rectangle, and any position, however far off, is safe.
+void blitScaled(const Bitmap& source, Bitmap& target, std::int32_t x, std::int32_t y,
+                std::int32_t width, std::int32_t height, std::int32_t add, std::int32_t alpha);

@@ -1,0 +1,5 @@
+#include "canvas/effect.h"
+
+void Effect::renderWithImage(Bitmap&, const Bitmap&, float) {}
+
+void Effect::render(Bitmap&, float) {}

@@ -1,0 +1,7 @@
+#include "effects/effect_set.h"
+
+EffectSet& effects()
+{
+    static EffectSet instances;
+    return instances;
+}

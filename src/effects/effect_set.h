@@ -1,0 +1,12 @@
+#pragma once
+// The demo's effect instances. They are built together, once, in this order: first noise,
+// metaballs, second noise, plasma, tunnel, landscape, sprite particles. The order fixes who
+// gets which pseudo-random numbers (plasma and landscape draw, the landscape reseeds), and
+// they are destroyed in reverse. The particle swarm comes later: loadImages creates it once
+// its background image is loaded.
+
+struct EffectSet {
+};
+
+// The instances, constructed on the first call; the programs call it before anything else.
+EffectSet& effects();

@@ -1,0 +1,142 @@
+#include "runtime/player.h"
+
+#include "audio/fsound.h"
+#include "canvas/bitmap.h"
+#include "canvas/message_box.h"
+#include "effects/effect_set.h"
+#include "runtime/clock.h"
+#include "runtime/images.h"
+#include "runtime/music.h"
+#include "runtime/options.h"
+#include "runtime/presenter.h"
+#include "runtime/scenes.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;
+constexpr int CANVAS_WIDTH = 160;
+constexpr int CANVAS_HEIGHT = 120;
+
+// Today's SDL 1.2 layer scales our 640x480 to the desktop; keep the 4x4 blocks crisp
+// unless the user chose a scale method.
+void preferCrispScaling()
+{
+    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+}
+
+// Without any display SDL falls back to an invisible driver by itself; the demo would then
+// run unseen. Accept such a driver only when the user asked for it.
+bool hasVisibleDisplay(const char* requestedDriver)
+{
+    if (requestedDriver != nullptr && requestedDriver[0] != '\0')
+        return true;
+    char name[64] = "";
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr)
+        return false;
+    return std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0;
+}
+
+bool openScreen(const PlayerOptions& options)
+{
+    const char* requestedDriver = std::getenv("SDL_VIDEODRIVER");
+    preferCrispScaling();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        showMessage("Error", "Cannot start the video system: %s", SDL_GetError());
+        return false;
+    }
+    if (!hasVisibleDisplay(requestedDriver)) {
+        showMessage("Error", "No display found: set DISPLAY (or WAYLAND_DISPLAY) to a running display.");
+        return false;
+    }
+
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (options.vsync)
+        SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+
+    Uint32 flags = SDL_HWSURFACE | SDL_OPENGL | SDL_DOUBLEBUF;
+    if (!options.window)
+        flags |= SDL_FULLSCREEN;
+    if (SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, 32, flags) == nullptr) {
+        showMessage("Error", "Cannot set the %dx%d video mode: %s", SCREEN_WIDTH, SCREEN_HEIGHT, SDL_GetError());
+        return false;
+    }
+    SDL_WM_SetCaption("vOOk", "vOOk");
+    return true;
+}
+
+// Drains every pending event; true when one of them asks to quit.
+bool drainEvents()
+{
+    bool quit = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+            quit = true;
+        else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)
+            quit = true;
+    }
+    return quit;
+}
+
+} // namespace
+
+int runPlayer(int argc, char** argv)
+{
+    PlayerOptions options;
+    std::string problem;
+    switch (parsePlayerOptions(argc, argv, options, problem)) {
+    case OptionsResult::Help:
+        std::fputs(playerHelp(), stdout);
+        return 0;
+    case OptionsResult::Error:
+        std::fprintf(stderr, "demo: %s; %s\n", problem.c_str(), playerUsage());
+        return 2;
+    case OptionsResult::Run:
+        break;
+    }
+
+    // The effect instances exist before anything else, in their fixed order.
+    effects();
+
+    if (!openScreen(options)) {
+        SDL_Quit();
+        return 1;
+    }
+    setupOrtho2D(SCREEN_WIDTH, SCREEN_HEIGHT);
+    SDL_ShowCursor(0);
+
+    // The two canvases live for the whole run.
+    static OwnedBitmap screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
+    static OwnedBitmap scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
+    SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());
+
+    const unsigned texture = createDisplayTexture();
+    loadImages();
+    startMusic();
+
+    SmoothedClock clock;
+    clock.start(SDL_GetTicks());
+    bool quitRequested = false;
+    while (!quitRequested) {
+        quitRequested = drainEvents();
+        const float t = clock.advance(SDL_GetTicks());
+        renderFrame(schedule, texture, t);
+        FSOUND_Update();
+    }
+
+    stopMusic();
+    SDL_Quit();
+    return 0;
+}
