@@ -1,0 +1,189 @@
+// demo-capture: the demo rendered offline at a fixed frame rate into PNG frames or a video,
+// with the player's start-up and the same renderScene, but no display, OpenGL or audio device.
+
+#include "audio/fsound.h"
+#include "audio/offline_spectrum.h"
+#include "canvas/bitmap.h"
+#include "capture/ffmpeg_pipe.h"
+#include "capture/frame_sink.h"
+#include "capture/progress.h"
+#include "capture/scene_timing.h"
+#include "effects/effect_set.h"
+#include "runtime/capture_frames.h"
+#include "runtime/capture_options.h"
+#include "runtime/images.h"
+#include "runtime/scenes.h"
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int CANVAS_WIDTH = 160;
+constexpr int CANVAS_HEIGHT = 120;
+constexpr double SAMPLE_RATE = 44100.0;
+const char* const MUSIC_FILE = "demo.mp3";
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+// Ctrl-C or a termination request ends the run between frames, so unfinished output can be
+// removed. Writes to a stopped encoder fail with EPIPE instead of killing us.
+void installSignalHandlers()
+{
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int fail(int status, const std::string& problem)
+{
+    std::fprintf(stderr, "demo-capture: %s\n", problem.c_str());
+    return status;
+}
+
+std::string rateText(const FrameRate& rate)
+{
+    return rate.den == 1 ? std::to_string(rate.num) : std::to_string(rate.num) + "/" + std::to_string(rate.den);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CaptureOptions options;
+    std::string problem;
+    switch (parseCaptureOptions(argc, argv, options, problem)) {
+    case CaptureParse::Help:
+        std::fputs(captureHelp(), stdout);
+        return 0;
+    case CaptureParse::Error:
+        return fail(2, problem);
+    case CaptureParse::Run:
+        break;
+    }
+
+    const FrameRange range = captureRange(options.fps, options.from, options.to);
+    if (range.first == range.end) {
+        char text[160];
+        std::snprintf(text, sizeof text, "no frame time k / %s falls between --from %g and --to %g",
+                      rateText(options.fps).c_str(), options.from, options.to);
+        return fail(2, text);
+    }
+
+    // Everything that can be checked before the long start-up is checked first.
+    std::string ffmpegPath;
+    if (options.kind == OutputKind::Video) {
+        ffmpegPath = findOnPath("ffmpeg");
+        if (ffmpegPath.empty())
+            return fail(1, "cannot make the video '" + options.output +
+                               "': ffmpeg was not found on PATH (Debian: apt-get install ffmpeg)");
+    }
+    if (!options.bench) {
+        const std::string first =
+            options.kind == OutputKind::PngFrames ? options.pattern.format(range.first) : options.output;
+        if (!checkOutputWritable(first, problem))
+            return fail(2, problem);
+    }
+    installSignalHandlers();
+
+    // The player's start-up without screen or device: effect instances first, in their fixed
+    // order, then the canvases and the images. SDL_image and SDL's surface conversion need
+    // no initialised video system.
+    effects();
+    static OwnedBitmap screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
+    static OwnedBitmap scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
+    SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());
+    loadImages();
+
+    // The spectrum the scenes read comes from the decoded file at each frame's time.
+    OfflineSpectrum music;
+    bool haveMusic = false;
+    if (!options.noAudio) {
+        haveMusic = music.open(MUSIC_FILE);
+        if (!haveMusic && ::access(MUSIC_FILE, F_OK) == 0)
+            std::fprintf(stderr, "demo-capture: %s could not be decoded; the spectrum stays silent%s\n", MUSIC_FILE,
+                         options.kind == OutputKind::Video ? " and the video has no sound" : "");
+    }
+    std::vector<float> bins(FSOUND_SPECTRUM_SIZE, 0.0f);
+
+    std::unique_ptr<FrameSink> sink;
+    if (options.kind == OutputKind::PngFrames) {
+        sink = makePngSink(options);
+    } else if (options.kind == OutputKind::Video) {
+        VideoSound sound;
+        if (haveMusic) {
+            sound.path = MUSIC_FILE;
+            sound.start = frameTime(range.first, options.fps);
+            sound.duration = static_cast<double>((range.end - range.first) * options.fps.den) /
+                             static_cast<double>(options.fps.num);
+        }
+        sink = makeVideoSink(options, ffmpegPath, sound, problem);
+        if (!sink)
+            return fail(1, problem);
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    Progress progress(!options.quiet, range.end);
+    SceneTiming timing;
+    std::int64_t written = 0;
+    std::int64_t k = 0;
+    for (; k < range.end && !interrupted; ++k) {
+        const float t = frameTime(k, options.fps);
+        screenCanvas.clear();
+        if (haveMusic)
+            music.spectrumAt(std::llround(static_cast<double>(t) * SAMPLE_RATE), bins.data());
+        setSpectrumOverride(bins.data());
+
+        const Clock::time_point before = Clock::now();
+        schedule.renderScene(t);
+        const double cost = std::chrono::duration<double>(Clock::now() - before).count();
+
+        if (k >= range.first) {
+            timing.add(sceneForSlot(sceneSlot(t)), cost);
+            if (sink) {
+                if (!sink->write(k, screenCanvas.bitmap(), problem)) {
+                    progress.finish();
+                    sink->abandon();
+                    return fail(1, problem);
+                }
+                ++written;
+            }
+        }
+        progress.update(k, t);
+    }
+    progress.finish();
+    setSpectrumOverride(nullptr);
+
+    if (interrupted) {
+        if (sink)
+            sink->abandon();
+        return fail(130, "interrupted at frame " + std::to_string(k) + "; unfinished output removed");
+    }
+    if (sink && !sink->finish(problem))
+        return fail(1, problem);
+
+    const double wall = std::chrono::duration<double>(Clock::now() - started).count();
+    const double demoSeconds =
+        static_cast<double>(range.end * options.fps.den) / static_cast<double>(options.fps.num);
+    if (options.bench)
+        timing.print(stdout, options.fps);
+    std::printf("demo-capture: %lld frames rendered, %lld written, %.2f s wall time, %.2fx real time\n",
+                static_cast<long long>(range.end), static_cast<long long>(written), wall,
+                wall > 0.0 ? demoSeconds / wall : 0.0);
+    return 0;
+}
