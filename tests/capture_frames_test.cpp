@@ -1,0 +1,186 @@
+#include "runtime/capture_frames.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(CaptureFrames, RangesFollowTheFloatFrameTimes)
+{
+    struct Case {
+        const char* name;
+        FrameRate rate;
+        double from;
+        double to;
+        std::int64_t first;
+        std::int64_t end;
+    };
+    const Case cases[] = {
+        {"whole timeline", {60, 1}, 0.0, 128.0, 0, 7681},
+        {"one metaballs frame", {60, 1}, 48.0, 48.0, 2880, 2881},
+        {"frames 100..110", {10, 1}, 10.0, 11.0, 100, 111},
+        {"0.1 s is the frame at 0.1f", {10, 1}, 0.1, 0.1, 1, 2},
+        {"0.3 s is the frame at 0.3f", {10, 1}, 0.3, 0.3, 3, 4},
+        {"between two frames", {60, 1}, 0.001, 0.002, 1, 1},
+        {"one frame at 7.999 s", {1000, 7999}, 7.999, 7.999, 1, 2},
+        {"ntsc second", {60000, 1001}, 1.0, 2.0, 60, 120},
+        {"after the timeline", {1, 128}, 128.0, 128.0, 1, 2},
+        {"slow rate, long range", {1, 2}, 0.0, 86400.0, 0, 43201},
+    };
+    for (const Case& c : cases) {
+        const FrameRange range = captureRange(c.rate, c.from, c.to);
+        EXPECT_EQ(range.first, c.first) << c.name;
+        EXPECT_EQ(range.end, c.end) << c.name;
+        // The bounds really are the first frames in and out of the range.
+        if (range.first < range.end) {
+            EXPECT_GE(frameTime(range.first, c.rate), static_cast<float>(c.from)) << c.name;
+            EXPECT_LE(frameTime(range.end - 1, c.rate), static_cast<float>(c.to)) << c.name;
+        }
+        EXPECT_GT(frameTime(range.end, c.rate), static_cast<float>(c.to)) << c.name;
+        if (range.first > 0 && range.first < range.end) {
+            EXPECT_LT(frameTime(range.first - 1, c.rate), static_cast<float>(c.from)) << c.name;
+        }
+    }
+}
+
+TEST(CaptureFrames, ViewerChannelRoundsColourTimesAlpha)
+{
+    for (std::uint32_t c = 0; c < 256; ++c) {
+        for (std::uint32_t a = 0; a < 256; ++a) {
+            const double exact = c * a / 255.0;
+            ASSERT_EQ(viewerChannel(c, a), static_cast<int>(std::lround(exact))) << c << " " << a;
+        }
+    }
+    EXPECT_EQ(viewerChannel(255, 128), 128);
+    EXPECT_EQ(viewerChannel(255, 0), 0);
+    EXPECT_EQ(viewerChannel(200, 255), 200);
+}
+
+TEST(CaptureFrames, ViewerImageIsBlocksOfColourTimesAlpha)
+{
+    OwnedBitmap canvas(3, 2);
+    canvas.at(0, 0) = makePixel(255, 0, 0, 128); // half-bright red
+    canvas.at(1, 0) = makePixel(255, 0, 0, 0);   // black: alpha 0 hides any colour
+    canvas.at(2, 0) = makePixel(10, 20, 30, 255);
+    canvas.at(0, 1) = makePixel(255, 255, 255, 1);
+    canvas.at(1, 1) = makePixel(100, 150, 200, 77);
+    canvas.at(2, 1) = makePixel(0, 0, 0, 255);
+
+    for (int scale : {1, 2, 4}) {
+        std::vector<std::uint8_t> rgb;
+        viewerImage(canvas.bitmap(), scale, rgb);
+        const int width = 3 * scale;
+        ASSERT_EQ(rgb.size(), static_cast<std::size_t>(width * 2 * scale * 3));
+        for (int y = 0; y < 2 * scale; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Pixel p = canvas.at(x / scale, y / scale);
+                const std::uint8_t* out = &rgb[static_cast<std::size_t>((y * width + x) * 3)];
+                ASSERT_EQ(out[0], viewerChannel(pixelR(p), pixelA(p))) << scale << " " << x << "," << y;
+                ASSERT_EQ(out[1], viewerChannel(pixelG(p), pixelA(p))) << scale << " " << x << "," << y;
+                ASSERT_EQ(out[2], viewerChannel(pixelB(p), pixelA(p))) << scale << " " << x << "," << y;
+            }
+        }
+    }
+    std::vector<std::uint8_t> rgb;
+    viewerImage(canvas.bitmap(), 1, rgb);
+    EXPECT_EQ(rgb[0], 128);
+    EXPECT_EQ(rgb[3], 0);
+}
+
+TEST(CaptureFrames, CanvasImageKeepsThePixelBytes)
+{
+    OwnedBitmap canvas(2, 1);
+    canvas.at(0, 0) = makePixel(1, 2, 3, 4);
+    canvas.at(1, 0) = makePixel(250, 0, 7, 0);
+    std::vector<std::uint8_t> rgba;
+    canvasImage(canvas.bitmap(), rgba);
+    EXPECT_EQ(rgba, (std::vector<std::uint8_t>{1, 2, 3, 4, 250, 0, 7, 0}));
+}
+
+class CapturePng : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/capture_png_XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        directory = name;
+    }
+    void TearDown() override
+    {
+        for (const char* file : {"/a.png", "/b.png", "/a.png.part", "/d.png"})
+            ::unlink((directory + file).c_str());
+        ::rmdir((directory + "/d.png").c_str());
+        ::rmdir(directory.c_str());
+    }
+
+    static std::string contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static bool exists(const std::string& path)
+    {
+        struct stat info;
+        return ::stat(path.c_str(), &info) == 0;
+    }
+
+    std::string directory;
+};
+
+TEST_F(CapturePng, WritesWhatReadsBack)
+{
+    std::vector<std::uint8_t> rgba(7 * 5 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    const std::string path = directory + "/a.png";
+    std::string error;
+    ASSERT_TRUE(writePngFile(path, rgba.data(), 7, 5, 4, error)) << error;
+    EXPECT_FALSE(exists(path + ".part"));
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+    EXPECT_EQ(image.width, 7u);
+    EXPECT_EQ(image.height, 5u);
+    EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGBA));
+    std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr), 0) << image.message;
+    EXPECT_EQ(back, rgba);
+
+    // Same pixels, same bytes; RGB has no alpha channel.
+    const std::string again = directory + "/b.png";
+    ASSERT_TRUE(writePngFile(again, rgba.data(), 7, 5, 4, error)) << error;
+    EXPECT_EQ(contents(path), contents(again));
+    ASSERT_TRUE(writePngFile(again, rgba.data(), 7, 5, 3, error)) << error;
+    png_image rgb{};
+    rgb.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&rgb, again.c_str()), 0);
+    EXPECT_EQ(rgb.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
+    png_image_free(&rgb);
+}
+
+TEST_F(CapturePng, FailuresLeaveNothingAndNameTheFile)
+{
+    const std::uint8_t pixel[4] = {1, 2, 3, 4};
+    std::string error;
+    const std::string missing = directory + "/no/such/dir/a.png";
+    EXPECT_FALSE(writePngFile(missing, pixel, 1, 1, 4, error));
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+
+    // The finished name is taken by a directory: the rename fails and the partial file goes.
+    const std::string blocked = directory + "/d.png";
+    ASSERT_EQ(::mkdir(blocked.c_str(), 0777), 0);
+    error.clear();
+    EXPECT_FALSE(writePngFile(blocked, pixel, 1, 1, 4, error));
+    EXPECT_NE(error.find(blocked), std::string::npos) << error;
+    EXPECT_FALSE(exists(blocked + ".part"));
+}
+
+} // namespace
