@@ -1,0 +1,94 @@
+#!/bin/sh
+# demo-capture's failures: every bad argument gets a one-line message and status 2 before any
+# rendering; an unwritable output is refused up front; a write error or a failed encode during
+# the run exits 1 naming the file and leaves no finished-looking file; no ffmpeg on PATH fails
+# cleanly for a video.
+# Usage: capture_errors.sh RUN_DIR SOURCE_DIR BUILD_DIR
+set -eu
+RUN_DIR=$(cd "$1" && pwd)
+CAPTURE="$RUN_DIR/demo-capture"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# expect STATUS TEXT ARGS...: runs the capture, checks the status and that stderr is one line
+# holding TEXT.
+expect() {
+    want=$1; text=$2; shift 2
+    status=0
+    "$CAPTURE" --quiet "$@" >out 2>err || status=$?
+    [ "$status" -eq "$want" ] || fail "'$*': status $status, expected $want; stderr: $(cat err)"
+    grep -qF -- "$text" err || fail "'$*': message lacks '$text': $(cat err)"
+    [ "$(wc -l <err)" -eq 1 ] || fail "'$*': expected one line on stderr, got: $(cat err)"
+}
+
+expect 2 "unknown option '--bogus'" --bogus a.png
+expect 2 "--fps: '0' is not a positive frame rate" --fps 0 f%d.png
+expect 2 "--fps: '-25'" --fps -25 f%d.png
+expect 2 "--fps: 'fast'" --fps fast f%d.png
+expect 2 "--fps needs a value" f%d.png --fps
+expect 2 "--from 10 is after --to 5" --from 10 --to 5 f%d.png
+expect 2 "--to: 'soon' is not a time" --to soon f%d.png
+expect 2 "--scale: '0'" --scale 0 f%d.png
+expect 2 "no OUTPUT given"
+expect 2 "OUTPUT 'frames.png': no conversion" frames.png
+expect 2 "OUTPUT '%d_%d.png': more than one" %d_%d.png
+expect 2 "'%s' is not an integer conversion" %s.png
+expect 2 "must end in .png" out.gif
+expect 2 "--canvas writes RGBA PNG frames, not a video" --canvas a.mp4
+expect 2 "no frame time k / 60 falls between --from 0.001 and --to 0.002" --from 0.001 --to 0.002 f%d.png
+ls | grep -q '\.png' && fail "a refused command line wrote files"
+
+# Unwritable outputs are refused before rendering: a path through a plain file, and /proc.
+echo text >plain
+expect 2 "cannot create directory 'plain'" plain/f%d.png
+expect 2 "cannot write '/proc/" /proc/f%d.png
+mkdir frame0.png
+expect 2 "cannot write 'frame0.png': it is a directory" --to 0 frame%d.png
+rmdir frame0.png
+echo "ok: bad arguments and unwritable outputs"
+
+# A frame that cannot be written mid-run: frame 3's name is taken by a directory.
+mkdir -p run/003.png
+expect 1 "run/003.png" --fps 10 --to 0.5 run/%03d.png
+[ -f run/002.png ] || fail "frames before the failure are missing"
+[ ! -e run/004.png ] || fail "the capture went on after a write error"
+ls run | grep -q part && fail "a partial frame was left behind: $(ls run)"
+echo "ok: write error mid-run"
+
+# Video without ffmpeg on PATH: a clear message, status 1, nothing written.
+mkdir empty-path
+status=0
+PATH="$work/empty-path" "$CAPTURE" --quiet --to 0.1 video.mp4 >out 2>err || status=$?
+[ "$status" -eq 1 ] || fail "no ffmpeg: status $status, expected 1: $(cat err)"
+grep -q "ffmpeg was not found on PATH" err || fail "no ffmpeg: message: $(cat err)"
+ls | grep -q video && fail "no ffmpeg: something was written: $(ls)"
+echo "ok: no ffmpeg"
+
+# An encoder that fails, and one that exits 0 without writing: both are failures.
+mkdir fake
+printf '#!/bin/sh\ncat >/dev/null\necho "fake encoder: broken" >&2\nexit 3\n' >fake/ffmpeg
+chmod +x fake/ffmpeg
+status=0
+PATH="$work/fake:$PATH" "$CAPTURE" --quiet --to 0.1 video.mp4 >out 2>err || status=$?
+[ "$status" -eq 1 ] || fail "failing encoder: status $status: $(cat err)"
+grep -q "video.mp4" err || fail "failing encoder: the file is not named: $(cat err)"
+grep -q "exit status 3" err || fail "failing encoder: the status is not given: $(cat err)"
+ls | grep -q video && fail "failing encoder: something was left: $(ls)"
+
+printf '#!/bin/sh\ncat >/dev/null\nexit 0\n' >fake/ffmpeg
+status=0
+PATH="$work/fake:$PATH" "$CAPTURE" --quiet --to 0.1 video.mp4 >out 2>err || status=$?
+[ "$status" -eq 1 ] || fail "silent encoder: status $status: $(cat err)"
+ls | grep -q video && fail "silent encoder: something was left: $(ls)"
+
+printf '#!/bin/sh\nexit 0\n' >fake/ffmpeg
+status=0
+PATH="$work/fake:$PATH" "$CAPTURE" --quiet --to 1 video.mp4 >out 2>err || status=$?
+[ "$status" -eq 1 ] || fail "encoder that reads nothing: status $status: $(cat err)"
+grep -q "ffmpeg stopped taking frames" err || fail "encoder that reads nothing: $(cat err)"
+ls | grep -q video && fail "encoder that reads nothing: something was left: $(ls)"
+echo "ok: failing encoders"

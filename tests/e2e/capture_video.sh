@@ -1,0 +1,69 @@
+#!/bin/sh
+# demo-capture's videos: a short .mp4 that ffprobe reads as H.264 yuv420p at the right size,
+# frame rate and frame count with an AAC stream; the music starts at the first written frame;
+# --no-audio leaves the sound out; .mkv and .webm work; odd file names stay file names.
+# Makes its own short demo.mp3 (one silent second, then a tone), independent of the build's.
+# Usage: capture_video.sh RUN_DIR SOURCE_DIR BUILD_DIR
+set -eu
+RUN_DIR=$(cd "$1" && pwd)
+CAPTURE="$RUN_DIR/demo-capture"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+ffmpeg -v error -f lavfi -i 'aevalsrc=if(lt(t\,1)\,0\,0.5*sin(2*PI*440*t)):s=44100:d=4' -f s16le -ac 1 - |
+    lame -r -s 44.1 --bitwidth 16 -m m --silent - demo.mp3 2>/dev/null
+[ -s demo.mp3 ] || fail "could not make a demo.mp3 with lame"
+
+# probe FILE ENTRIES: one "key=value" per line for the first video and audio streams.
+probe() {
+    ffprobe -v error -show_entries "stream=$2" -of default=noprint_wrappers=1 "$1"
+}
+
+capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "demo-capture $* failed"; }
+
+# 1.5 s at 30 fps starting at 1 s: frames 30..75.
+capture --fps 30 --from 1 --to 2.5 v.mp4
+info=$(probe v.mp4 codec_type,codec_name,width,height,avg_frame_rate,pix_fmt,nb_frames)
+for expected in codec_name=h264 width=640 height=480 avg_frame_rate=30/1 pix_fmt=yuv420p nb_frames=46 \
+                codec_type=audio codec_name=aac; do
+    echo "$info" | grep -qx "$expected" || fail "v.mp4 lacks $expected: $info"
+done
+[ ! -e v.mp4.part ] || fail "v.mp4.part left behind"
+echo "ok: mp4"
+
+# The music from the first written frame: the tone starts at 1 s of demo.mp3, so a capture
+# from 1 s is loud from its start and one from 0 s is silent at its start.
+loudness() {
+    ffmpeg -v info -nostats -ss 0.1 -t 0.3 -i "$1" -vn -af volumedetect -f null - 2>&1 |
+        sed -n 's/.*mean_volume: \(-*[0-9]*\).*/\1/p'
+}
+capture --fps 30 --from 0 --to 1.5 early.mp4
+[ "$(loudness v.mp4)" -gt -20 ] || fail "capture from 1 s does not start with the tone: $(loudness v.mp4) dB"
+[ "$(loudness early.mp4)" -lt -60 ] || fail "capture from 0 s is not silent at first: $(loudness early.mp4) dB"
+echo "ok: music aligned to the first frame"
+
+capture --no-audio --fps 10 --to 0.5 --scale 1 quiet.mp4
+info=$(probe quiet.mp4 codec_type,width,height)
+echo "$info" | grep -qx "codec_type=audio" && fail "--no-audio video has sound"
+echo "$info" | grep -qx "width=160" || fail "--scale 1 video: $info"
+echo "ok: --no-audio"
+
+capture --fps 25 --to 0.4 --scale 2 v.mkv
+info=$(probe v.mkv codec_type,codec_name,width,avg_frame_rate)
+for expected in codec_name=h264 width=320 avg_frame_rate=25/1 codec_name=aac; do
+    echo "$info" | grep -qx "$expected" || fail "v.mkv lacks $expected: $info"
+done
+capture --fps 25 --to 0.4 --scale 1 v.webm
+info=$(probe v.webm codec_type,codec_name,width)
+for expected in codec_name=vp9 width=160 codec_name=opus; do
+    echo "$info" | grep -qx "$expected" || fail "v.webm lacks $expected: $info"
+done
+echo "ok: mkv and webm"
+
+capture --fps 10 --to 0.3 --scale 1 -- "-odd name:1.mp4"
+[ -s "-odd name:1.mp4" ] || fail "a name with a dash, a space and a colon: $(ls)"
+echo "ok: odd file name"

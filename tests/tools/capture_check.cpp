@@ -1,0 +1,107 @@
+// Checks frames written by demo-capture, for the end-to-end scripts.
+//   capture_check info FILE                 prints "WIDTHxHEIGHT rgb" or "WIDTHxHEIGHT rgba"
+//   capture_check black FILE                every colour byte is 0
+//   capture_check viewer CANVAS VIEWER K    VIEWER is CANVAS as seen on screen: every canvas
+//                                           pixel a K x K block of round(colour x alpha / 255)
+// Exit status 0 when the check holds; otherwise 1 with the first failure on stderr.
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<unsigned char> bytes;
+
+    int at(int x, int y, int c) const { return bytes[static_cast<std::size_t>((y * width + x) * channels + c)]; }
+};
+
+bool load(const char* path, Image& image)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path) == 0) {
+        std::fprintf(stderr, "%s: %s\n", path, png.message);
+        return false;
+    }
+    image.channels = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0 ? 4 : 3;
+    png.format = image.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.bytes.resize(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, image.bytes.data(), 0, nullptr) == 0) {
+        std::fprintf(stderr, "%s: %s\n", path, png.message);
+        return false;
+    }
+    return true;
+}
+
+int checkViewer(const Image& canvas, const Image& viewer, int scale)
+{
+    if (canvas.channels != 4 || viewer.channels != 3) {
+        std::fprintf(stderr, "expected an RGBA canvas and an RGB viewer picture\n");
+        return 1;
+    }
+    if (viewer.width != canvas.width * scale || viewer.height != canvas.height * scale) {
+        std::fprintf(stderr, "viewer picture is %dx%d, expected %dx%d\n", viewer.width, viewer.height,
+                     canvas.width * scale, canvas.height * scale);
+        return 1;
+    }
+    for (int y = 0; y < viewer.height; ++y) {
+        for (int x = 0; x < viewer.width; ++x) {
+            const int alpha = canvas.at(x / scale, y / scale, 3);
+            for (int c = 0; c < 3; ++c) {
+                const long expected = std::lround(canvas.at(x / scale, y / scale, c) * alpha / 255.0);
+                if (viewer.at(x, y, c) != expected) {
+                    std::fprintf(stderr, "viewer (%d,%d) channel %d is %d, expected %ld\n", x, y, c, viewer.at(x, y, c),
+                                 expected);
+                    return 1;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "info") == 0) {
+        Image image;
+        if (!load(argv[2], image))
+            return 1;
+        std::printf("%dx%d %s\n", image.width, image.height, image.channels == 4 ? "rgba" : "rgb");
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "black") == 0) {
+        Image image;
+        if (!load(argv[2], image))
+            return 1;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    if (image.at(x, y, c) != 0) {
+                        std::fprintf(stderr, "%s: pixel (%d,%d) is not black\n", argv[2], x, y);
+                        return 1;
+                    }
+        return 0;
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "viewer") == 0) {
+        Image canvas;
+        Image viewer;
+        if (!load(argv[2], canvas) || !load(argv[3], viewer))
+            return 1;
+        return checkViewer(canvas, viewer, std::atoi(argv[4]));
+    }
+    std::fprintf(stderr, "usage: capture_check info FILE | black FILE | viewer CANVAS VIEWER SCALE\n");
+    return 2;
+}
