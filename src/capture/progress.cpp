@@ -30,7 +30,7 @@ void Progress::update(std::int64_t k, float t)
     const double left = perSecond > 0.0 ? static_cast<double>(frames - done) / perSecond : 0.0;
     const long leftSeconds = static_cast<long>(left + 0.5);
     std::fprintf(stderr, "%sframe %lld/%lld  t %.3f s  %.1f fps  %ld:%02ld left%s", terminal ? "\r" : "",
-                 static_cast<long long>(k), static_cast<long long>(frames), static_cast<double>(t), perSecond,
+                 static_cast<long long>(k), static_cast<long long>(frames - 1), static_cast<double>(t), perSecond,
                  leftSeconds / 60, leftSeconds % 60, terminal ? "\033[K" : "\n");
     std::fflush(stderr);
     lineOpen = terminal;
