@@ -1,0 +1,130 @@
+#include "text/font.h"
+#include "text/greetings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Greetings, TextLayout)
+{
+    const std::string text = greetingsText;
+    EXPECT_EQ(text.size(), 385u);
+    const std::string head = "vOOk greets:   ";
+    ASSERT_EQ(text.compare(0, head.size(), head), 0);
+
+    std::vector<std::string> names;
+    for (std::size_t at = head.size(); at <= text.size();) {
+        std::size_t end = text.find("  ", at);
+        if (end == std::string::npos)
+            end = text.size();
+        names.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    EXPECT_EQ(names.size(), 38u);
+    for (const std::string& name : names) {
+        EXPECT_FALSE(name.empty());
+        EXPECT_NE(name.front(), ' ') << name;
+        EXPECT_NE(name.back(), ' ') << name;
+    }
+
+    const BitmapFont font;
+    for (unsigned char c : text)
+        EXPECT_TRUE(c == ' ' || font.glyphIndex(c) != 0) << "not in the font: code " << int(c);
+}
+
+struct Call {
+    std::int32_t width, x, y, r, g, b, opacity;
+};
+std::vector<Call> calls;
+
+void recordCall(Pixel*, const Glyph& glyph, std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t g,
+                std::int32_t b, std::int32_t opacity)
+{
+    calls.push_back({glyph.width, x, y, r, g, b, opacity});
+}
+
+class GreetingsDraw : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        calls.clear();
+        setGreetingsFont(&font);
+        canvas.assign(TEXT_TARGET_WIDTH * TEXT_TARGET_HEIGHT, makePixel(10, 20, 30, 40));
+        target = {TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT, canvas.data()};
+    }
+    void TearDown() override { setGreetingsFont(nullptr); }
+    bool canvasUntouched() const
+    {
+        for (Pixel p : canvas)
+            if (p != makePixel(10, 20, 30, 40))
+                return false;
+        return true;
+    }
+
+    BitmapFont font;
+    std::vector<Pixel> canvas;
+    Bitmap target;
+};
+
+TEST_F(GreetingsDraw, SwayingPositionsAndShadow)
+{
+    font.setGlyphBlend(recordCall);
+    drawGreetings(target, "AB", 1.0f);
+    // t = 1: i = 0 is centred on (130 + trunc(30 sin 0.8), 60 + trunc(40 cos 0.55)) = (151, 94),
+    // i = 1 on (16 + 130 + trunc(30 sin 1.2), 60 + trunc(40 cos 1.05)) = (173, 79).
+    const int wa = font.glyphForChar('A').width, wb = font.glyphForChar('B').width;
+    ASSERT_EQ(calls.size(), 4u);
+    const Call expected[] = {
+        {wa, 151 - (wa + 1) / 2, 94 - 16, 255, 255, 255, 255},
+        {wa, 153 - (wa + 1) / 2, 96 - 16, 0, 0, 0, 128},
+        {wb, 173 - (wb + 1) / 2, 79 - 16, 255, 255, 255, 255},
+        {wb, 175 - (wb + 1) / 2, 81 - 16, 0, 0, 0, 128},
+    };
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(calls[k].width, expected[k].width) << k;
+        EXPECT_EQ(calls[k].x, expected[k].x) << k;
+        EXPECT_EQ(calls[k].y, expected[k].y) << k;
+        EXPECT_EQ(calls[k].r, expected[k].r) << k;
+        EXPECT_EQ(calls[k].opacity, expected[k].opacity) << k;
+    }
+}
+
+TEST_F(GreetingsDraw, NothingVisibleAtTheStart)
+{
+    drawGreetings(target, greetingsText, 0.0f);
+    EXPECT_TRUE(canvasUntouched()) << "the first character starts at x = 260";
+}
+
+TEST_F(GreetingsDraw, TextAppearsLater)
+{
+    drawGreetings(target, greetingsText, 2.0f);
+    EXPECT_FALSE(canvasUntouched());
+}
+
+TEST_F(GreetingsDraw, DrawsNothingWithoutTextFontOrProperTarget)
+{
+    drawGreetings(target, "", 2.0f);
+    drawGreetings(target, nullptr, 2.0f);
+    Bitmap small{80, 60, canvas.data()};
+    drawGreetings(small, greetingsText, 2.0f);
+    setGreetingsFont(nullptr);
+    drawGreetings(target, greetingsText, 2.0f);
+    EXPECT_TRUE(canvasUntouched());
+}
+
+TEST_F(GreetingsDraw, UnknownCharacterRewritesItsBlankBox)
+{
+    // At t = 1.0 the one character is centred on (151, 94): the blank glyph (10 wide) covers
+    // columns 146..155, rows 78..109, then its shadow columns 148..157, rows 80..111.
+    drawGreetings(target, "#", 1.0f);
+    EXPECT_EQ(canvas[78 * 160 + 146], makePixel(9, 19, 29, 255));
+    EXPECT_EQ(canvas[78 * 160 + 145], makePixel(10, 20, 30, 40));
+    EXPECT_EQ(canvas[77 * 160 + 146], makePixel(10, 20, 30, 40));
+    EXPECT_EQ(canvas[111 * 160 + 157], makePixel(9, 19, 29, 255));
+    EXPECT_EQ(canvas[111 * 160 + 158], makePixel(10, 20, 30, 40));
+}
+
+} // namespace
