@@ -1,3 +1,4 @@
+#include "runtime/scenes.h"
 #include "text/font.h"
 #include "text/greetings.h"
 
@@ -37,6 +38,10 @@ TEST(Greetings, TextLayout)
 
 struct Call {
     std::int32_t width, x, y, r, g, b, opacity;
+    bool operator==(const Call& o) const
+    {
+        return width == o.width && x == o.x && y == o.y && r == o.r && g == o.g && b == o.b && opacity == o.opacity;
+    }
 };
 std::vector<Call> calls;
 
@@ -125,6 +130,39 @@ TEST_F(GreetingsDraw, UnknownCharacterRewritesItsBlankBox)
     EXPECT_EQ(canvas[77 * 160 + 146], makePixel(10, 20, 30, 40));
     EXPECT_EQ(canvas[111 * 160 + 157], makePixel(9, 19, 29, 255));
     EXPECT_EQ(canvas[111 * 160 + 158], makePixel(10, 20, 30, 40));
+}
+
+// The schedule runs the scroller in scenes 3, 4 and 5 only, timed from the first frame of scene 3.
+TEST(GreetingsScenes, ScenesThreeToFiveCarryTheGreetings)
+{
+    BitmapFont font;
+    font.setGlyphBlend(recordCall);
+    setGreetingsFont(&font);
+    OwnedBitmap screen(TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT);
+    OwnedBitmap scratch(TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT);
+    SceneSchedule schedule(screen.bitmap(), scratch.bitmap());
+
+    auto callsAt = [&schedule](float t) {
+        calls.clear();
+        schedule.renderScene(t);
+        return calls;
+    };
+    auto scrollerAt = [&screen](float t) {
+        calls.clear();
+        drawGreetings(screen.bitmap(), greetingsText, t);
+        return calls;
+    };
+
+    EXPECT_TRUE(callsAt(31.9f).empty()) << "scene 2";
+    EXPECT_EQ(callsAt(32.5f), scrollerAt(0.0f)) << "the first frame of scene 3 starts the greetings";
+    EXPECT_EQ(schedule.greetingsStart(), 32.5f);
+    EXPECT_EQ(callsAt(40.25f), scrollerAt(7.75f));
+    EXPECT_EQ(callsAt(50.0f), scrollerAt(17.5f)) << "scene 4";
+    const float late = 71.99f;
+    EXPECT_EQ(callsAt(late), scrollerAt(static_cast<float>(static_cast<double>(late) - 32.5))) << "scene 5";
+    EXPECT_EQ(calls.size(), 2 * 385u);
+    EXPECT_TRUE(callsAt(72.0f).empty()) << "scene 6";
+    setGreetingsFont(nullptr);
 }
 
 } // namespace
