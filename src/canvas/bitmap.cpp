@@ -1,6 +1,7 @@
 #include "canvas/bitmap.h"
 
 #include <algorithm>
+#include <utility>
 
 OwnedBitmap::OwnedBitmap(std::int32_t width, std::int32_t height)
     : storage(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)), 0)
@@ -8,6 +9,11 @@ OwnedBitmap::OwnedBitmap(std::int32_t width, std::int32_t height)
     view.width = width;
     view.height = height;
     view.pixels = storage.empty() ? nullptr : storage.data();
+}
+
+OwnedBitmap::OwnedBitmap(OwnedBitmap&& other) noexcept : storage(std::move(other.storage)), view(other.view)
+{
+    other.view = Bitmap{};
 }
 
 void OwnedBitmap::clear()

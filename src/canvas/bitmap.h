@@ -37,6 +37,8 @@ public:
     OwnedBitmap(std::int32_t width, std::int32_t height);
     OwnedBitmap(const OwnedBitmap&) = delete;
     OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+    OwnedBitmap(OwnedBitmap&& other) noexcept;
+    OwnedBitmap& operator=(OwnedBitmap&&) = delete;
 
     Bitmap& bitmap() { return view; }
     const Bitmap& bitmap() const { return view; }
