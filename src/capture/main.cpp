@@ -13,6 +13,8 @@
 #include "runtime/capture_options.h"
 #include "runtime/images.h"
 #include "runtime/scenes.h"
+#include "text/font.h"
+#include "text/greetings.h"
 
 #include <chrono>
 #include <cmath>
@@ -101,9 +103,11 @@ int main(int argc, char** argv)
     installSignalHandlers();
 
     // The player's start-up without screen or device: effect instances first, in their fixed
-    // order, then the canvases and the images. SDL_image and SDL's surface conversion need
-    // no initialised video system.
+    // order, then the font, the canvases and the images. SDL_image and SDL's surface
+    // conversion need no initialised video system.
     effects();
+    const BitmapFont font;
+    setGreetingsFont(&font);
     static OwnedBitmap screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
     static OwnedBitmap scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
     SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());
