@@ -1,0 +1,59 @@
+#pragma once
+// An MP3 file as a stream of interleaved 16-bit stereo frames at a chosen rate: the file is
+// read into memory at open (no disk access while playing), libmpg123 decodes it frame by frame
+// (mono comes out doubled to stereo) and other sample rates go through StereoResampler.
+// One frame of MP3 (1152 samples) costs some tens of microseconds.
+
+#include "audio/resampler.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct mpg123_handle_struct;
+
+class Mp3Decoder {
+public:
+    static constexpr long DEFAULT_RATE = 44100;
+
+    Mp3Decoder() = default;
+    ~Mp3Decoder();
+    Mp3Decoder(const Mp3Decoder&) = delete;
+    Mp3Decoder& operator=(const Mp3Decoder&) = delete;
+
+    // Reads the file and decodes its first frame; false when the file is missing, unreadable,
+    // empty or not MP3. outputRate is in Hz.
+    bool open(const char* path, long outputRate = DEFAULT_RATE);
+    // Writes up to frameCount stereo frames (2 * frameCount samples) and returns how many it
+    // wrote: fewer only when the stream has ended or turned undecodable, then 0 for good.
+    std::size_t read(std::int16_t* frames, std::size_t frameCount);
+    // True once read() has nothing more to give.
+    bool finished() const { return phase == Phase::Closed || phase == Phase::Finished; }
+    // Sample rate of the MP3 frames decoded last, in Hz (0 before open).
+    long sourceRate() const { return currentRate; }
+
+    // The file bytes, read through mpg123's replaced reader.
+    struct Source {
+        std::vector<unsigned char> bytes;
+        std::size_t position = 0;
+    };
+
+private:
+    enum class Phase { Closed, Decoding, Draining, Finished };
+
+    void decodeMore();
+    void endSegment();
+    bool useRate(long rate);
+    void finish();
+
+    mpg123_handle_struct* handle = nullptr;
+    Source source;
+    long outputRate = DEFAULT_RATE;
+    long currentRate = 0;
+    long nextRate = 0;               // rate announced by mpg123 while the old one drains
+    bool resampling = false;
+    StereoResampler resampler;
+    std::vector<std::int16_t> pcm;   // decoded frames at currentRate, interleaved stereo
+    std::size_t pcmStart = 0;        // first frame of pcm not yet used
+    Phase phase = Phase::Closed;
+};
