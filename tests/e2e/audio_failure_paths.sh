@@ -45,6 +45,11 @@ SESSION
 
 failures=0
 
+# Garbage bytes, the same on every run: raw white noise from a seeded generator.
+garbage() {
+    ffmpeg -loglevel error -f lavfi -i "anoisesrc=d=0.6:c=white:seed=42:r=44100" -f s16le -
+}
+
 # check NAME DRIVER EXPECTED: EXPECTED is the one FSOUND line wanted on stderr ("" for none).
 check() {
     name=$1
@@ -80,7 +85,7 @@ mkdir "$work/no_device"
 check no_device no-such-driver "FSOUND Error: foo"
 
 mkdir "$work/not_mp3"
-head -c 50000 /dev/urandom > "$work/not_mp3/demo.mp3"
+garbage > "$work/not_mp3/demo.mp3"
 check not_mp3 dummy "FSOUND Error: bar"
 
 mkdir "$work/empty_mp3"
@@ -96,7 +101,7 @@ check good_mp3 dummy ""
 mkdir "$work/half_mp3"
 size=$(wc -c < "$work/good_mp3/demo.mp3")
 head -c $((size / 2)) "$work/good_mp3/demo.mp3" > "$work/half_mp3/demo.mp3"
-head -c 50000 /dev/urandom >> "$work/half_mp3/demo.mp3"
+garbage >> "$work/half_mp3/demo.mp3"
 check half_mp3 dummy ""
 
 if [ "$failures" -ne 0 ]; then
