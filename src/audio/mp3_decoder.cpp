@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+// The file in memory and mpg123's reading position in it.
+struct Mp3FileBytes {
+    std::vector<unsigned char> bytes;
+    std::size_t position = 0;
+};
+
 namespace {
 
 // mpg123_read output per call: two MP3 frames of 1152 stereo 16-bit samples.
@@ -37,7 +43,7 @@ bool readFile(const char* path, std::vector<unsigned char>& bytes)
 
 mpg123_ssize_t readSource(void* handle, void* buffer, std::size_t count)
 {
-    auto* source = static_cast<Mp3Decoder::Source*>(handle);
+    auto* source = static_cast<Mp3FileBytes*>(handle);
     const std::size_t n = std::min(count, source->bytes.size() - source->position);
     std::memcpy(buffer, source->bytes.data() + source->position, n);
     source->position += n;
@@ -46,7 +52,7 @@ mpg123_ssize_t readSource(void* handle, void* buffer, std::size_t count)
 
 off_t seekSource(void* handle, off_t offset, int whence)
 {
-    auto* source = static_cast<Mp3Decoder::Source*>(handle);
+    auto* source = static_cast<Mp3FileBytes*>(handle);
     const off_t size = static_cast<off_t>(source->bytes.size());
     off_t base = 0;
     if (whence == SEEK_CUR)
@@ -80,6 +86,8 @@ bool configure(mpg123_handle* handle)
 
 } // namespace
 
+Mp3Decoder::Mp3Decoder() : source(std::make_unique<Mp3FileBytes>()) {}
+
 Mp3Decoder::~Mp3Decoder()
 {
     if (handle != nullptr)
@@ -97,9 +105,9 @@ bool Mp3Decoder::open(const char* path, long rate)
     nextRate = 0;
     pcm.clear();
     pcmStart = 0;
-    source.position = 0;
+    source->position = 0;
     outputRate = rate;
-    if (path == nullptr || rate <= 0 || !readFile(path, source.bytes) || source.bytes.empty())
+    if (path == nullptr || rate <= 0 || !readFile(path, source->bytes) || source->bytes.empty())
         return false;
 
     initLibrary();
@@ -110,7 +118,7 @@ bool Mp3Decoder::open(const char* path, long rate)
     int channels = 0;
     int encoding = 0;
     if (!configure(handle) || mpg123_replace_reader_handle(handle, readSource, seekSource, nullptr) != MPG123_OK ||
-        mpg123_open_handle(handle, &source) != MPG123_OK ||
+        mpg123_open_handle(handle, source.get()) != MPG123_OK ||
         mpg123_getformat(handle, &fileRate, &channels, &encoding) != MPG123_OK || !useRate(fileRate)) {
         finish();
         return false;

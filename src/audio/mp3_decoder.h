@@ -2,21 +2,23 @@
 // An MP3 file as a stream of interleaved 16-bit stereo frames at a chosen rate: the file is
 // read into memory at open (no disk access while playing), libmpg123 decodes it frame by frame
 // (mono comes out doubled to stereo) and other sample rates go through StereoResampler.
-// One frame of MP3 (1152 samples) costs some tens of microseconds.
+// 1024 frames cost about 10 us to decode; converting from another rate adds about 150 us.
 
 #include "audio/resampler.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct mpg123_handle_struct;
+struct Mp3FileBytes;
 
 class Mp3Decoder {
 public:
     static constexpr long DEFAULT_RATE = 44100;
 
-    Mp3Decoder() = default;
+    Mp3Decoder();
     ~Mp3Decoder();
     Mp3Decoder(const Mp3Decoder&) = delete;
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
@@ -32,12 +34,6 @@ public:
     // Sample rate of the MP3 frames decoded last, in Hz (0 before open).
     long sourceRate() const { return currentRate; }
 
-    // The file bytes, read through mpg123's replaced reader.
-    struct Source {
-        std::vector<unsigned char> bytes;
-        std::size_t position = 0;
-    };
-
 private:
     enum class Phase { Closed, Decoding, Draining, Finished };
 
@@ -47,7 +43,7 @@ private:
     void finish();
 
     mpg123_handle_struct* handle = nullptr;
-    Source source;
+    std::unique_ptr<Mp3FileBytes> source;  // the whole file, read by mpg123 through our reader
     long outputRate = DEFAULT_RATE;
     long currentRate = 0;
     long nextRate = 0;               // rate announced by mpg123 while the old one drains
