@@ -2,7 +2,7 @@
 // An MP3 file as a stream of interleaved 16-bit stereo frames at a chosen rate: the file is
 // read into memory at open (no disk access while playing), libmpg123 decodes it frame by frame
 // (mono comes out doubled to stereo) and other sample rates go through StereoResampler.
-// 1024 frames cost about 10 us to decode; converting from another rate adds about 150 us.
+// 1024 frames cost about 10 us to decode; converting from another rate adds about 0.2 ms.
 
 #include "audio/resampler.h"
 

@@ -9,7 +9,7 @@ namespace {
 // Converts at most this many frames per libsamplerate call, to keep the scratch buffers small.
 constexpr std::size_t MAX_PIECE_FRAMES = 4096;
 
-// Medium sinc: 121 dB signal to noise, flat to 90 % of the band; under 1 % of one core for
+// Medium sinc: 121 dB signal to noise, flat to 90 % of the band; about 1 % of one core for
 // 22,050 -> 44,100 Hz stereo.
 constexpr int CONVERTER = SRC_SINC_MEDIUM_QUALITY;
 
