@@ -2,7 +2,8 @@
 # demo-capture's PNG frames: byte-identical across runs; frames 100..110 alone equal the same
 # frames of a capture of 0..200; the viewer picture is the canvas's colour x alpha / 255 in
 # K x K blocks; t = 7.999 is scene 0 and 8.0 scene 1; from 128 s frames are black; images load
-# without a display; the documented single-frame metaballs command writes one 160x120 RGBA PNG.
+# without a display; the spectrum of demo.mp3 reaches the scenes; the documented single-frame
+# metaballs command writes one 160x120 RGBA PNG.
 # Runs with the run directory's media/ and demo.mp3 when they exist, without them otherwise.
 # Usage: capture_frames.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
@@ -72,6 +73,18 @@ convert -size 160x120 xc:'#3060c0' "PNG32:$work/images/media/velmora.png"
 (cd "$work/bare" && capture --fps 1/8 --from 8 --to 8 --canvas f%d.png)
 cmp -s "$work/images/f1.png" "$work/bare/f1.png" && fail "media/velmora.png did not reach scene 1"
 echo "ok: images load headless"
+
+# The music reaches the scenes: scene 8 shakes image 5 by spectrum bin 3 (about 129 Hz).
+# A low-rate tone keeps the 113-second file quick to make.
+mkdir -p "$work/music/media"
+cp "$work/images/media/velmora.png" "$work/music/media/"
+"$CHECK" tone 129 113 8000 | lame -r -s 8 --bitwidth 16 -m m -b 16 --silent - "$work/music/demo.mp3" 2>/dev/null
+(cd "$work/music" && capture --fps 1/112 --from 112 --to 112 --canvas tone%d.png &&
+    capture --no-audio --fps 1/112 --from 112 --to 112 --canvas silent%d.png &&
+    mv demo.mp3 away.mp3 && capture --fps 1/112 --from 112 --to 112 --canvas nofile%d.png)
+cmp -s "$work/music/tone1.png" "$work/music/silent1.png" && fail "the music's spectrum did not reach scene 8"
+cmp -s "$work/music/nofile1.png" "$work/music/silent1.png" || fail "without demo.mp3 the spectrum is not silent"
+echo "ok: spectrum from demo.mp3"
 
 # The single-frame metaballs command of the README.
 "$CAPTURE" --canvas --from 48 --to 48 out/%05d.png >summary 2>progress || fail "metaballs frame"

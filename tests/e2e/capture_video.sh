@@ -6,7 +6,9 @@
 # Usage: capture_video.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
+BUILD_DIR=$(cd "$3" && pwd)
 CAPTURE="$RUN_DIR/demo-capture"
+CHECK="$BUILD_DIR/tests/capture_check"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -14,8 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-ffmpeg -v error -f lavfi -i 'aevalsrc=if(lt(t\,1)\,0\,0.5*sin(2*PI*440*t)):s=44100:d=4' -f s16le -ac 1 - |
-    lame -r -s 44.1 --bitwidth 16 -m m --silent - demo.mp3 2>/dev/null
+"$CHECK" tone 440 4 44100 1 | lame -r -s 44.1 --bitwidth 16 -m m --silent - demo.mp3 2>/dev/null
 [ -s demo.mp3 ] || fail "could not make a demo.mp3 with lame"
 
 # probe FILE ENTRIES: one "key=value" per line for the first video and audio streams.

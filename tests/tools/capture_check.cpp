@@ -3,6 +3,8 @@
 //   capture_check black FILE                every colour byte is 0
 //   capture_check viewer CANVAS VIEWER K    VIEWER is CANVAS as seen on screen: every canvas
 //                                           pixel a K x K block of round(colour x alpha / 255)
+//   capture_check tone HZ SECONDS RATE [LEAD]  writes 16-bit mono PCM to stdout: LEAD seconds
+//                                           of silence, then a sine of HZ at half scale
 // Exit status 0 when the check holds; otherwise 1 with the first failure on stderr.
 
 #include <png.h>
@@ -71,6 +73,21 @@ int checkViewer(const Image& canvas, const Image& viewer, int scale)
     return 0;
 }
 
+int writeTone(double hz, double seconds, int rate, double lead)
+{
+    const long samples = std::lround(seconds * rate);
+    const double pi = 3.14159265358979323846;
+    for (long i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const long value = t < lead ? 0 : std::lround(16383.0 * std::sin(2.0 * pi * hz * t));
+        const unsigned char bytes[2] = {static_cast<unsigned char>(value & 0xFF),
+                                        static_cast<unsigned char>((value >> 8) & 0xFF)};
+        if (std::fwrite(bytes, 1, 2, stdout) != 2)
+            return 1;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +119,9 @@ int main(int argc, char** argv)
             return 1;
         return checkViewer(canvas, viewer, std::atoi(argv[4]));
     }
-    std::fprintf(stderr, "usage: capture_check info FILE | black FILE | viewer CANVAS VIEWER SCALE\n");
+    if (argc >= 5 && std::strcmp(argv[1], "tone") == 0)
+        return writeTone(std::atof(argv[2]), std::atof(argv[3]), std::atoi(argv[4]), argc > 5 ? std::atof(argv[5]) : 0.0);
+    std::fprintf(stderr, "usage: capture_check info FILE | black FILE | viewer CANVAS VIEWER SCALE"
+                         " | tone HZ SECONDS RATE [LEAD]\n");
     return 2;
 }
