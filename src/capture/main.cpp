@@ -119,7 +119,8 @@ int main(int argc, char** argv)
     if (!options.noAudio) {
         haveMusic = music.open(MUSIC_FILE);
         if (!haveMusic && ::access(MUSIC_FILE, F_OK) == 0)
-            std::fprintf(stderr, "demo-capture: %s could not be decoded; the spectrum stays silent\n", MUSIC_FILE);
+            std::fprintf(stderr, "demo-capture: %s could not be decoded; the spectrum stays silent%s\n", MUSIC_FILE,
+                         options.kind == OutputKind::Video ? " and the video has no sound" : "");
     }
     std::vector<float> bins(FSOUND_SPECTRUM_SIZE, 0.0f);
 
@@ -128,8 +129,8 @@ int main(int argc, char** argv)
         sink = makePngSink(options);
     } else if (options.kind == OutputKind::Video) {
         VideoSound sound;
-        // ffmpeg reads the soundtrack itself; a file it cannot decode fails the encode.
-        if (!options.noAudio && ::access(MUSIC_FILE, R_OK) == 0) {
+        // The soundtrack is the file the spectrum was taken from; ffmpeg decodes it again.
+        if (haveMusic) {
             sound.path = MUSIC_FILE;
             sound.start = frameTime(range.first, options.fps);
             sound.duration = static_cast<double>((range.end - range.first) * options.fps.den) /

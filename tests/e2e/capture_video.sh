@@ -1,7 +1,8 @@
 #!/bin/sh
 # demo-capture's videos: a short .mp4 that ffprobe reads as H.264 yuv420p at the right size,
 # frame rate and frame count with an AAC stream; the music starts at the first written frame;
-# --no-audio leaves the sound out; .mkv and .webm work; odd file names stay file names.
+# --no-audio or an undecodable demo.mp3 leaves the sound out; .mkv and .webm work; odd file
+# names stay file names.
 # Makes its own short demo.mp3 (one silent second, then a tone), independent of the build's.
 # Usage: capture_video.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
@@ -52,6 +53,14 @@ info=$(probe quiet.mp4 codec_type,width,height)
 echo "$info" | grep -qx "codec_type=audio" && fail "--no-audio video has sound"
 echo "$info" | grep -qx "width=160" || fail "--scale 1 video: $info"
 echo "ok: --no-audio"
+
+# A demo.mp3 that is not MP3: a warning, a silent spectrum, a video without sound.
+mkdir garbage
+head -c 60000 /dev/zero | tr '\0' 'x' >garbage/demo.mp3
+(cd garbage && "$CAPTURE" --quiet --fps 10 --to 0.3 --scale 1 g.mp4 >/dev/null 2>err) || fail "garbage demo.mp3: $(cat garbage/err)"
+grep -q "demo.mp3 could not be decoded" garbage/err || fail "garbage demo.mp3: no warning: $(cat garbage/err)"
+probe garbage/g.mp4 codec_type | grep -qx "codec_type=audio" && fail "garbage demo.mp3 became a soundtrack"
+echo "ok: undecodable demo.mp3"
 
 capture --fps 25 --to 0.4 --scale 2 v.mkv
 info=$(probe v.mkv codec_type,codec_name,width,avg_frame_rate)
