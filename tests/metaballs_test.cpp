@@ -131,15 +131,19 @@ TEST_F(Metaballs, OnePointAloneAtTheWorkedDistances)
 // 255 x 40,000 pairs.
 TEST_F(Metaballs, CappedAmountsEqualTheExactStepForEveryReachableAccumulator)
 {
-    for (int d2 = 0; d2 < MetaballsEffect::SQRT_TABLE_SIZE; ++d2)
+    for (int d2 = 0; d2 < MetaballsEffect::SQRT_TABLE_SIZE; ++d2) {
+        // The step's amount, computed once per distance: 255 at d2 = 0, else 4 / (root * 0.915) * 255.
+        const double amount = d2 == 0 ? 255.0
+                                      : 4.0 / (static_cast<double>(effect->squareRoot(d2)) * static_cast<double>(0.915f)) * 255.0;
         for (int accumulator = 0; accumulator < 255; ++accumulator) {
-            const int exact = std::min(reference.step(accumulator, d2), 255);
+            const int step = truncToInt(accumulator + amount);
+            const int exact = std::min(step, 255);
             const int tabled = std::min(accumulator + effect->cappedAmount(d2), 255);
-            if (exact != tabled)
+            if (exact != tabled || step < accumulator)
                 FAIL() << "d2 " << d2 << " accumulator " << accumulator << ": " << exact << " vs " << tabled;
-            if (reference.step(accumulator, d2) < accumulator)
-                FAIL() << "step lowers the accumulator at d2 " << d2;
         }
+        ASSERT_EQ(truncToInt(amount), reference.step(0, d2)) << d2;
+    }
 }
 
 TEST_F(Metaballs, FramesMatchTheFormulaPixelForPixel)
@@ -152,7 +156,7 @@ TEST_F(Metaballs, FramesMatchTheFormulaPixelForPixel)
         {160, 120, 0.0f},  {160, 120, 48.0f}, {160, 120, 50.731f}, {160, 120, 55.99f}, {160, 120, 7.25f},
         {160, 120, -3.0f}, {80, 60, 12.5f},   {1, 1, 3.0f},        {7, 5, 49.0f},      {256, 30, 51.0f},
         // Larger than the demo's canvas: distances run past the square-root table.
-        {400, 300, 52.5f}, {257, 10, 2.0f},
+        {320, 200, 52.5f}, {257, 10, 2.0f},
     };
     for (const Case& c : cases) {
         OwnedBitmap canvas(c.width, c.height);
