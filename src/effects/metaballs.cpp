@@ -3,6 +3,7 @@
 #include "canvas/numeric.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -75,6 +76,15 @@ Points pointsAt(std::int32_t width, std::int32_t height, float t)
 // The tabled renderer keeps a row of squared distances as 16-bit values in fixed buffers.
 constexpr int MAX_TABLED_WIDTH = 256;
 constexpr int LANES = 16;
+
+// 0, 1, ..., 255 as 16-bit values: read instead of computed, they keep the distance loop in
+// 16-bit lanes (eight squares per SSE2 multiply).
+constexpr auto columnNumbers = [] {
+    std::array<std::int16_t, MAX_TABLED_WIDTH> numbers{};
+    for (int i = 0; i < MAX_TABLED_WIDTH; ++i)
+        numbers[i] = static_cast<std::int16_t>(i);
+    return numbers;
+}();
 
 // True when no squared distance of this frame can reach the end of the square-root table,
 // whatever the wobble: |dx| <= |x - px| + 20 and |dy| <= |y - py| + 20.
@@ -161,14 +171,15 @@ void MetaballsEffect::renderTabled(Bitmap& target, float t) const
             const int rowTerm = wobble(rowWobbles[channel], y, t);
             const std::int16_t* columnTerm = columnTerms[channel];
             for (int k = 0; k < POINTS; ++k) {
-                const int dx0 = rowTerm - points.of[channel][k].x;
-                const int dy0 = y - points.of[channel][k].y;
+                // |dx| and |dy| stay below 300 even in the padding columns, so 16 bits hold them.
+                const auto dx0 = static_cast<std::int16_t>(rowTerm - points.of[channel][k].x);
+                const auto dy0 = static_cast<std::int16_t>(y - points.of[channel][k].y);
                 std::uint16_t* out = distances[channel][k];
                 for (int block = 0; block < paddedWidth; block += LANES)
                     for (int lane = 0; lane < LANES; ++lane) {
                         const int x = block + lane;
-                        const int dx = x + dx0;
-                        const int dy = dy0 + columnTerm[x];
+                        const auto dx = static_cast<std::int16_t>(columnNumbers[x] + dx0);
+                        const auto dy = static_cast<std::int16_t>(dy0 + columnTerm[x]);
                         out[x] = static_cast<std::uint16_t>(dx * dx + dy * dy);
                     }
             }
