@@ -5,7 +5,10 @@
 // they are destroyed in reverse. The particle swarm comes later: loadImages creates it once
 // its background image is loaded.
 
+#include "effects/landscape.h"
+
 struct EffectSet {
+    LandscapeEffect landscape;
 };
 
 // The instances, constructed on the first call; the programs call it before anything else.

@@ -1,0 +1,53 @@
+#pragma once
+// The landscape's terrain lines: each of 320 lines (a column of a 320x480 picture) shows a
+// row of the height field as background, with two surfaces bulging down and up from a wavy
+// horizon, drawn step by step with a running-maximum rule and lit through the light spot
+// shifted by the cloud slopes.
+
+#include "canvas/bitmap.h"
+#include "effects/landscape_tables.h"
+
+#include <cstdint>
+
+constexpr int LANDSCAPE_LINE_COUNT = 320;  // terrain lines, two per screen column
+constexpr int LANDSCAPE_LINE_LENGTH = 480; // entries per line, four per screen row
+
+// Values that stay fixed for one frame.
+struct LandscapeFrame {
+    std::int32_t frameMs;         // trunc(t * 1000), saturated to int32 (NaN gives 0)
+    std::uint8_t phaseA;          // trunc(ms * -0.015) mod 256
+    std::uint8_t phaseB;          // trunc(ms * 0.045) mod 256
+    std::uint8_t phaseC;          // trunc(ms * 0.08) mod 256
+    std::uint8_t phaseD;          // trunc(ms * -0.02) mod 256
+    std::int32_t backgroundShift; // trunc((cos(ms * 0.0005) + 1) * 30), 0..60
+};
+LandscapeFrame landscapeFrame(float t);
+
+// Per line i (0..319): where the two surfaces meet (208..271) and the sideways shift of the
+// line's texture lookups.
+struct LandscapeLine {
+    std::int32_t horizon;
+    std::uint8_t textureShift;
+};
+LandscapeLine landscapeLine(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i);
+
+// Height-field rows of the 128 steps of each surface (before adding the line number);
+// they depend on the frame alone.
+struct LandscapeStepRows {
+    std::uint8_t lower[128];
+    std::uint8_t upper[128];
+};
+LandscapeStepRows landscapeStepRows(const LandscapeTables& tables, const LandscapeFrame& frame);
+
+// The lower surface of line i: each step that reaches below everything painted so far paints
+// from there down to its height. Returns the last painted position (at least the horizon).
+std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeStepRows& rows,
+                              const LandscapeLine& values, std::int32_t i, Pixel* line);
+// The upper surface, mirrored: returns the first painted position (at most the horizon).
+std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeStepRows& rows,
+                              const LandscapeLine& values, std::int32_t i, Pixel* line);
+
+// Background entries [from, to) of line i: height-field row ((ms >> 6) + i) mod 256 from
+// column backgroundShift on, repeating every 256 entries.
+void drawLineBackground(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i,
+                        std::int32_t from, std::int32_t to, Pixel* line);
