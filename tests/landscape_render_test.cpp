@@ -2,10 +2,12 @@
 
 #include "canvas/numeric.h"
 #include "effects/landscape.h"
+#include "text/font.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -282,6 +284,50 @@ TEST(LandscapeRender, EveryPixelIsOpaqueAndFramesDependOnTimeAlone)
     sharedLandscape().render(dirty.bitmap(), 2.5f);
     EXPECT_EQ(std::vector<Pixel>(dirty.bitmap().pixels, dirty.bitmap().pixels + FRAME_PIXELS), first)
         << "every pixel is overwritten";
+}
+
+// Lends the shared instance a font for one test.
+class FontLoan {
+public:
+    explicit FontLoan(const BitmapFont* font) { sharedLandscape().font = font; }
+    ~FontLoan() { sharedLandscape().font = nullptr; }
+};
+
+TEST(LandscapeRender, TitleRunsLeftOverThePicture)
+{
+    const char* const title = "KILL ALL AUDIO AND LIGHTS !!!11   ";
+    EXPECT_STREQ(landscapeTitleText, title);
+    EXPECT_EQ(std::strlen(landscapeTitleText), 34u);
+
+    const BitmapFont font;
+    const int width = font.measureText(title);
+    ASSERT_GT(width, 160);
+    FontLoan loan(&font);
+    for (float t : {0.0f, 1.0f, 3.0f, 7.999f, 11.1f, -2.0f}) {
+        const int ms = truncToInt(t * 1000.0);
+        const int y = static_cast<int>(std::sin(ms * static_cast<double>(0.001f)) * 20 + 60);
+        std::vector<Pixel> expected = plainFrame(sharedLandscape().tables(), t);
+        int copies = 0;
+        for (int x = (ms / -30) % width; x < 160; x += width, ++copies)
+            font.drawText(expected.data(), x, y, TEXT_CENTER_Y, title, 255, 255, 255, 255);
+        EXPECT_EQ(renderFrame(t), expected) << "t = " << t;
+        EXPECT_EQ(copies, t == 11.1f ? 2 : 1) << "t = " << t;
+    }
+
+    // At t = 0 the text is centred on row 60: rows outside its 32-row box keep the picture.
+    const std::vector<Pixel> titled = renderFrame(0.0f);
+    const std::vector<Pixel> plain = plainFrame(sharedLandscape().tables(), 0.0f);
+    for (int y = 0; y < 120; ++y) {
+        const bool inBox = y >= 44 && y < 76;
+        const bool same = std::equal(plain.begin() + y * 160, plain.begin() + (y + 1) * 160, titled.begin() + y * 160);
+        EXPECT_EQ(same, !inBox) << "row " << y;
+    }
+}
+
+TEST(LandscapeRender, NoFontDrawsThePictureWithoutTitle)
+{
+    FontLoan loan(nullptr);
+    EXPECT_EQ(renderFrame(1.0f), plainFrame(sharedLandscape().tables(), 1.0f));
 }
 
 TEST(LandscapeRender, LeavesOtherTargetsAlone)

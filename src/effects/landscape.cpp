@@ -1,6 +1,7 @@
 #include "effects/landscape.h"
 
 #include "canvas/numeric.h"
+#include "text/font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,8 +129,17 @@ void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
     }
 }
 
+// Copies of the title side by side from x = -((ms / 30) mod W) until the screen's right edge,
+// so the text runs one pixel to the left every 30 ms. Without a font, or with a title that
+// measures nothing, the picture goes without it.
 void LandscapeEffect::drawTitle(Pixel* pixels, std::int32_t ms) const
 {
-    (void)pixels;
-    (void)ms;
+    if (font == nullptr)
+        return;
+    const std::int32_t width = font->measureText(landscapeTitleText);
+    if (width <= 0)
+        return;
+    const std::int32_t y = titleCentreY(ms);
+    for (std::int64_t x = titleStartX(ms, width); x < CANVAS_WIDTH; x += width)
+        font->drawText(pixels, static_cast<std::int32_t>(x), y, TEXT_CENTER_Y, landscapeTitleText, 255, 255, 255, 255);
 }

@@ -41,7 +41,7 @@ public:
     const LandscapeTables& tables() const { return landscapeTables; }
 
     // The title's font; null (the default) draws the picture without the title.
-    BitmapFont* font = nullptr;
+    const BitmapFont* font = nullptr;
 
 private:
     void renderTerrain(const LandscapeFrame& frame, Pixel* pixels);
