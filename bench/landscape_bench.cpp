@@ -1,5 +1,6 @@
 #include "canvas/bitmap.h"
 #include "effects/landscape.h"
+#include "text/font.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,10 +9,13 @@ namespace {
 LandscapeEffect& landscape()
 {
     static LandscapeEffect effect;
+    static const BitmapFont font;
+    effect.font = &font;
     return effect;
 }
 
-// One frame of the title scene as the schedule draws it, at times spread over its 8 seconds.
+// One frame of the title scene as the schedule draws it, title included, at times spread
+// over its 8 seconds.
 void landscapeFrame(benchmark::State& state)
 {
     LandscapeEffect& effect = landscape();

@@ -166,11 +166,11 @@ TEST(LandscapeRender, FirstLineAtTimeZero)
 
     // The first lower step paints exactly the horizon; every later one lies below it.
     renderFrame(0.0f); // the cloud texture and slopes for t = 0
-    const LandscapeStepRows rows = landscapeStepRows(tables, frame);
+    const LandscapeSteps steps = landscapeSteps(tables, frame);
     const Pixel unpainted = 0xDEADBEEF;
     std::vector<Pixel> line(LANDSCAPE_LINE_LENGTH, unpainted);
-    const int last = drawLowerSurface(tables, rows, line0, 0, line.data());
-    const unsigned p = static_cast<unsigned>(rows.lower[0]) * 256 + 159;
+    const int last = drawLowerSurface(tables, steps, line0, 0, line.data());
+    const unsigned p = static_cast<unsigned>(steps.lowerRow[0]) * 256 + 159;
     const Pixel firstStep = tables.shadeTable[256 * tables.lightMap[tables.slopeTable[p] & 0xFFFF] + tables.heightField[p]];
     EXPECT_EQ(line[254], unpainted);
     EXPECT_EQ(line[255], firstStep);
@@ -179,7 +179,7 @@ TEST(LandscapeRender, FirstLineAtTimeZero)
         EXPECT_EQ(pixelA(line[k]), 0u) << "painted with a table colour at " << k;
 
     // The upper surface paints the horizon again and ends at most two entries above it.
-    const int first = drawUpperSurface(tables, rows, line0, 0, line.data());
+    const int first = drawUpperSurface(tables, steps, line0, 0, line.data());
     EXPECT_LT(first, 255);
 }
 
@@ -189,14 +189,14 @@ TEST(LandscapeRender, LinesStayInsideTheirBounds)
     for (float t : {0.0f, 0.7f, 2.2f, 5.9f, -3.0f, 1e5f}) {
         renderFrame(t);
         const LandscapeFrame frame = landscapeFrame(t);
-        const LandscapeStepRows rows = landscapeStepRows(tables, frame);
+        const LandscapeSteps steps = landscapeSteps(tables, frame);
         std::vector<Pixel> line(LANDSCAPE_LINE_LENGTH);
         for (int i = 0; i < LANDSCAPE_LINE_COUNT; ++i) {
             const LandscapeLine values = landscapeLine(tables, frame, i);
             ASSERT_GE(values.horizon, 208);
             ASSERT_LE(values.horizon, 271);
-            const int last = drawLowerSurface(tables, rows, values, i, line.data());
-            const int first = drawUpperSurface(tables, rows, values, i, line.data());
+            const int last = drawLowerSurface(tables, steps, values, i, line.data());
+            const int first = drawUpperSurface(tables, steps, values, i, line.data());
             ASSERT_GE(first, 105) << t << " line " << i;
             ASSERT_LE(last, 373) << t << " line " << i;
             ASSERT_LE(first, values.horizon);

@@ -114,14 +114,14 @@ void LandscapeEffect::render(Bitmap& target, float t)
 // then straight down to one screen column, so the lines never leave the cache.
 void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
 {
-    const LandscapeStepRows rows = landscapeStepRows(landscapeTables, frame);
+    const LandscapeSteps steps = landscapeSteps(landscapeTables, frame);
     Pixel lines[2][LANDSCAPE_LINE_LENGTH];
     for (int x = 0; x < LANDSCAPE_LINE_COUNT / 2; ++x) {
         for (int k = 0; k < 2; ++k) {
             const int i = 2 * x + k;
             const LandscapeLine values = landscapeLine(landscapeTables, frame, i);
-            const int last = drawLowerSurface(landscapeTables, rows, values, i, lines[k]);
-            const int first = drawUpperSurface(landscapeTables, rows, values, i, lines[k]);
+            const int last = drawLowerSurface(landscapeTables, steps, values, i, lines[k]);
+            const int first = drawUpperSurface(landscapeTables, steps, values, i, lines[k]);
             drawLineBackground(landscapeTables, frame, i, 0, first, lines[k]);
             drawLineBackground(landscapeTables, frame, i, last + 1, LANDSCAPE_LINE_LENGTH, lines[k]);
         }

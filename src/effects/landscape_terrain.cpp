@@ -3,6 +3,7 @@
 #include "canvas/numeric.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -15,13 +16,31 @@ std::uint8_t phase(std::int32_t ms, float rate)
     return static_cast<std::uint8_t>(truncToInt(ms * static_cast<double>(rate)));
 }
 
-// Colour of a step at texel p: the shade of its height under the light spot, which the
-// cloud slope at p moves (lightOffset = 256 * line + step, signed by the surface).
-Pixel stepColour(const LandscapeTables& tables, unsigned p, unsigned lightOffset)
-{
-    const unsigned level = tables.lightMap[(static_cast<unsigned>(tables.slopeTable[p]) + lightOffset) & 0xFFFF];
-    return tables.shadeTable[(level << 8) + tables.heightField[p]];
-}
+// The tables a step reads, held in locals: the line's stores could otherwise alias them.
+struct StepTables {
+    explicit StepTables(const LandscapeTables& tables)
+        : texture(tables.cloudTexture.data()), slopes(tables.slopeTable.data()), light(tables.lightMap.data()),
+          field(tables.heightField.data()), shade(tables.shadeTable.data()), wave(tables.waveTable.data()),
+          sine(tables.sinTable.data())
+    {
+    }
+
+    // Colour of a step at texel p: the shade of its height under the light spot, which the
+    // cloud slope at p moves (lightOffset = 256 * line + step, signed by the surface).
+    Pixel colour(unsigned p, unsigned lightOffset) const
+    {
+        const unsigned level = light[(static_cast<unsigned>(slopes[p]) + lightOffset) & 0xFFFF];
+        return shade[(level << 8) + field[p]];
+    }
+
+    const std::uint8_t* texture;
+    const std::int32_t* slopes;
+    const std::uint8_t* light;
+    const std::uint8_t* field;
+    const Pixel* shade;
+    const std::int32_t* wave;
+    const std::int32_t* sine;
+};
 
 // Runs are nearly always one to three entries long, and whether a step paints at all is
 // random, so the steps do not branch on it: every step writes a block of four entries, at
@@ -34,6 +53,14 @@ inline void fillBlock(Pixel* block, Pixel colour)
 {
     for (int k = 0; k < RUN_BLOCK; ++k)
         block[k] = colour;
+}
+
+int brightestTexel(const std::uint8_t* texture)
+{
+    std::uint8_t brightest = 0;
+    for (int p = 0; p < LANDSCAPE_TABLE_SIZE; ++p)
+        brightest = std::max(brightest, texture[p]);
+    return brightest;
 }
 
 } // namespace
@@ -61,33 +88,47 @@ LandscapeLine landscapeLine(const LandscapeTables& tables, const LandscapeFrame&
     return {horizon, static_cast<std::uint8_t>(shift)};
 }
 
-LandscapeStepRows landscapeStepRows(const LandscapeTables& tables, const LandscapeFrame& frame)
+LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFrame& frame)
 {
-    LandscapeStepRows rows;
+    LandscapeSteps steps;
     for (int l = 0; l < STEPS; ++l) {
         const int sum = tables.cosTable[((l >> 1) - frame.phaseC) & 255] + tables.sinTable[(frame.phaseA + l) & 255];
-        rows.lower[l] = static_cast<std::uint8_t>(sum >> 12);
+        steps.lowerRow[l] = static_cast<std::uint8_t>(sum >> 12);
     }
     for (int e = 0; e < STEPS; ++e) {
         const int sum = tables.cosTable[-(frame.phaseC + (e >> 1)) & 255] + tables.sinTable[(frame.phaseA - e) & 255];
-        rows.upper[e] = static_cast<std::uint8_t>(sum >> 12);
+        steps.upperRow[e] = static_cast<std::uint8_t>(sum >> 12);
     }
-    return rows;
+
+    // A step's bump grows with its texel (the lower sines are >= 0, the upper ones <= 0), so
+    // the brightest texel bounds every step's reach.
+    const int brightest = brightestTexel(tables.cloudTexture.data());
+    int lowerReach = INT_MIN;
+    int upperReach = INT_MAX;
+    for (int k = STEPS - 1; k >= 0; --k) {
+        lowerReach = std::max(lowerReach, tables.waveTable[k] + ((brightest * tables.sinTable[k]) >> 18));
+        steps.lowerReach[k] = lowerReach;
+        const int m = 255 - k;
+        upperReach = std::min(upperReach, 1 + tables.waveTable[m] + ((brightest * tables.sinTable[m]) >> 18));
+        steps.upperReach[k] = upperReach;
+    }
+    return steps;
 }
 
 // Texel p = 256 * ((row + i) mod 256) + column; heights h = horizon + wave + (T[p] * sine) >> 18
 // stay within 105..373, inside the line.
-std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeStepRows& rows,
+std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
                               const LandscapeLine& values, std::int32_t i, Pixel* line)
 {
-    const std::uint8_t* texture = tables.cloudTexture.data();
+    const StepTables t(tables);
+    const int horizon = values.horizon;
     const unsigned shift = values.textureShift;
     const unsigned lineOffset = static_cast<unsigned>(i) << 8;
-    int top = values.horizon - 1;
-    for (int l = 0; l < STEPS; ++l) {
-        const unsigned p = ((static_cast<unsigned>(rows.lower[l] + i) & 255) << 8) | ((l + shift) & 255);
-        const int h = values.horizon + tables.waveTable[l] + ((texture[p] * tables.sinTable[l]) >> 18);
-        const Pixel colour = stepColour(tables, p, lineOffset + l);
+    int top = horizon - 1;
+    for (int l = 0; l < STEPS && top < horizon + steps.lowerReach[l]; ++l) {
+        const unsigned p = ((static_cast<unsigned>(steps.lowerRow[l] + i) & 255) << 8) | ((l + shift) & 255);
+        const int h = horizon + t.wave[l] + ((t.texture[p] * t.sine[l]) >> 18);
+        const Pixel colour = t.colour(p, lineOffset + l);
         const int paints = -static_cast<int>(h > top);
         fillBlock(line + ((top + 1) & paints), colour);
         if (h > top + RUN_BLOCK)
@@ -97,18 +138,19 @@ std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeStep
     return top;
 }
 
-std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeStepRows& rows,
+std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
                               const LandscapeLine& values, std::int32_t i, Pixel* line)
 {
-    const std::uint8_t* texture = tables.cloudTexture.data();
+    const StepTables t(tables);
+    const int horizon = values.horizon;
     const unsigned shift = values.textureShift;
     const unsigned lineOffset = static_cast<unsigned>(i) << 8;
-    int bottom = values.horizon + 1;
-    for (int e = 0; e < STEPS; ++e) {
+    int bottom = horizon + 1;
+    for (int e = 0; e < STEPS && bottom > horizon + steps.upperReach[e]; ++e) {
         const int m = 255 - e;
-        const unsigned p = ((static_cast<unsigned>(rows.upper[e] + i) & 255) << 8) | ((shift - e) & 255);
-        const int h = values.horizon + 1 + tables.waveTable[m] + ((texture[p] * tables.sinTable[m]) >> 18);
-        const Pixel colour = stepColour(tables, p, lineOffset - e);
+        const unsigned p = ((static_cast<unsigned>(steps.upperRow[e] + i) & 255) << 8) | ((shift - e) & 255);
+        const int h = horizon + 1 + t.wave[m] + ((t.texture[p] * t.sine[m]) >> 18);
+        const Pixel colour = t.colour(p, lineOffset - e);
         const int paints = -static_cast<int>(h < bottom);
         fillBlock(line + ((bottom - RUN_BLOCK) & paints), colour);
         if (h < bottom - RUN_BLOCK)

@@ -31,20 +31,26 @@ struct LandscapeLine {
 };
 LandscapeLine landscapeLine(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i);
 
-// Height-field rows of the 128 steps of each surface (before adding the line number);
-// they depend on the frame alone.
-struct LandscapeStepRows {
-    std::uint8_t lower[128];
-    std::uint8_t upper[128];
+// What the 128 steps of each surface share in one frame: their height-field rows (before
+// adding the line number), and how far from the horizon any step from this one on can still
+// reach with the current cloud texture, so a line stops once nothing further can paint.
+struct LandscapeSteps {
+    std::uint8_t lowerRow[128];
+    std::uint8_t upperRow[128];
+    std::int32_t lowerReach[128]; // the largest h - horizon of the lower steps l.. 127
+    std::int32_t upperReach[128]; // the smallest h - horizon of the upper steps e.. 127
 };
-LandscapeStepRows landscapeStepRows(const LandscapeTables& tables, const LandscapeFrame& frame);
+// Call after the frame's cloud texture is in place.
+LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFrame& frame);
 
 // The lower surface of line i: each step that reaches below everything painted so far paints
 // from there down to its height. Returns the last painted position (at least the horizon).
-std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeStepRows& rows,
+// Entries 0..3 and a few entries past the painted span may be overwritten too; the
+// background rewrites them.
+std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
                               const LandscapeLine& values, std::int32_t i, Pixel* line);
 // The upper surface, mirrored: returns the first painted position (at most the horizon).
-std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeStepRows& rows,
+std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
                               const LandscapeLine& values, std::int32_t i, Pixel* line);
 
 // Background entries [from, to) of line i: height-field row ((ms >> 6) + i) mod 256 from
