@@ -178,8 +178,11 @@ TEST(LandscapeRender, FirstLineAtTimeZero)
     for (int k = 256; k <= last; ++k)
         EXPECT_EQ(pixelA(line[k]), 0u) << "painted with a table colour at " << k;
 
-    // The upper surface paints the horizon again and ends at most two entries above it.
+    // The first upper step paints the horizon again, with its own colour.
     const int first = drawUpperSurface(tables, steps, line0, 0, line.data());
+    const unsigned q = static_cast<unsigned>(steps.upperRow[0]) * 256 + 159;
+    const Pixel firstUpperStep = tables.shadeTable[256 * tables.lightMap[tables.slopeTable[q] & 0xFFFF] + tables.heightField[q]];
+    EXPECT_EQ(line[255], firstUpperStep);
     EXPECT_LT(first, 255);
 }
 
@@ -233,8 +236,6 @@ TEST(LandscapeRender, GlowBandAtItsPeak)
 
 TEST(LandscapeRender, NoGlowAtTimeZero)
 {
-    const LandscapeTables& tables = sharedLandscape().tables();
-    (void)tables;
     for (int x = 0; x < 160; ++x)
         EXPECT_LE(glowBand(static_cast<float>(x), -256, -128, -128, 0), 0.0f) << x;
 }
@@ -328,6 +329,32 @@ TEST(LandscapeRender, NoFontDrawsThePictureWithoutTitle)
 {
     FontLoan loan(nullptr);
     EXPECT_EQ(renderFrame(1.0f), plainFrame(sharedLandscape().tables(), 1.0f));
+}
+
+// Whole frames, pinned after looking at them (the band, the grid, the glow, the title): the
+// height field drawn after srand(1), the program's font.
+TEST(LandscapeRender, FrameChecksums)
+{
+    struct Pinned {
+        float t;
+        std::uint64_t terrain;
+        std::uint64_t titled;
+    };
+    const Pinned frames[] = {
+        {0.0f, 0xc8dd442a976d1e3bull, 0x51bd2a1cf5d123d2ull},
+        {0.512f, 0x2c053902a2445b8eull, 0x46f08be81c861740ull},
+        {1.0f, 0x52298e8f75f98048ull, 0xb9b63754458ab123ull},
+        {3.0f, 0x0a5ac38bbbddc783ull, 0x0b41f1616b80574eull},
+        {7.9f, 0xc144f542adf35e79ull, 0xd786a68c44abe412ull},
+    };
+    const BitmapFont font;
+    for (const Pinned& frame : frames) {
+        const std::vector<Pixel> terrain = renderFrame(frame.t);
+        FontLoan loan(&font);
+        const std::vector<Pixel> titled = renderFrame(frame.t);
+        EXPECT_EQ(pixelChecksum(terrain.data(), terrain.size()), frame.terrain) << "t = " << frame.t;
+        EXPECT_EQ(pixelChecksum(titled.data(), titled.size()), frame.titled) << "t = " << frame.t;
+    }
 }
 
 TEST(LandscapeRender, LeavesOtherTargetsAlone)
