@@ -147,10 +147,19 @@ LandscapeTables::LandscapeTables()
 void smoothLinearWrap(std::uint8_t* cells, std::int32_t size, std::int32_t row)
 {
     const std::int32_t mask = size - 1;
-    for (std::int32_t p = 0; p < size; ++p) {
-        const int sum = cells[(p - row) & mask] + cells[(p - 1) & mask] + cells[(p + 1) & mask] + cells[(p + row) & mask];
-        cells[p] = static_cast<std::uint8_t>(sum / 4);
-    }
+    // The left neighbour is the cell just written (the last cell, still old, for cell 0);
+    // keeping it in a register spares the chain a store-to-load round trip per cell.
+    int left = cells[mask];
+    auto update = [&](std::int32_t p, int above, int right, int below) {
+        left = (above + left + right + below) / 4;
+        cells[p] = static_cast<std::uint8_t>(left);
+    };
+    for (std::int32_t p = 0; p < row; ++p)
+        update(p, cells[(p - row) & mask], cells[p + 1], cells[p + row]);
+    for (std::int32_t p = row; p < size - row; ++p)
+        update(p, cells[p - row], cells[p + 1], cells[p + row]);
+    for (std::int32_t p = size - row; p < size; ++p)
+        update(p, cells[p - row], cells[(p + 1) & mask], cells[(p + row) & mask]);
 }
 
 void buildCloudNoise(std::uint8_t* noise)
