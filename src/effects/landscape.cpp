@@ -13,27 +13,37 @@ namespace {
 constexpr int CANVAS_WIDTH = 160;
 constexpr int CANVAS_HEIGHT = 120;
 
-// Screen column x from lines 2x and 2x+1: each channel is the mean of a 2x4 block, alpha 255.
-// Red and blue are summed side by side in one word (at most 8 * 255 per half), green alone.
+// Screen column x from lines 2x and 2x+1: each channel is the mean (sum >> 3) of a block of
+// two lines by four entries, alpha 255. Summed byte-wise in 16 bits (at most 8 * 255): first
+// the two lines, then the four entries of each block.
 void reducePair(const Pixel* first, const Pixel* second, int x, Pixel* pixels)
 {
-    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
-        std::uint32_t redBlue = 0;
-        std::uint32_t green = 0;
-        for (int k = 0; k < 4; ++k) {
-            const Pixel a = first[4 * y + k];
-            const Pixel b = second[4 * y + k];
-            redBlue += (a & 0x00FF00FFu) + (b & 0x00FF00FFu);
-            green += ((a >> 8) & 0xFFu) + ((b >> 8) & 0xFFu);
-        }
-        const std::uint32_t red = (redBlue & 0xFFFFu) >> 3;
-        const std::uint32_t blue = (redBlue >> 16) >> 3;
-        pixels[y * CANVAS_WIDTH + x] = makePixel(red, green >> 3, blue, 255);
-    }
+    constexpr int BYTES = LANDSCAPE_LINE_LENGTH * 4;
+    const std::uint8_t* a = reinterpret_cast<const std::uint8_t*>(first);
+    const std::uint8_t* b = reinterpret_cast<const std::uint8_t*>(second);
+    std::uint16_t lines[BYTES];
+    for (int k = 0; k < BYTES; ++k)
+        lines[k] = static_cast<std::uint16_t>(a[k] + b[k]);
+    std::uint16_t blocks[CANVAS_HEIGHT * 4];
+    for (int y = 0; y < CANVAS_HEIGHT; ++y)
+        for (int c = 0; c < 4; ++c)
+            blocks[4 * y + c] = static_cast<std::uint16_t>(lines[16 * y + c] + lines[16 * y + 4 + c] +
+                                                           lines[16 * y + 8 + c] + lines[16 * y + 12 + c]);
+    for (int y = 0; y < CANVAS_HEIGHT; ++y)
+        pixels[y * CANVAS_WIDTH + x] = makePixel(blocks[4 * y] >> 3, blocks[4 * y + 1] >> 3, blocks[4 * y + 2] >> 3, 255);
+}
+
+// row[k] = min(row[k] + add[k], 255) over the 640 bytes of a canvas row.
+void addSaturated(std::uint8_t* __restrict row, const std::uint8_t* __restrict add)
+{
+    for (int k = 0; k < CANVAS_WIDTH * 4; ++k)
+        row[k] = static_cast<std::uint8_t>(std::min(row[k] + add[k], 255));
 }
 
 // Adds the sweeping colour band: column x gains A = trunc(255 * band) of each glow colour,
-// saturating per channel.
+// (A * c) >> 8, saturating per channel. The reduction has set every alpha to 255 already, so
+// the whole picture is one byte-wise saturating add of a row of per-column amounts, zero
+// outside the band.
 void applyGlow(Pixel* pixels, std::int32_t ms)
 {
     const std::int32_t q = glowPosition(ms);
@@ -41,20 +51,22 @@ void applyGlow(Pixel* pixels, std::int32_t ms)
     const float a = static_cast<float>(q - 256);
     const float b = static_cast<float>(q - 128);
     const float d = static_cast<float>(q);
+    std::uint8_t amounts[CANVAS_WIDTH * 4] = {};
+    bool glows = false;
     for (int x = 0; x < CANVAS_WIDTH; ++x) {
         const float v = glowBand(static_cast<float>(x), a, b, b, d);
         if (!(v > 0.0f))
             continue;
         const std::int32_t strength = truncToInt(v * 255.0);
-        const std::uint32_t addRed = static_cast<std::uint32_t>((strength * colour[0]) >> 8);
-        const std::uint32_t addGreen = static_cast<std::uint32_t>((strength * colour[1]) >> 8);
-        const std::uint32_t addBlue = static_cast<std::uint32_t>((strength * colour[2]) >> 8);
-        for (int y = 0; y < CANVAS_HEIGHT; ++y) {
-            Pixel& p = pixels[y * CANVAS_WIDTH + x];
-            p = makePixel(std::min(pixelR(p) + addRed, 255u), std::min(pixelG(p) + addGreen, 255u),
-                          std::min(pixelB(p) + addBlue, 255u), 255);
-        }
+        for (int c = 0; c < 3; ++c)
+            amounts[4 * x + c] = static_cast<std::uint8_t>((strength * colour[c]) >> 8);
+        glows = true;
     }
+    if (!glows)
+        return;
+    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(pixels); // R, G, B, A per pixel
+    for (int y = 0; y < CANVAS_HEIGHT; ++y)
+        addSaturated(bytes + y * CANVAS_WIDTH * 4, amounts);
 }
 
 } // namespace

@@ -42,11 +42,17 @@ struct StepTables {
     const std::int32_t* sine;
 };
 
-// Runs are nearly always one to three entries long, and whether a step paints at all is
-// random, so the steps do not branch on it: every step writes a block of four entries, at
-// its run when it paints and at entries 0..3 when it does not, and only longer runs loop.
-// Entries 0..3 and entries a block reaches past its run lie outside the final painted span
-// (which stays within 105..373), where a later run or the background rewrites them.
+// The painting steps of one surface of one line, in order: texel, step number, and the far
+// end of the run it paints (the run starts where the previous one ended).
+struct Runs {
+    std::uint16_t texel[128];
+    std::uint8_t step[128];
+    std::int16_t end[128];
+};
+
+// Runs are nearly always one to three entries long, so each is filled with one block of four
+// entries and only longer ones loop. A block may reach past its run; those entries lie beyond
+// the final painted span (which stays within 105..373) or in the next run, and are rewritten.
 constexpr int RUN_BLOCK = 4;
 
 inline void fillBlock(Pixel* block, Pixel colour)
@@ -116,24 +122,37 @@ LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFram
 }
 
 // Texel p = 256 * ((row + i) mod 256) + column; heights h = horizon + wave + (T[p] * sine) >> 18
-// stay within 105..373, inside the line.
+// stay within 105..373, inside the line. Each surface runs in two passes: the first finds the
+// steps that paint (about a third) and where their runs end, without branching on it; the
+// second looks up their colours and fills the runs.
 std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
                               const LandscapeLine& values, std::int32_t i, Pixel* line)
 {
     const StepTables t(tables);
     const int horizon = values.horizon;
     const unsigned shift = values.textureShift;
-    const unsigned lineOffset = static_cast<unsigned>(i) << 8;
+    Runs runs;
+    int count = 0;
     int top = horizon - 1;
     for (int l = 0; l < STEPS && top < horizon + steps.lowerReach[l]; ++l) {
         const unsigned p = ((static_cast<unsigned>(steps.lowerRow[l] + i) & 255) << 8) | ((l + shift) & 255);
         const int h = horizon + t.wave[l] + ((t.texture[p] * t.sine[l]) >> 18);
-        const Pixel colour = t.colour(p, lineOffset + l);
-        const int paints = -static_cast<int>(h > top);
-        fillBlock(line + ((top + 1) & paints), colour);
-        if (h > top + RUN_BLOCK)
-            std::fill(line + top + 1 + RUN_BLOCK, line + h + 1, colour);
+        runs.texel[count] = static_cast<std::uint16_t>(p);
+        runs.step[count] = static_cast<std::uint8_t>(l);
+        runs.end[count] = static_cast<std::int16_t>(h);
+        count += h > top;
         top = std::max(top, h);
+    }
+
+    const unsigned lineOffset = static_cast<unsigned>(i) << 8;
+    int from = horizon;
+    for (int k = 0; k < count; ++k) {
+        const Pixel colour = t.colour(runs.texel[k], lineOffset + runs.step[k]);
+        const int to = runs.end[k] + 1;
+        fillBlock(line + from, colour);
+        if (to > from + RUN_BLOCK)
+            std::fill(line + from + RUN_BLOCK, line + to, colour);
+        from = to;
     }
     return top;
 }
@@ -144,18 +163,29 @@ std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeStep
     const StepTables t(tables);
     const int horizon = values.horizon;
     const unsigned shift = values.textureShift;
-    const unsigned lineOffset = static_cast<unsigned>(i) << 8;
+    Runs runs;
+    int count = 0;
     int bottom = horizon + 1;
     for (int e = 0; e < STEPS && bottom > horizon + steps.upperReach[e]; ++e) {
         const int m = 255 - e;
         const unsigned p = ((static_cast<unsigned>(steps.upperRow[e] + i) & 255) << 8) | ((shift - e) & 255);
         const int h = horizon + 1 + t.wave[m] + ((t.texture[p] * t.sine[m]) >> 18);
-        const Pixel colour = t.colour(p, lineOffset - e);
-        const int paints = -static_cast<int>(h < bottom);
-        fillBlock(line + ((bottom - RUN_BLOCK) & paints), colour);
-        if (h < bottom - RUN_BLOCK)
-            std::fill(line + h, line + bottom - RUN_BLOCK, colour);
+        runs.texel[count] = static_cast<std::uint16_t>(p);
+        runs.step[count] = static_cast<std::uint8_t>(e);
+        runs.end[count] = static_cast<std::int16_t>(h);
+        count += h < bottom;
         bottom = std::min(bottom, h);
+    }
+
+    const unsigned lineOffset = static_cast<unsigned>(i) << 8;
+    int to = horizon + 1;
+    for (int k = 0; k < count; ++k) {
+        const Pixel colour = t.colour(runs.texel[k], lineOffset - runs.step[k]);
+        const int from = runs.end[k];
+        fillBlock(line + to - RUN_BLOCK, colour);
+        if (from < to - RUN_BLOCK)
+            std::fill(line + from, line + to - RUN_BLOCK, colour);
+        to = from;
     }
     return bottom;
 }

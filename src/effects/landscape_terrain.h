@@ -45,8 +45,8 @@ LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFram
 
 // The lower surface of line i: each step that reaches below everything painted so far paints
 // from there down to its height. Returns the last painted position (at least the horizon).
-// Entries 0..3 and a few entries past the painted span may be overwritten too; the
-// background rewrites them.
+// Up to three entries beyond the painted span may be overwritten too; the background
+// rewrites them.
 std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
                               const LandscapeLine& values, std::int32_t i, Pixel* line);
 // The upper surface, mirrored: returns the first painted position (at most the horizon).
