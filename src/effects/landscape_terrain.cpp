@@ -45,9 +45,9 @@ struct StepTables {
 // The painting steps of one surface of one line, in order: texel, step number, and the far
 // end of the run it paints (the run starts where the previous one ended).
 struct Runs {
-    std::uint16_t texel[128];
-    std::uint8_t step[128];
-    std::int16_t end[128];
+    std::uint16_t texel[STEPS];
+    std::uint8_t step[STEPS];
+    std::int16_t end[STEPS];
 };
 
 // Runs are nearly always one to three entries long, so each is filled with one block of four
