@@ -6,8 +6,17 @@
 // its background image is loaded.
 
 #include "effects/landscape.h"
+#include "effects/metaballs.h"
+#include "effects/noise.h"
+#include "effects/plasma.h"
+#include "effects/tunnel.h"
 
 struct EffectSet {
+    NoiseEffect noise1;
+    MetaballsEffect metaballs;
+    NoiseEffect noise2;
+    PlasmaEffect plasma;
+    TunnelEffect tunnel;
     LandscapeEffect landscape;
 };
 
