@@ -170,7 +170,7 @@ TEST(LandscapeRender, FirstLineAtTimeZero)
     const Pixel unpainted = 0xDEADBEEF;
     std::vector<Pixel> line(LANDSCAPE_LINE_LENGTH, unpainted);
     const int last = drawLowerSurface(tables, steps, line0, 0, line.data());
-    const unsigned p = static_cast<unsigned>(steps.lowerRow[0]) * 256 + 159;
+    const unsigned p = static_cast<unsigned>((steps.lower[0].rowOffset >> 8)) * 256 + 159;
     const Pixel firstStep = tables.shadeTable[256 * tables.lightMap[tables.slopeTable[p] & 0xFFFF] + tables.heightField[p]];
     EXPECT_EQ(line[254], unpainted);
     EXPECT_EQ(line[255], firstStep);
@@ -180,7 +180,7 @@ TEST(LandscapeRender, FirstLineAtTimeZero)
 
     // The first upper step paints the horizon again, with its own colour.
     const int first = drawUpperSurface(tables, steps, line0, 0, line.data());
-    const unsigned q = static_cast<unsigned>(steps.upperRow[0]) * 256 + 159;
+    const unsigned q = static_cast<unsigned>((steps.upper[0].rowOffset >> 8)) * 256 + 159;
     const Pixel firstUpperStep = tables.shadeTable[256 * tables.lightMap[tables.slopeTable[q] & 0xFFFF] + tables.heightField[q]];
     EXPECT_EQ(line[255], firstUpperStep);
     EXPECT_LT(first, 255);

@@ -20,8 +20,7 @@ std::uint8_t phase(std::int32_t ms, float rate)
 struct StepTables {
     explicit StepTables(const LandscapeTables& tables)
         : texture(tables.cloudTexture.data()), slopes(tables.slopeTable.data()), light(tables.lightMap.data()),
-          field(tables.heightField.data()), shade(tables.shadeTable.data()), wave(tables.waveTable.data()),
-          sine(tables.sinTable.data())
+          field(tables.heightField.data()), shade(tables.shadeTable.data())
     {
     }
 
@@ -38,16 +37,14 @@ struct StepTables {
     const std::uint8_t* light;
     const std::uint8_t* field;
     const Pixel* shade;
-    const std::int32_t* wave;
-    const std::int32_t* sine;
 };
 
-// The painting steps of one surface of one line, in order: texel, step number, and the far
-// end of the run it paints (the run starts where the previous one ended).
+// The painting steps of one surface of one line, in order: texel + 65,536 * step number, and
+// the far end of the run it paints relative to the horizon (the run starts where the previous
+// one ended).
 struct Runs {
-    std::uint16_t texel[STEPS];
-    std::uint8_t step[STEPS];
-    std::int16_t end[STEPS];
+    std::uint32_t texel[STEPS];
+    std::int32_t end[STEPS];
 };
 
 // Runs are nearly always one to three entries long, so each is filled with one block of four
@@ -97,26 +94,28 @@ LandscapeLine landscapeLine(const LandscapeTables& tables, const LandscapeFrame&
 LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFrame& frame)
 {
     LandscapeSteps steps;
-    for (int l = 0; l < STEPS; ++l) {
-        const int sum = tables.cosTable[((l >> 1) - frame.phaseC) & 255] + tables.sinTable[(frame.phaseA + l) & 255];
-        steps.lowerRow[l] = static_cast<std::uint8_t>(sum >> 12);
-    }
-    for (int e = 0; e < STEPS; ++e) {
-        const int sum = tables.cosTable[-(frame.phaseC + (e >> 1)) & 255] + tables.sinTable[(frame.phaseA - e) & 255];
-        steps.upperRow[e] = static_cast<std::uint8_t>(sum >> 12);
-    }
-
     // A step's bump grows with its texel (the lower sines are >= 0, the upper ones <= 0), so
     // the brightest texel bounds every step's reach.
     const int brightest = brightestTexel(tables.cloudTexture.data());
     int lowerReach = INT_MIN;
     int upperReach = INT_MAX;
     for (int k = STEPS - 1; k >= 0; --k) {
-        lowerReach = std::max(lowerReach, tables.waveTable[k] + ((brightest * tables.sinTable[k]) >> 18));
-        steps.lowerReach[k] = lowerReach;
+        LandscapeStep& lower = steps.lower[k];
+        const int lowerRow = tables.cosTable[((k >> 1) - frame.phaseC) & 255] + tables.sinTable[(frame.phaseA + k) & 255];
+        lower.rowOffset = static_cast<std::uint32_t>((lowerRow >> 12) & 255) << 8;
+        lower.wave = tables.waveTable[k];
+        lower.sine = tables.sinTable[k];
+        lowerReach = std::max(lowerReach, lower.wave + ((brightest * lower.sine) >> 18));
+        lower.reach = lowerReach;
+
+        LandscapeStep& upper = steps.upper[k];
         const int m = 255 - k;
-        upperReach = std::min(upperReach, 1 + tables.waveTable[m] + ((brightest * tables.sinTable[m]) >> 18));
-        steps.upperReach[k] = upperReach;
+        const int upperRow = tables.cosTable[-(frame.phaseC + (k >> 1)) & 255] + tables.sinTable[(frame.phaseA - k) & 255];
+        upper.rowOffset = static_cast<std::uint32_t>((upperRow >> 12) & 255) << 8;
+        upper.wave = 1 + tables.waveTable[m];
+        upper.sine = tables.sinTable[m];
+        upperReach = std::min(upperReach, upper.wave + ((brightest * upper.sine) >> 18));
+        upper.reach = upperReach;
     }
     return steps;
 }
@@ -129,65 +128,64 @@ std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeStep
                               const LandscapeLine& values, std::int32_t i, Pixel* line)
 {
     const StepTables t(tables);
-    const int horizon = values.horizon;
+    const unsigned lineRow = static_cast<unsigned>(i) << 8;
     const unsigned shift = values.textureShift;
     Runs runs;
     int count = 0;
-    int top = horizon - 1;
-    for (int l = 0; l < STEPS && top < horizon + steps.lowerReach[l]; ++l) {
-        const unsigned p = ((static_cast<unsigned>(steps.lowerRow[l] + i) & 255) << 8) | ((l + shift) & 255);
-        const int h = horizon + t.wave[l] + ((t.texture[p] * t.sine[l]) >> 18);
-        runs.texel[count] = static_cast<std::uint16_t>(p);
-        runs.step[count] = static_cast<std::uint8_t>(l);
-        runs.end[count] = static_cast<std::int16_t>(h);
+    int top = -1; // relative to the horizon
+    for (int l = 0; l < STEPS && top < steps.lower[l].reach; ++l) {
+        const LandscapeStep& step = steps.lower[l];
+        const unsigned p = ((step.rowOffset + lineRow) & 0xFF00) | ((l + shift) & 255);
+        const int h = step.wave + ((t.texture[p] * step.sine) >> 18);
+        runs.texel[count] = p | static_cast<unsigned>(l) << 16;
+        runs.end[count] = h;
         count += h > top;
         top = std::max(top, h);
     }
 
-    const unsigned lineOffset = static_cast<unsigned>(i) << 8;
-    int from = horizon;
+    int from = values.horizon;
     for (int k = 0; k < count; ++k) {
-        const Pixel colour = t.colour(runs.texel[k], lineOffset + runs.step[k]);
-        const int to = runs.end[k] + 1;
+        const unsigned p = runs.texel[k] & 0xFFFF;
+        const Pixel colour = t.colour(p, lineRow + (runs.texel[k] >> 16));
+        const int to = values.horizon + runs.end[k] + 1;
         fillBlock(line + from, colour);
         if (to > from + RUN_BLOCK)
             std::fill(line + from + RUN_BLOCK, line + to, colour);
         from = to;
     }
-    return top;
+    return values.horizon + top;
 }
 
 std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
                               const LandscapeLine& values, std::int32_t i, Pixel* line)
 {
     const StepTables t(tables);
-    const int horizon = values.horizon;
+    const unsigned lineRow = static_cast<unsigned>(i) << 8;
     const unsigned shift = values.textureShift;
     Runs runs;
     int count = 0;
-    int bottom = horizon + 1;
-    for (int e = 0; e < STEPS && bottom > horizon + steps.upperReach[e]; ++e) {
-        const int m = 255 - e;
-        const unsigned p = ((static_cast<unsigned>(steps.upperRow[e] + i) & 255) << 8) | ((shift - e) & 255);
-        const int h = horizon + 1 + t.wave[m] + ((t.texture[p] * t.sine[m]) >> 18);
-        runs.texel[count] = static_cast<std::uint16_t>(p);
-        runs.step[count] = static_cast<std::uint8_t>(e);
-        runs.end[count] = static_cast<std::int16_t>(h);
+    int bottom = 1; // relative to the horizon
+    for (int e = 0; e < STEPS && bottom > steps.upper[e].reach; ++e) {
+        const LandscapeStep& step = steps.upper[e];
+        const unsigned p = ((step.rowOffset + lineRow) & 0xFF00) | ((shift - e) & 255);
+        const int h = step.wave + ((t.texture[p] * step.sine) >> 18);
+        runs.texel[count] = p | static_cast<unsigned>(e) << 16;
+        runs.end[count] = h;
         count += h < bottom;
         bottom = std::min(bottom, h);
     }
 
-    const unsigned lineOffset = static_cast<unsigned>(i) << 8;
-    int to = horizon + 1;
+    int to = values.horizon + 1;
     for (int k = 0; k < count; ++k) {
-        const Pixel colour = t.colour(runs.texel[k], lineOffset - runs.step[k]);
-        const int from = runs.end[k];
+        const unsigned p = runs.texel[k] & 0xFFFF;
+        const Pixel colour = t.colour(p, lineRow - (runs.texel[k] >> 16));
+        const int from = values.horizon + runs.end[k];
         fillBlock(line + to - RUN_BLOCK, colour);
         if (from < to - RUN_BLOCK)
             std::fill(line + from, line + to - RUN_BLOCK, colour);
         to = from;
     }
-    return bottom;
+    return values.horizon + bottom;
 }
 
 void drawLineBackground(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i,

@@ -31,14 +31,20 @@ struct LandscapeLine {
 };
 LandscapeLine landscapeLine(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i);
 
-// What the 128 steps of each surface share in one frame: their height-field rows (before
-// adding the line number), and how far from the horizon any step from this one on can still
-// reach with the current cloud texture, so a line stops once nothing further can paint.
+// What a step of a surface shares across all lines of one frame. Its height on line i is
+// horizon + wave + (T[p] * sine) >> 18, with texel p = ((rowOffset + 256 i) mod 65,536 rounded
+// down to a row) + column; reach bounds that height minus the horizon for this step and all
+// later ones (from above for the lower surface, from below for the upper), so a line stops
+// once nothing further can paint.
+struct LandscapeStep {
+    std::uint32_t rowOffset; // 256 * height-field row (before adding the line)
+    std::int32_t wave;       // wave offset (the upper surface's includes its + 1)
+    std::int32_t sine;       // 16.16 fixed point
+    std::int32_t reach;
+};
 struct LandscapeSteps {
-    std::uint8_t lowerRow[128];
-    std::uint8_t upperRow[128];
-    std::int32_t lowerReach[128]; // the largest h - horizon of the lower steps l.. 127
-    std::int32_t upperReach[128]; // the smallest h - horizon of the upper steps e.. 127
+    LandscapeStep lower[128]; // step l
+    LandscapeStep upper[128]; // step e, reading the tables at m = 255 - e
 };
 // Call after the frame's cloud texture is in place.
 LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFrame& frame);
