@@ -3,7 +3,7 @@
 // the middle over a slowly scrolling teal grid, swept by broad bands of changing colour, with
 // the white title running leftward through it while it bobs. Driven by time alone. Tables:
 // see landscape_tables.h. A frame recomposes the cloud texture and its slopes (65,536 texels
-// each), draws 320 terrain lines of 480 entries and averages them 2x4 down: about 0.2 ms.
+// each), draws 320 terrain lines of 480 entries and averages them 2x4 down: about 0.3 ms.
 
 #include "canvas/effect.h"
 #include "effects/landscape_tables.h"
