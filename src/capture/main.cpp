@@ -108,6 +108,7 @@ int main(int argc, char** argv)
     effects();
     const BitmapFont font;
     setGreetingsFont(&font);
+    effects().landscape.font = &font;
     static OwnedBitmap screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
     static OwnedBitmap scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
     SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());
