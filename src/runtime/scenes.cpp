@@ -4,6 +4,7 @@
 #include "canvas/numeric.h"
 #include "effects/effect_set.h"
 #include "runtime/images.h"
+#include "text/greetings.h"
 
 #include <cmath>
 
@@ -67,6 +68,11 @@ float flameSpriteTime(float t, float s8)
     return static_cast<float>(static_cast<double>(t) + s8);
 }
 
+float SceneSchedule::greetingsTime(float t) const
+{
+    return static_cast<float>(static_cast<double>(t) - greetingsStartTime);
+}
+
 SceneSchedule::SceneSchedule(Bitmap screen, Bitmap scratch) : screenCanvas(screen), scratchCanvas(scratch) {}
 
 void SceneSchedule::renderScene(float t)
@@ -102,12 +108,15 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
         if (greetingsStartTime == 0.0f)
             greetingsStartTime = t;
         blit(image(35), 0, 0, 160, 120, 0, 255);
+        drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
 
     case 4: // metaballs, greetings
+        drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
 
     case 5: // tunnel, greetings
+        drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
 
     case 6: // flame sprites over an image
