@@ -45,7 +45,7 @@ void heartFrame(Picture& out, int left, int size, float scale, float morph, Colo
 {
     Mask shape(size, size);
     const float cx = size / 2.0f;
-    const float cy = size / 2.0f - scale * 0.12f;
+    const float cy = size / 2.0f + scale * 0.12f; // the curve spans y -1..1.24: centre it
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
             shape.at(x, y) = heartCoverage(x, y, cx, cy, scale, morph);
@@ -84,7 +84,7 @@ bool paintHeartStrip(Picture& out, std::string&)
     for (int f = 0; f < 8; ++f) {
         const Colour body = mix(rgb(255, 30, 80), rgb(255, 70, 120), f / 7.0f);
         const Colour glow = f == 0 ? rgb(255, 80, 160) : rgb(255, 40, 110);
-        heartFrame(out, f * size, size, 11.0f * beat[f], 1.0f, body, glow * (f == 0 ? 1.3f : 1.0f));
+        heartFrame(out, f * size, size, 10.0f * beat[f], 1.0f, body, glow * (f == 0 ? 1.3f : 1.0f));
     }
     lightToAlpha(out);
     return true;
@@ -98,7 +98,7 @@ bool paintHeartMorphStrip(Picture& out, std::string&)
         const float t = f / 7.0f;
         const Colour body = hue(0.74f + 0.2f * t);
         const Colour glow = mix(rgb(120, 80, 255), rgb(255, 60, 150), t);
-        heartFrame(out, f * size, size, 10.5f + 1.0f * t, t, body, glow);
+        heartFrame(out, f * size, size, 9.2f + 0.8f * t, t, body, glow);
     }
     lightToAlpha(out);
     return true;
@@ -110,12 +110,12 @@ bool paintFlameStrip(Picture& out, std::string&)
     out = Picture(size * 8, size);
     for (int f = 0; f < 8; ++f) {
         const float age = f / 7.0f;
-        const float height = 27.0f - 6.0f * age;
+        const float height = 25.0f - 6.0f * age;
         const float width = 11.0f - 3.0f * age;
         const float phase = f * 2.1f;
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
-                const float rise = (size - 2.5f - (y + 0.5f)) / height; // 0 at the base, 1 at the tip
+                const float rise = (size - 5.0f - (y + 0.5f)) / height; // 0 at the base, 1 at the tip
                 float light = 0.0f;
                 if (rise > -0.15f && rise < 1.0f) {
                     const float sway = 2.2f * rise * rise * std::sin(rise * 5.0f + phase);
