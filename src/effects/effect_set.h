@@ -5,7 +5,17 @@
 // they are destroyed in reverse. The particle swarm comes later: loadImages creates it once
 // its background image is loaded.
 
+#include "effects/metaballs.h"
+#include "effects/noise.h"
+#include "effects/plasma.h"
+#include "effects/tunnel.h"
+
 struct EffectSet {
+    NoiseEffect noise1;
+    MetaballsEffect metaballs;
+    NoiseEffect noise2;
+    PlasmaEffect plasma;
+    TunnelEffect tunnel;
 };
 
 // The instances, constructed on the first call; the programs call it before anything else.

@@ -73,7 +73,11 @@ float SceneSchedule::greetingsTime(float t) const
     return static_cast<float>(static_cast<double>(t) - greetingsStartTime);
 }
 
-SceneSchedule::SceneSchedule(Bitmap screen, Bitmap scratch) : screenCanvas(screen), scratchCanvas(scratch) {}
+SceneSchedule::SceneSchedule(Bitmap screen, Bitmap scratch) : screenCanvas(screen), scratchCanvas(scratch)
+{
+    // The tunnel takes its texture from image slot 4 on its first frame.
+    effects().tunnel.setTextureSource(&imageTable()[4]);
+}
 
 void SceneSchedule::renderScene(float t)
 {
@@ -89,8 +93,7 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
     Bitmap& scratch = scratchCanvas;
     auto blit = [&screen](const Bitmap& source, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                           std::int32_t add, std::int32_t alpha) { blitScaled(source, screen, x, y, w, h, add, alpha); };
-    (void)scratch;
-    (void)spectrum;
+    EffectSet& fx = effects();
 
     switch (scene) {
     case 0: // title landscape
@@ -98,10 +101,15 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
 
     case 1: // plasma and tunnel over an image
         blit(image(5), 0, 0, 160, 120, 0, 255);
+        fx.plasma.render(scratch, t);
+        blit(scratch, 0, 0, 160, 120, 0, 83);
+        fx.tunnel.render(scratch, t);
+        blit(scratch, 0, 0, 160, 120, 64, 20); // additive at 64; the 20 is unused
         blit(image(33), 0, 0, 160, 120, 255, 0);
         break;
 
     case 2: // tunnel with heart sprites
+        fx.tunnel.render(screen, t);
         break;
 
     case 3: // star sprites over an image, greetings
@@ -111,11 +119,16 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
         drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
 
-    case 4: // metaballs, greetings
+    case 4: { // metaballs, greetings
+        fx.metaballs.render(scratch, metaballsTime(t, spectrum[4], spectrum[18]));
+        const Offset pan = metaballsPan(t);
+        blit(scratch, pan.x, pan.y, 320, 240, 0, 255);
         drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
+    }
 
     case 5: // tunnel, greetings
+        fx.tunnel.render(screen, t);
         drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
 
@@ -128,9 +141,16 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
 
     case 8: // image shaken by the music, plasma and tunnel added
         blit(image(5), 0, musicShakeOffset(spectrum[3]), 160, 120, 0, 255);
+        fx.plasma.render(scratch, t);
+        blit(scratch, 0, 0, 160, 120, 128, 255);
+        fx.tunnel.render(scratch, t);
+        blit(scratch, 0, 0, 160, 120, 128, 255);
         break;
 
     case 9: // tunnel with sprites, added twice
+        fx.tunnel.render(scratch, t);
+        blit(scratch, 0, 0, 160, 120, 255, 255);
+        blit(scratch, 0, 0, 160, 120, 255, 255);
         break;
     }
 }
