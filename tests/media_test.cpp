@@ -206,17 +206,17 @@ TEST_F(Media, TunnelTextureHasVariedAlphaAndTilesBothWays)
     ASSERT_EQ(b.width, 256);
     ASSERT_EQ(b.height, 256);
 
-    // Alpha is the brightness on screen: dim plates, bright rings, nowhere empty.
-    int dim = 0, full = 0, zero = 0;
+    // Alpha shapes the brightness on screen: low in the seams, full on the rings, nowhere empty.
+    int low = 0, full = 0, zero = 0;
     for (int i = 0; i < 256 * 256; ++i) {
         const unsigned a = pixelA(b.pixels[i]);
-        dim += a < 128 ? 1 : 0;
+        low += a < 128 ? 1 : 0;
         full += a == 255 ? 1 : 0;
         zero += a == 0 ? 1 : 0;
     }
-    EXPECT_GT(dim, 256 * 256 / 4);
-    EXPECT_GT(full, 256 * 256 / 50);
-    EXPECT_LT(zero, 256 * 256 / 10);
+    EXPECT_GT(low, 256 * 256 / 10);
+    EXPECT_GT(full, 256 * 256 / 20);
+    EXPECT_EQ(zero, 0);
 
     // Across each wrap the texture changes no more than between neighbours inside it.
     for (bool rows : {false, true}) {
@@ -270,6 +270,8 @@ TEST_F(Media, CreditsCoverEveryCameraViewAndRingEachObstacle)
 TEST_F(Media, SpriteFramesFadeOutAtTheirEdges)
 {
     // The sprites are scaled up to six times; a lit frame border would show as a square.
+    // Each frame must show something, if faintly: hundreds of them are added on top of
+    // each other at once.
     for (const Load& l : loads) {
         if (l.shape != Shape::Strip)
             continue;
@@ -287,7 +289,7 @@ TEST_F(Media, SpriteFramesFadeOutAtTheirEdges)
                     if (x == 0 || y == 0 || x == h - 1 || y == h - 1)
                         border = std::max(border, v);
                 }
-            EXPECT_GT(peak, 200) << "frame " << f << " is faint";
+            EXPECT_GT(peak, 24) << "frame " << f << " is empty";
             EXPECT_LE(border, 8) << "frame " << f << " has a lit edge";
         }
     }

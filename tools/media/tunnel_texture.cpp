@@ -1,8 +1,11 @@
 // The tunnel's 256x256 texture (lent-tex): a 4x4 grid of neon rings on dark, glowing
 // plates, joined by thin rails with rivets. Every term is periodic over the 256 pixels, so
-// the texture tiles in both directions. The tunnel copies texels with their alpha and alpha
-// decides brightness on screen, so this is a light picture: rings and rails at full alpha,
-// plates dim and grained, the seams between plates darkest.
+// the texture tiles in both directions. The tunnel copies texels with their alpha and the
+// screen shows colour times alpha, so each texel's light is split into the two: alpha is
+// nearly full on the plates and falls to a third in the seams between them (rings and rails
+// always full), and the colour carries the rest. Plates kept nearly opaque matter: text
+// shadows and sprites blended over the tunnel raise alpha, and on a faint-alpha plate that
+// would light up its colour instead of darkening or tinting it.
 
 #include "artwork.h"
 
@@ -65,9 +68,12 @@ bool paintTunnelTexture(Picture& out, std::string&)
             const float tickH = besideX ? coverage(std::fabs(cy) - 0.8f) : 0.0f;
             const float tickV = besideY ? coverage(std::fabs(cx) - 0.8f) : 0.0f;
             light = light + neon * (0.8f * std::max(tickH, tickV));
-            out.at(x, y) = light;
+            // The alpha pattern: grained plates, dark seams; never below the light itself.
+            const float pattern = (0.35f + 0.6f * smoothstep(0.0f, 8.0f, seam)) * (0.9f + 0.1f * grain);
+            const float alpha = std::max({pattern, light.r, light.g, light.b});
+            out.at(x, y) = {std::min(1.0f, light.r / alpha), std::min(1.0f, light.g / alpha),
+                            std::min(1.0f, light.b / alpha), std::min(1.0f, alpha)};
         }
     }
-    lightToAlpha(out);
     return true;
 }
