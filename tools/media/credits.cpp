@@ -2,7 +2,8 @@
 // stream glows on, the "vOOk" logo above the source at (105, 50), and the four obstacles as
 // dark orbs with neon rims at their exact centres and radii, each carrying one line of the
 // credits, so the text stays clear while the particles flow round it. A trail of faint dots
-// marks the camera's path; the last view ends on a thank-you.
+// marks the camera's path; the last views end on a thank-you, placed where the camera is
+// when the swarm's scene ends (x about 161) and where it stops a second later (x 184).
 
 #include "artwork.h"
 #include "pixel_font.h"
@@ -148,7 +149,7 @@ bool paintCredits(Picture& out, std::string& error)
         if (!letter(out, orb.label, orb.x, orb.y, 2, orb.rim, orb.rim * 0.6f, error))
             return false;
     }
-    if (!letter(out, "thanks for watching!", 184.0f, 588.0f, 1, rgb(255, 220, 140), rgb(255, 120, 40), error))
+    if (!letter(out, "thanks for watching!", 165.0f, 588.0f, 1, rgb(255, 220, 140), rgb(255, 120, 40), error))
         return false;
     makeOpaque(out);
     return true;
