@@ -5,6 +5,7 @@
 // they are destroyed in reverse. The particle swarm comes later: loadImages creates it once
 // its background image is loaded.
 
+#include "effects/landscape.h"
 #include "effects/metaballs.h"
 #include "effects/noise.h"
 #include "effects/plasma.h"
@@ -16,6 +17,7 @@ struct EffectSet {
     NoiseEffect noise2;
     PlasmaEffect plasma;
     TunnelEffect tunnel;
+    LandscapeEffect landscape;
 };
 
 // The instances, constructed on the first call; the programs call it before anything else.
