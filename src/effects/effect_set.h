@@ -5,7 +5,12 @@
 // they are destroyed in reverse. The particle swarm comes later: loadImages creates it once
 // its background image is loaded.
 
+#include "effects/particle_swarm.h"
+#include "effects/sprite_particles.h"
+
 struct EffectSet {
+    SpriteParticles sprites;
+    ParticleSwarm* swarm = nullptr;  // created by loadImages; null when that failed
 };
 
 // The instances, constructed on the first call; the programs call it before anything else.

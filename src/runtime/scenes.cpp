@@ -96,12 +96,18 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
         break;
 
     case 2: // tunnel with heart sprites
+        effects().sprites.alpha = 255;
+        effects().sprites.add = 16;
+        effects().sprites.renderWithImage(screen, image(40), t);
         break;
 
     case 3: // star sprites over an image, greetings
         if (greetingsStartTime == 0.0f)
             greetingsStartTime = t;
         blit(image(35), 0, 0, 160, 120, 0, 255);
+        effects().sprites.alpha = 255;
+        effects().sprites.add = 64;
+        effects().sprites.renderWithImage(screen, image(51), t);
         break;
 
     case 4: // metaballs, greetings
@@ -111,17 +117,23 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
         break;
 
     case 6: // flame sprites over an image
+        effects().sprites.alpha = 255;
+        effects().sprites.add = 64;
         blit(image(1), 0, 0, 160, 120, 0, 255);
+        effects().sprites.renderWithImage(screen, image(50), flameSpriteTime(t, spectrum[8]));
         break;
 
     case 7: // particle swarm
+        if (Effect* swarm = effects().swarm)
+            swarm->render(screen, t);
         break;
 
     case 8: // image shaken by the music, plasma and tunnel added
         blit(image(5), 0, musicShakeOffset(spectrum[3]), 160, 120, 0, 255);
         break;
 
-    case 9: // tunnel with sprites, added twice
+    case 9: // tunnel with sprites, added twice; alpha and add stay as scene 6 left them
+        effects().sprites.renderWithImage(scratch, image(41), t);
         break;
     }
 }
