@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
 build-essential cmake pkg-config
 libsdl1.2-compat-dev libsdl-image1.2-dev libgl-dev
-libmpg123-dev libkissfft-dev
+libmpg123-dev libkissfft-dev libsamplerate0-dev
 libpng-dev libfreetype-dev fonts-dejavu-core
 libgtest-dev libgmock-dev libbenchmark-dev
 lame ffmpeg

@@ -11,13 +11,13 @@ echo "== tests (build/)"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DDEMO_SANITIZE=address,undefined \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=address,undefined \
       -DDEMO_BUILD_BENCH=OFF -DDEMO_BUILD_TOOLS=OFF >/dev/null
 cmake --build build-asan -j "$jobs" --target unit_tests
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
 
 echo "== audio tests under ThreadSanitizer (build-tsan/)"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DDEMO_SANITIZE=thread \
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=thread \
       -DDEMO_BUILD_BENCH=OFF -DDEMO_BUILD_TOOLS=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target unit_tests
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L unit -R 'Audio|Fsound|Decoder|Spectrum'

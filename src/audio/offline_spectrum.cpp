@@ -1,28 +1,69 @@
 #include "audio/offline_spectrum.h"
 
-#include <algorithm>
+#include "audio/mp3_decoder.h"
+#include "audio/spectrum_analyser.h"
 
-// No decoder yet: every file is unreadable and every spectrum is zeros.
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int WINDOW = SpectrumAnalyser::WINDOW_SIZE;
+constexpr std::size_t READ_FRAMES = 8192;
+
+} // namespace
 
 struct OfflineSpectrum::Decoded {
+    std::vector<std::int16_t> frames;  // interleaved stereo at 44,100 Hz
+    SpectrumAnalyser analyser;
 };
 
 OfflineSpectrum::OfflineSpectrum() = default;
 OfflineSpectrum::~OfflineSpectrum() = default;
 
-bool OfflineSpectrum::open(const char*)
+bool OfflineSpectrum::open(const char* path)
 {
-    return false;
+    decoded.reset();
+    Mp3Decoder decoder;
+    if (!decoder.open(path, Mp3Decoder::DEFAULT_RATE))
+        return false;
+    auto result = std::make_unique<Decoded>();
+    std::size_t frameCount = 0;
+    for (;;) {
+        result->frames.resize(2 * (frameCount + READ_FRAMES));
+        const std::size_t got = decoder.read(result->frames.data() + 2 * frameCount, READ_FRAMES);
+        frameCount += got;
+        if (got < READ_FRAMES)
+            break;
+    }
+    result->frames.resize(2 * frameCount);
+    result->frames.shrink_to_fit();
+    decoded = std::move(result);
+    return true;
 }
 
 std::int64_t OfflineSpectrum::sampleCount() const
 {
-    return 0;
+    return decoded ? static_cast<std::int64_t>(decoded->frames.size() / 2) : 0;
 }
 
-void OfflineSpectrum::spectrumAt(std::int64_t, float* bins) const
+void OfflineSpectrum::spectrumAt(std::int64_t endSample, float* bins) const
 {
-    std::fill(bins, bins + 512, 0.0f);
+    const std::int64_t count = sampleCount();
+    // Windows that lie wholly outside the music are silence; this also keeps the
+    // arithmetic below away from overflow.
+    if (count == 0 || endSample <= 0 || endSample - WINDOW >= count) {
+        std::fill(bins, bins + SpectrumAnalyser::BIN_COUNT, 0.0f);
+        return;
+    }
+    float window[WINDOW];
+    const std::int64_t start = endSample - WINDOW;
+    for (int i = 0; i < WINDOW; ++i) {
+        const std::int64_t s = start + i;
+        window[i] = (s >= 0 && s < count)
+                        ? monoSample(decoded->frames[static_cast<std::size_t>(2 * s)],
+                                     decoded->frames[static_cast<std::size_t>(2 * s + 1)])
+                        : 0.0f;
+    }
+    decoded->analyser.analyse(window, bins);
 }
-
-void setSpectrumOverride(const float*) {}

@@ -26,6 +26,7 @@ private:
     std::unique_ptr<Decoded> decoded;
 };
 
-// While bins is non-null, FSOUND_DSP_GetSpectrum returns a copy of these 512 values;
-// null returns it to the device's spectrum.
+// While bins is non-null, FSOUND_DSP_GetSpectrum returns a copy of these 512 values, copied
+// afresh at each call (so bins must stay valid while set); null returns it to the device's
+// spectrum.
 void setSpectrumOverride(const float* bins);

@@ -1,6 +1,7 @@
 #include "canvas/bitmap.h"
 
 #include <algorithm>
+#include <utility>
 
 OwnedBitmap::OwnedBitmap(std::int32_t width, std::int32_t height)
     : storage(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)), 0)
@@ -10,45 +11,14 @@ OwnedBitmap::OwnedBitmap(std::int32_t width, std::int32_t height)
     view.pixels = storage.empty() ? nullptr : storage.data();
 }
 
+OwnedBitmap::OwnedBitmap(OwnedBitmap&& other) noexcept : storage(std::move(other.storage)), view(other.view)
+{
+    other.view = Bitmap{};
+}
+
 void OwnedBitmap::clear()
 {
     std::fill(storage.begin(), storage.end(), 0);
-}
-
-std::uint8_t clampByte(std::int32_t v)
-{
-    if (v < 0)
-        return 0;
-    if (v > 255)
-        return 255;
-    return static_cast<std::uint8_t>(v);
-}
-
-Pixel blendAlpha(Pixel dst, Pixel src, std::int32_t alpha)
-{
-    const std::int32_t a = (static_cast<std::int32_t>(pixelA(src)) * alpha >> 8) & 0xFF;
-    if (a == 0)
-        return dst;
-    const std::int32_t inv = 255 - a;
-    if (inv == 0)
-        return src;
-    auto channel = [&](std::uint32_t d, std::uint32_t s) {
-        return clampByte((static_cast<std::int32_t>(d) * inv >> 8) + (static_cast<std::int32_t>(s) * a >> 8));
-    };
-    return makePixel(channel(pixelR(dst), pixelR(src)), channel(pixelG(dst), pixelG(src)),
-                     channel(pixelB(dst), pixelB(src)), clampByte(static_cast<std::int32_t>(pixelA(dst)) + a));
-}
-
-Pixel blendAdd(Pixel dst, Pixel src, std::int32_t amount)
-{
-    const std::int32_t a = (static_cast<std::int32_t>(pixelA(src)) * amount >> 8) & 0xFF;
-    if (a == 0)
-        return dst;
-    auto channel = [&](std::uint32_t d, std::uint32_t s) {
-        return clampByte(static_cast<std::int32_t>(d) + (static_cast<std::int32_t>(s) * a >> 8));
-    };
-    return makePixel(channel(pixelR(dst), pixelR(src)), channel(pixelG(dst), pixelG(src)),
-                     channel(pixelB(dst), pixelB(src)), clampByte(static_cast<std::int32_t>(pixelA(dst)) + a));
 }
 
 namespace {

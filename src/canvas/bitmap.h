@@ -37,6 +37,8 @@ public:
     OwnedBitmap(std::int32_t width, std::int32_t height);
     OwnedBitmap(const OwnedBitmap&) = delete;
     OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+    OwnedBitmap(OwnedBitmap&& other) noexcept;
+    OwnedBitmap& operator=(OwnedBitmap&&) = delete;
 
     Bitmap& bitmap() { return view; }
     const Bitmap& bitmap() const { return view; }
@@ -50,15 +52,45 @@ private:
 };
 
 // Returns 0 for v < 0, 255 for v > 255, else v.
-std::uint8_t clampByte(std::int32_t v);
+constexpr std::uint8_t clampByte(std::int32_t v)
+{
+    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 // a = ((src.A * alpha) >> 8) & 255. a = 0: dst. a = 255: src.
 // Else A = clampByte(dst.A + a), C = clampByte((dst.C * (255 - a)) >> 8 + (src.C * a) >> 8).
-Pixel blendAlpha(Pixel dst, Pixel src, std::int32_t alpha);
+// The colour sum never exceeds 254, so only alpha can saturate. R and B are computed together
+// in one word (each product fits 16 bits), G on its own.
+inline Pixel blendAlpha(Pixel dst, Pixel src, std::int32_t alpha)
+{
+    const std::uint32_t a = static_cast<std::uint32_t>(static_cast<std::int32_t>(pixelA(src)) * alpha >> 8) & 0xFF;
+    if (a == 0)
+        return dst;
+    const std::uint32_t inv = 255 - a;
+    if (inv == 0)
+        return src;
+    const std::uint32_t rb = (((dst & 0x00FF00FFu) * inv >> 8) & 0x00FF00FFu) + (((src & 0x00FF00FFu) * a >> 8) & 0x00FF00FFu);
+    const std::uint32_t g = (((dst & 0x0000FF00u) * inv >> 8) & 0x0000FF00u) + (((src & 0x0000FF00u) * a >> 8) & 0x0000FF00u);
+    const std::uint32_t alphaSum = pixelA(dst) + a;
+    return rb | g | ((alphaSum > 255 ? 255 : alphaSum) << 24);
+}
 
 // a = ((src.A * amount) >> 8) & 255. a = 0: dst.
 // Else A = clampByte(dst.A + a), C = clampByte(dst.C + (src.C * a) >> 8).
-Pixel blendAdd(Pixel dst, Pixel src, std::int32_t amount);
+// R and B are summed together in 9-bit lanes; a lane that carries into its ninth bit saturates.
+inline Pixel blendAdd(Pixel dst, Pixel src, std::int32_t amount)
+{
+    const std::uint32_t a = static_cast<std::uint32_t>(static_cast<std::int32_t>(pixelA(src)) * amount >> 8) & 0xFF;
+    if (a == 0)
+        return dst;
+    std::uint32_t rb = (dst & 0x00FF00FFu) + (((src & 0x00FF00FFu) * a >> 8) & 0x00FF00FFu);
+    const std::uint32_t rbCarry = rb & 0x01000100u;
+    rb = (rb | (rbCarry - (rbCarry >> 8))) & 0x00FF00FFu;
+    std::uint32_t g = (dst & 0x0000FF00u) + (((src & 0x0000FF00u) * a >> 8) & 0x0000FF00u);
+    g = (g & 0x00010000u) != 0 ? 0x0000FF00u : g;
+    const std::uint32_t alphaSum = pixelA(dst) + a;
+    return rb | g | ((alphaSum > 255 ? 255 : alphaSum) << 24);
+}
 
 // Maps the whole source onto the rectangle (x, y, width, height) of the target with
 // nearest-neighbour sampling: destination column j reads source column trunc(fx_j), where

@@ -5,10 +5,19 @@
 // they are destroyed in reverse. The particle swarm comes later: loadImages creates it once
 // its background image is loaded.
 
+#include "effects/metaballs.h"
+#include "effects/noise.h"
 #include "effects/particle_swarm.h"
+#include "effects/plasma.h"
 #include "effects/sprite_particles.h"
+#include "effects/tunnel.h"
 
 struct EffectSet {
+    NoiseEffect noise1;
+    MetaballsEffect metaballs;
+    NoiseEffect noise2;
+    PlasmaEffect plasma;
+    TunnelEffect tunnel;
     SpriteParticles sprites;
     ParticleSwarm* swarm = nullptr;  // created by loadImages; null when that failed
 };

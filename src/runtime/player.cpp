@@ -10,6 +10,8 @@
 #include "runtime/options.h"
 #include "runtime/presenter.h"
 #include "runtime/scenes.h"
+#include "text/font.h"
+#include "text/greetings.h"
 
 #include <SDL.h>
 
@@ -115,6 +117,10 @@ int runPlayer(int argc, char** argv)
         return 1;
     }
     setupOrtho2D(SCREEN_WIDTH, SCREEN_HEIGHT);
+
+    // The one font lives until runPlayer returns; the scroller and the title draw with it.
+    const BitmapFont font;
+    setGreetingsFont(&font);
     SDL_ShowCursor(0);
 
     // The two canvases live for the whole run.
@@ -137,6 +143,7 @@ int runPlayer(int argc, char** argv)
     }
 
     stopMusic();
+    setGreetingsFont(nullptr);
     SDL_Quit();
     return 0;
 }

@@ -60,6 +60,14 @@ void drawCanvasQuad(int x, int y, int width, int height)
     glEnd();
 }
 
+void beginFrame()
+{
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 void showCanvas(unsigned texture, const Bitmap& screen)
 {
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -68,18 +76,18 @@ void showCanvas(unsigned texture, const Bitmap& screen)
     drawCanvasQuad(0, 0, 640, 480);
 }
 
+void endFrame()
+{
+    glFlush();
+    SDL_GL_SwapBuffers();
+}
+
 void renderFrame(SceneSchedule& schedule, unsigned texture, float t)
 {
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
+    beginFrame();
     Bitmap& screen = schedule.screen();
     std::memset(screen.pixels, 0, static_cast<std::size_t>(screen.width) * screen.height * sizeof(Pixel));
     schedule.renderScene(t);
-
     showCanvas(texture, screen);
-    glFlush();
-    SDL_GL_SwapBuffers();
+    endFrame();
 }

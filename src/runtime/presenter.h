@@ -18,8 +18,14 @@ unsigned createDisplayTexture();
 // One GL_TRIANGLE_STRIP covering (x, y, width, height) with the canvas corner of the texture.
 void drawCanvasQuad(int x, int y, int width, int height);
 
+// Starts a frame: clears the framebuffer to black and sets texturing and alpha blending.
+void beginFrame();
+
 // Uploads the 160x120 screen canvas into the texture and draws it over the whole screen.
 void showCanvas(unsigned texture, const Bitmap& screen);
+
+// Ends a frame: flushes and swaps the buffers.
+void endFrame();
 
 // One frame: clear, let the schedule draw the cleared screen canvas for t, show it, swap.
 void renderFrame(SceneSchedule& schedule, unsigned texture, float t);

@@ -4,6 +4,7 @@
 #include "canvas/numeric.h"
 #include "effects/effect_set.h"
 #include "runtime/images.h"
+#include "text/greetings.h"
 
 #include <cmath>
 
@@ -67,7 +68,16 @@ float flameSpriteTime(float t, float s8)
     return static_cast<float>(static_cast<double>(t) + s8);
 }
 
-SceneSchedule::SceneSchedule(Bitmap screen, Bitmap scratch) : screenCanvas(screen), scratchCanvas(scratch) {}
+float SceneSchedule::greetingsTime(float t) const
+{
+    return static_cast<float>(static_cast<double>(t) - greetingsStartTime);
+}
+
+SceneSchedule::SceneSchedule(Bitmap screen, Bitmap scratch) : screenCanvas(screen), scratchCanvas(scratch)
+{
+    // The tunnel takes its texture from image slot 4 on its first frame.
+    effects().tunnel.setTextureSource(&imageTable()[4]);
+}
 
 void SceneSchedule::renderScene(float t)
 {
@@ -83,8 +93,7 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
     Bitmap& scratch = scratchCanvas;
     auto blit = [&screen](const Bitmap& source, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                           std::int32_t add, std::int32_t alpha) { blitScaled(source, screen, x, y, w, h, add, alpha); };
-    (void)scratch;
-    (void)spectrum;
+    EffectSet& fx = effects();
 
     switch (scene) {
     case 0: // title landscape
@@ -92,48 +101,68 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
 
     case 1: // plasma and tunnel over an image
         blit(image(5), 0, 0, 160, 120, 0, 255);
+        fx.plasma.render(scratch, t);
+        blit(scratch, 0, 0, 160, 120, 0, 83);
+        fx.tunnel.render(scratch, t);
+        blit(scratch, 0, 0, 160, 120, 64, 20); // additive at 64; the 20 is unused
         blit(image(33), 0, 0, 160, 120, 255, 0);
         break;
 
     case 2: // tunnel with heart sprites
-        effects().sprites.alpha = 255;
-        effects().sprites.add = 16;
-        effects().sprites.renderWithImage(screen, image(40), t);
+        fx.tunnel.render(screen, t);
+        fx.sprites.alpha = 255;
+        fx.sprites.add = 16;
+        fx.sprites.renderWithImage(screen, image(40), t);
         break;
 
     case 3: // star sprites over an image, greetings
         if (greetingsStartTime == 0.0f)
             greetingsStartTime = t;
         blit(image(35), 0, 0, 160, 120, 0, 255);
-        effects().sprites.alpha = 255;
-        effects().sprites.add = 64;
-        effects().sprites.renderWithImage(screen, image(51), t);
+        fx.sprites.alpha = 255;
+        fx.sprites.add = 64;
+        fx.sprites.renderWithImage(screen, image(51), t);
+        drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
 
-    case 4: // metaballs, greetings
+    case 4: { // metaballs, greetings
+        fx.metaballs.render(scratch, metaballsTime(t, spectrum[4], spectrum[18]));
+        const Offset pan = metaballsPan(t);
+        blit(scratch, pan.x, pan.y, 320, 240, 0, 255);
+        drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
+    }
 
     case 5: // tunnel, greetings
+        fx.tunnel.render(screen, t);
+        drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
 
     case 6: // flame sprites over an image
-        effects().sprites.alpha = 255;
-        effects().sprites.add = 64;
+        fx.sprites.alpha = 255;
+        fx.sprites.add = 64;
         blit(image(1), 0, 0, 160, 120, 0, 255);
-        effects().sprites.renderWithImage(screen, image(50), flameSpriteTime(t, spectrum[8]));
+        fx.sprites.renderWithImage(screen, image(50), flameSpriteTime(t, spectrum[8]));
         break;
 
     case 7: // particle swarm
-        if (Effect* swarm = effects().swarm)
+        if (Effect* swarm = fx.swarm)
             swarm->render(screen, t);
         break;
 
     case 8: // image shaken by the music, plasma and tunnel added
         blit(image(5), 0, musicShakeOffset(spectrum[3]), 160, 120, 0, 255);
+        fx.plasma.render(scratch, t);
+        blit(scratch, 0, 0, 160, 120, 128, 255);
+        fx.tunnel.render(scratch, t);
+        blit(scratch, 0, 0, 160, 120, 128, 255);
         break;
 
     case 9: // tunnel with sprites, added twice; alpha and add stay as scene 6 left them
-        effects().sprites.renderWithImage(scratch, image(41), t);
+        fx.tunnel.render(scratch, t);
+        blit(scratch, 0, 0, 160, 120, 255, 255);
+        fx.sprites.renderWithImage(scratch, image(41), t);
+        blit(scratch, 0, 0, 160, 120, 255, 255);
         break;
     }
 }

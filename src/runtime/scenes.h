@@ -43,6 +43,8 @@ public:
     float greetingsStart() const { return greetingsStartTime; }
 
 private:
+    // Seconds since the greetings began: t - greetingsStart rounded to a float.
+    float greetingsTime(float t) const;
     void drawScene(int scene, float t, const float* spectrum);
 
     Bitmap screenCanvas;

@@ -1,0 +1,109 @@
+#include "effects/plasma.h"
+
+#include "canvas/message_box.h"
+#include "canvas/numeric.h"
+#include "canvas/random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr int WIDTH = 160;
+constexpr int HEIGHT = 120;
+constexpr int TEXTURE_SIZE = 256;
+constexpr int SMOOTHING_PASSES = 16;
+
+// Fills the texture with rand() & 127, smooths it in place sixteen times with the mean of the
+// four wrapped neighbours (texels later in a pass see the new values), then remaps each texel.
+void buildTexture(std::uint8_t* texels)
+{
+    for (int i = 0; i < TEXTURE_SIZE * TEXTURE_SIZE; ++i)
+        texels[i] = static_cast<std::uint8_t>(rng::rand() & 127);
+
+    constexpr int mask = TEXTURE_SIZE - 1;
+    for (int pass = 0; pass < SMOOTHING_PASSES; ++pass)
+        for (int row = 0; row < TEXTURE_SIZE; ++row) {
+            const std::uint8_t* above = texels + ((row - 1) & mask) * TEXTURE_SIZE;
+            const std::uint8_t* below = texels + ((row + 1) & mask) * TEXTURE_SIZE;
+            std::uint8_t* line = texels + row * TEXTURE_SIZE;
+            for (int column = 0; column < TEXTURE_SIZE; ++column) {
+                const int sum = line[(column - 1) & mask] + line[(column + 1) & mask] + above[column] + below[column];
+                line[column] = static_cast<std::uint8_t>(sum / 4);
+            }
+        }
+
+    for (int i = 0; i < TEXTURE_SIZE * TEXTURE_SIZE; ++i)
+        texels[i] = plasmaRemap(texels[i]);
+}
+
+} // namespace
+
+std::uint8_t plasmaAngleByte(int column, int row)
+{
+    constexpr double raysPerRadian = 40.74366543152521; // 128 / pi
+    float x = static_cast<float>(column - WIDTH / 2);
+    float y = static_cast<float>(row - HEIGHT / 2) * 1.2f;
+    if (x == 0.0f)
+        x = 0.000001f;
+    if (y == 0.0f)
+        y = 0.000001f;
+    const double q = std::atan(static_cast<double>(y) / static_cast<double>(x));
+    // Left of the centre the ray count runs back from 127, which puts the exact left
+    // diagonals one ray lower than the plain angle.
+    const double b = x > 0.0f ? std::floor(q * raysPerRadian) : 127.0 - std::floor(q * -raysPerRadian);
+    return static_cast<std::uint8_t>(static_cast<int>(b) & 255);
+}
+
+std::uint8_t plasmaRemap(int smoothed)
+{
+    return static_cast<std::uint8_t>((5 * (smoothed - 32) / 3) & 255);
+}
+
+std::int32_t plasmaOffset(float t)
+{
+    return truncToInt(50.0 * static_cast<double>(t));
+}
+
+PlasmaEffect::PlasmaEffect()
+{
+    texels = new (std::nothrow) std::uint8_t[TEXTURE_SIZE * TEXTURE_SIZE];
+    table = new (std::nothrow) std::uint16_t[WIDTH * HEIGHT];
+    if (texels == nullptr || table == nullptr) {
+        showMessage("Error", "Not enough memory for the plasma's texture and table; the plasma stays dark.");
+        delete[] texels;
+        delete[] table;
+        texels = nullptr;
+        table = nullptr;
+        return;
+    }
+    buildTexture(texels);
+    for (int row = 0; row < HEIGHT; ++row)
+        for (int column = 0; column < WIDTH; ++column)
+            table[row * WIDTH + column] = static_cast<std::uint16_t>(256 * plasmaAngleByte(column, row));
+}
+
+PlasmaEffect::~PlasmaEffect()
+{
+    delete[] table;
+    delete[] texels;
+}
+
+void PlasmaEffect::render(Bitmap& target, float t)
+{
+    if (table == nullptr || target.pixels == nullptr)
+        return;
+    const int rows = std::min(target.height, HEIGHT);
+    const int columns = std::min(target.width, WIDTH);
+    // Unsigned, so the sum wraps modulo 2^32 and hence modulo 65,536.
+    const std::uint32_t offset = static_cast<std::uint32_t>(plasmaOffset(t));
+    for (int row = 0; row < rows; ++row) {
+        const std::uint16_t* entries = table + row * WIDTH;
+        Pixel* out = target.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(target.width);
+        for (int column = 0; column < columns; ++column) {
+            const std::uint32_t v = texels[(entries[column] + offset) & 0xFFFFu];
+            out[column] = v * 0x020204u | 0xFF000000u;
+        }
+    }
+}

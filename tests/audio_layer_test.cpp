@@ -1,0 +1,185 @@
+#include "audio/fsound.h"
+#include "audio/offline_spectrum.h"
+
+#include "audio_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using audio_test::binFrequency;
+using audio_test::FixtureDir;
+using audio_test::sineSamples;
+
+void useAudioDriver(const char* name)
+{
+    setenv("SDL_AUDIODRIVER", name, 1);
+}
+
+std::vector<float> spectrum()
+{
+    const float* bins = FSOUND_DSP_GetSpectrum();
+    return std::vector<float>(bins, bins + FSOUND_SPECTRUM_SIZE);
+}
+
+bool allZero(const std::vector<float>& bins)
+{
+    return std::all_of(bins.begin(), bins.end(), [](float b) { return b == 0.0f; });
+}
+
+int peakBin(const std::vector<float>& bins)
+{
+    return static_cast<int>(std::max_element(bins.begin(), bins.end()) - bins.begin());
+}
+
+// Polls the spectrum, as the frame loop does, until it satisfies done or the time is up.
+bool waitForSpectrum(const std::function<bool(const std::vector<float>&)>& done, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done(spectrum()))
+            return true;
+        FSOUND_Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+bool toneSounds(const std::vector<float>& bins, int bin)
+{
+    return bins[bin] > 0.3f && peakBin(bins) == bin;
+}
+
+// A stereo tone at a bin's centre frequency, amplitude 0.5.
+std::string toneMp3(const FixtureDir& dir, int bin, double seconds)
+{
+    const auto frames = static_cast<std::size_t>(44100 * seconds);
+    return dir.writeMp3("tone.mp3", 44100, 2, sineSamples(44100, 2, frames, binFrequency(bin), 0.5), "-b 128");
+}
+
+TEST(AudioLayer, PlaysATuneAndFallsSilentAfterIt)
+{
+    FixtureDir dir;
+    const std::string path = toneMp3(dir, 8, 1.0);
+    ASSERT_FALSE(path.empty());
+    useAudioDriver("dummy");
+    EXPECT_TRUE(allZero(spectrum())) << "no device yet";
+
+    ASSERT_NE(FSOUND_Init(44100, 2, 0), 0);
+    FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0, 0);
+    ASSERT_NE(stream, nullptr);
+    FSOUND_DSPUNIT* fft = FSOUND_DSP_GetFFTUnit();
+    ASSERT_NE(fft, nullptr);
+    EXPECT_TRUE(allZero(spectrum())) << "unit off, nothing playing";
+    EXPECT_EQ(FSOUND_DSP_SetActive(fft, 1), 1);
+    EXPECT_TRUE(allZero(spectrum())) << "nothing playing yet";
+
+    EXPECT_GE(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+    ASSERT_TRUE(waitForSpectrum([](const std::vector<float>& s) { return toneSounds(s, 8); }, 2.0));
+    const std::vector<float> playing = spectrum();
+    EXPECT_NEAR(playing[8], 0.475f, 0.05f);
+
+    FSOUND_DSP_SetActive(fft, 0);
+    EXPECT_TRUE(allZero(spectrum())) << "unit switched off";
+    FSOUND_DSP_SetActive(fft, 1);
+
+    EXPECT_TRUE(waitForSpectrum(allZero, 3.0)) << "the tune ends and the spectrum falls to zero";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(allZero(spectrum())) << "and stays there: the stream plays once";
+
+    EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+    FSOUND_Close();
+    EXPECT_TRUE(allZero(spectrum()));
+}
+
+TEST(AudioLayer, InitFailsWithoutADeviceAndRecoversLater)
+{
+    FixtureDir dir;
+    const std::string path = toneMp3(dir, 4, 0.5);
+    ASSERT_FALSE(path.empty());
+    useAudioDriver("no-such-driver");
+    EXPECT_EQ(FSOUND_Init(44100, 2, 0), 0);
+
+    // The rest of the calls stay harmless without a device.
+    FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0, 0);
+    ASSERT_NE(stream, nullptr);
+    FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
+    EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, stream), -1);
+    FSOUND_Update();
+    EXPECT_TRUE(allZero(spectrum()));
+    EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+    FSOUND_Close();
+
+    useAudioDriver("dummy");
+    EXPECT_NE(FSOUND_Init(44100, 2, 0), 0);
+    EXPECT_NE(FSOUND_Init(44100, 2, 0), 0) << "a second init keeps the open device";
+    FSOUND_Close();
+    FSOUND_Close();
+}
+
+TEST(AudioLayer, CallsOutsideTheirStateAreHarmless)
+{
+    FSOUND_Close();
+    EXPECT_EQ(FSOUND_Stream_Close(nullptr), 0);
+    EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, nullptr), -1);
+    EXPECT_EQ(FSOUND_DSP_SetActive(nullptr, 1), 0);
+    EXPECT_EQ(FSOUND_Stream_Open(nullptr, FSOUND_NORMAL, 0, 0), nullptr);
+    EXPECT_EQ(FSOUND_Stream_Open("/nonexistent/demo.mp3", FSOUND_NORMAL, 0, 0), nullptr);
+    FSOUND_Update();
+    EXPECT_TRUE(allZero(spectrum()));
+}
+
+TEST(AudioLayer, StoppingMidTuneSilencesAtOnce)
+{
+    FixtureDir dir;
+    const std::string path = toneMp3(dir, 3, 3.0);
+    ASSERT_FALSE(path.empty());
+    useAudioDriver("dummy");
+    const struct {
+        const char* name;
+        bool closeStreamFirst;
+    } cases[] = {{"stream closed, then the layer", true}, {"layer closed under a playing stream", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(FSOUND_Init(44100, 2, 0), 0);
+        FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0, 0);
+        ASSERT_NE(stream, nullptr);
+        FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
+        FSOUND_Stream_Play(FSOUND_FREE, stream);
+        ASSERT_TRUE(waitForSpectrum([](const std::vector<float>& s) { return toneSounds(s, 3); }, 2.0));
+        if (c.closeStreamFirst) {
+            EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+            EXPECT_TRUE(allZero(spectrum()));
+            FSOUND_Close();
+        } else {
+            FSOUND_Close();
+            EXPECT_TRUE(allZero(spectrum()));
+            EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+        }
+        EXPECT_TRUE(allZero(spectrum()));
+    }
+}
+
+TEST(AudioLayer, SpectrumOverrideIsCopiedAtEachCall)
+{
+    std::vector<float> bins(FSOUND_SPECTRUM_SIZE);
+    for (int k = 0; k < FSOUND_SPECTRUM_SIZE; ++k)
+        bins[static_cast<std::size_t>(k)] = static_cast<float>(k) * 0.25f;
+    setSpectrumOverride(bins.data());
+    EXPECT_EQ(spectrum(), bins) << "no device needed";
+    bins[3] = 7.0f;
+    const float* result = FSOUND_DSP_GetSpectrum();
+    EXPECT_EQ(result[3], 7.0f);
+    EXPECT_NE(result, bins.data()) << "a copy, owned by the layer";
+    setSpectrumOverride(nullptr);
+    EXPECT_TRUE(allZero(spectrum()));
+}
+
+} // namespace

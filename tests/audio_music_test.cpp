@@ -1,0 +1,101 @@
+#include "runtime/music.h"
+
+#include "audio/fsound.h"
+#include "canvas/message_box.h"
+
+#include "audio_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using audio_test::FixtureDir;
+
+struct Box {
+    std::string caption;
+    std::string text;
+    unsigned style;
+    bool operator==(const Box& other) const
+    {
+        return caption == other.caption && text == other.text && style == other.style;
+    }
+};
+
+std::vector<Box> boxes;
+
+void recordBox(const char* caption, const char* text, unsigned style)
+{
+    boxes.push_back({caption, text, style});
+}
+
+// Starts the music in dir as the working directory and with the given audio driver; returns
+// the message boxes shown.
+std::vector<Box> startMusicIn(const FixtureDir& dir, const char* driver)
+{
+    boxes.clear();
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    setMessageSink(recordBox);
+    startMusic();
+    setMessageSink(nullptr);
+    std::filesystem::current_path(previous);
+    return boxes;
+}
+
+bool spectrumMoves(double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const float* bins = FSOUND_DSP_GetSpectrum();
+        for (int k = 0; k < FSOUND_SPECTRUM_SIZE; ++k) {
+            if (bins[k] > 0.1f)
+                return true;
+        }
+        FSOUND_Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(AudioMusic, TellsTheUserOnceAndGoesOnSilently)
+{
+    FixtureDir dir;
+    const std::vector<Box> foo = {{"FSOUND Error", "foo", MB_OK}};
+    const std::vector<Box> bar = {{"FSOUND Error", "bar", MB_OK}};
+
+    EXPECT_EQ(startMusicIn(dir, "no-such-driver"), foo) << "no device: only foo, never bar";
+    EXPECT_FALSE(spectrumMoves(0.1));
+    stopMusic();
+
+    EXPECT_EQ(startMusicIn(dir, "dummy"), bar) << "no demo.mp3";
+    EXPECT_FALSE(spectrumMoves(0.1));
+    stopMusic();
+
+    dir.writeBytes("demo.mp3", audio_test::randomBytes(20000, 5));
+    EXPECT_EQ(startMusicIn(dir, "dummy"), bar) << "demo.mp3 is not MP3";
+    stopMusic();
+}
+
+TEST(AudioMusic, PlaysDemoMp3FromTheWorkingDirectory)
+{
+    FixtureDir dir;
+    const std::string path = dir.writeMp3("demo.mp3", 44100, 2,
+                                          audio_test::sineSamples(44100, 2, 44100, audio_test::binFrequency(3), 0.8),
+                                          "-b 128");
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(startMusicIn(dir, "dummy").empty());
+    EXPECT_TRUE(spectrumMoves(2.0));
+    EXPECT_GT(FSOUND_DSP_GetSpectrum()[3], 0.5f);
+    stopMusic();
+    EXPECT_EQ(FSOUND_DSP_GetSpectrum()[3], 0.0f);
+}
+
+} // namespace

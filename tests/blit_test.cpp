@@ -1,0 +1,170 @@
+#include "canvas/bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// The unclipped accumulator walk, pixel by pixel, as the reference for the clipped blit.
+void referenceBlit(const Bitmap& source, Bitmap& target, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height, std::int32_t add, std::int32_t alpha)
+{
+    if (width == 0 || height == 0 || source.pixels == nullptr || target.pixels == nullptr)
+        return;
+    const float stepX = static_cast<float>(source.width) / static_cast<float>(width);
+    const float stepY = static_cast<float>(source.height) / static_cast<float>(height);
+    float fy = 0.0f;
+    for (std::int32_t i = 0; i < height; ++i) {
+        const std::int32_t sy = static_cast<std::int32_t>(fy);
+        const std::int64_t dy = static_cast<std::int64_t>(y) + i;
+        float fx = 0.0f;
+        for (std::int32_t j = 0; j < width; ++j) {
+            const std::int32_t sx = static_cast<std::int32_t>(fx);
+            const std::int64_t dx = static_cast<std::int64_t>(x) + j;
+            if (sx >= 0 && sx < source.width && sy >= 0 && sy < source.height && dx >= 0 && dx < target.width &&
+                dy >= 0 && dy < target.height) {
+                const Pixel s = source.pixels[sy * source.width + sx];
+                Pixel& d = target.pixels[dy * target.width + dx];
+                d = add != 0 ? blendAdd(d, s, add) : blendAlpha(d, s, alpha);
+            }
+            fx += stepX;
+        }
+        fy += stepY;
+    }
+}
+
+// A source whose every pixel is distinct, so a wrong sample position shows.
+OwnedBitmap numberedSource(std::int32_t width, std::int32_t height)
+{
+    OwnedBitmap bitmap(width, height);
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            bitmap.at(x, y) = makePixel(x & 255, y & 255, (x * 7 + y * 13) & 255, 128 + ((x + y) & 127));
+    return bitmap;
+}
+
+std::vector<Pixel> pixelsOf(const OwnedBitmap& bitmap)
+{
+    const Bitmap& b = bitmap.bitmap();
+    return std::vector<Pixel>(b.pixels, b.pixels + static_cast<std::size_t>(b.width) * b.height);
+}
+
+void fillTarget(OwnedBitmap& target)
+{
+    for (std::int32_t y = 0; y < target.bitmap().height; ++y)
+        for (std::int32_t x = 0; x < target.bitmap().width; ++x)
+            target.at(x, y) = makePixel(30, 60, 90, 40);
+}
+
+struct Rect {
+    std::int32_t x, y, width, height;
+};
+
+TEST(Blit, ClippedWalkMatchesTheFullWalk)
+{
+    // Steps that are not powers of two accumulate rounding error; the clipped blit must still
+    // read the source pixel the full walk reads, at every edge of the target.
+    const Rect rects[] = {
+        {0, 0, 160, 120},     {-50, 0, 320, 240},  {3, 5, 7, 11},       {-180, -170, 201, 201},
+        {100, 80, 179, 156},  {-37, 61, 134, 112}, {150, 110, 67, 89},  {-200, -200, 224, 224},
+        {159, 119, 44, 44},   {-43, -31, 44, 44},  {10, -90, 112, 112}, {-90, 10, 97, 131},
+        {0, 0, 1, 1},         {5, 7, 1000, 3},     {-999, -5, 1100, 130}, {40, 30, 13, 1},
+    };
+    const OwnedBitmap sources[] = {numberedSource(32, 32), numberedSource(160, 120), numberedSource(64, 64),
+                                   numberedSource(7, 3)};
+    for (const OwnedBitmap& source : sources) {
+        for (const Rect& r : rects) {
+            for (int mode = 0; mode < 2; ++mode) {
+                OwnedBitmap expected(160, 120);
+                OwnedBitmap actual(160, 120);
+                fillTarget(expected);
+                fillTarget(actual);
+                const int add = mode == 0 ? 0 : 64;
+                referenceBlit(source.bitmap(), expected.bitmap(), r.x, r.y, r.width, r.height, add, 200);
+                blitScaled(source.bitmap(), actual.bitmap(), r.x, r.y, r.width, r.height, add, 200);
+                ASSERT_EQ(pixelsOf(actual), pixelsOf(expected))
+                    << "source " << source.bitmap().width << "x" << source.bitmap().height << " rect " << r.x << ","
+                    << r.y << " " << r.width << "x" << r.height << " add " << add;
+            }
+        }
+    }
+}
+
+TEST(Blit, SameSizeCopiesEveryPixelOnce)
+{
+    const OwnedBitmap source = numberedSource(160, 120);
+    OwnedBitmap target(160, 120);
+    blitScaled(source.bitmap(), target.bitmap(), 0, 0, 160, 120, 255, 0);
+    for (std::int32_t y = 0; y < 120; ++y)
+        for (std::int32_t x = 0; x < 160; ++x) {
+            const Pixel s = source.at(x, y);
+            ASSERT_EQ(target.at(x, y), blendAdd(0, s, 255)) << x << "," << y;
+        }
+}
+
+TEST(Blit, DoubleSizeRepeatsBlocksAndClipsLeft)
+{
+    const OwnedBitmap source = numberedSource(160, 120);
+    OwnedBitmap target(160, 120);
+    blitScaled(source.bitmap(), target.bitmap(), -50, 0, 320, 240, 255, 0);
+    // Target column 0 is step j = 50, which reads source column 25; rows repeat in pairs.
+    EXPECT_EQ(target.at(0, 0), blendAdd(0, source.at(25, 0), 255));
+    EXPECT_EQ(target.at(1, 0), blendAdd(0, source.at(25, 0), 255));
+    EXPECT_EQ(target.at(2, 0), blendAdd(0, source.at(26, 0), 255));
+    EXPECT_EQ(target.at(0, 1), blendAdd(0, source.at(25, 0), 255));
+    EXPECT_EQ(target.at(0, 2), blendAdd(0, source.at(25, 1), 255));
+    EXPECT_EQ(target.at(159, 119), blendAdd(0, source.at(104, 59), 255));
+}
+
+TEST(Blit, NothingDrawnForEmptyOrDegenerateInput)
+{
+    const OwnedBitmap source = numberedSource(32, 32);
+    const Bitmap emptySource{};
+    Bitmap emptyTarget{};
+    OwnedBitmap target(160, 120);
+    fillTarget(target);
+    const std::vector<Pixel> before = pixelsOf(target);
+
+    blitScaled(source.bitmap(), target.bitmap(), 0, 0, 0, 50, 0, 255);
+    blitScaled(source.bitmap(), target.bitmap(), 0, 0, 50, 0, 0, 255);
+    blitScaled(source.bitmap(), target.bitmap(), 0, 0, -5, 50, 0, 255);
+    blitScaled(emptySource, target.bitmap(), 0, 0, 160, 120, 0, 255);
+    blitScaled(source.bitmap(), emptyTarget, 0, 0, 160, 120, 0, 255);
+    blitScaled(source.bitmap(), target.bitmap(), 0, 0, 160, 120, 0, 0);
+    blitScaled(source.bitmap(), target.bitmap(), 0, 0, 160, 120, 0, 0);
+    EXPECT_EQ(pixelsOf(target), before);
+}
+
+TEST(Blit, FarAwayPositionsAreSafeAndDrawNothing)
+{
+    constexpr std::int32_t big = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t small = std::numeric_limits<std::int32_t>::min();
+    const OwnedBitmap source = numberedSource(32, 32);
+    OwnedBitmap target(160, 120);
+    fillTarget(target);
+    const std::vector<Pixel> before = pixelsOf(target);
+    const Rect rects[] = {
+        {big, 0, 200, 200},         {0, big, 200, 200},       {small, 0, 200, 200}, {0, small, 200, 200},
+        {big - 10, big - 10, big, big}, {small, small, 300, 300}, {160, 0, 200, 200}, {0, 120, 200, 200},
+        {-200, 0, 200, 200},        {0, -200, 200, 200},
+    };
+    for (const Rect& r : rects)
+        blitScaled(source.bitmap(), target.bitmap(), r.x, r.y, r.width, r.height, 64, 255);
+    EXPECT_EQ(pixelsOf(target), before);
+}
+
+TEST(Blit, HugeRectangleReachingIntoTheCanvas)
+{
+    // The rectangle starts far left and is wide enough to reach the canvas.
+    const OwnedBitmap source = numberedSource(32, 32);
+    OwnedBitmap expected(160, 120);
+    OwnedBitmap actual(160, 120);
+    referenceBlit(source.bitmap(), expected.bitmap(), -300000, -20, 300100, 200, 0, 255);
+    blitScaled(source.bitmap(), actual.bitmap(), -300000, -20, 300100, 200, 0, 255);
+    EXPECT_EQ(pixelsOf(actual), pixelsOf(expected));
+}
+
+} // namespace

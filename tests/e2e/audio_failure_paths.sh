@@ -1,0 +1,111 @@
+#!/bin/sh
+# The player with and without usable audio, under Xvfb: a missing or broken demo.mp3 says
+# "bar", no audio device says "foo" (caption "FSOUND Error", once, on standard error), and
+# either way the demo runs on silently until Escape ends it with status 0. A good demo.mp3
+# says nothing.
+# Usage: sh audio_failure_paths.sh RUN_DIR SOURCE_DIR BUILD_DIR
+set -eu
+run_dir=$(cd "$1" && pwd)
+demo="$run_dir/demo"
+[ -x "$demo" ] || { echo "no demo binary in $run_dir" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# Runs the demo in directory $1 with SDL_AUDIODRIVER=$2, keeps it 2 s, ends it with Escape.
+# Leaves its standard error in $1/stderr.txt; fails when the demo died early or did not
+# end with status 0.
+run_demo() {
+    dir=$1
+    driver=$2
+    cat > "$dir/session.sh" <<SESSION
+cd "$dir"
+SDL_AUDIODRIVER=$driver "$demo" --window 2> stderr.txt &
+pid=\$!
+sleep 2
+if ! kill -0 \$pid 2>/dev/null; then
+    wait \$pid; echo "demo ended early with status \$?"; exit 1
+fi
+# No window manager under Xvfb: focus the window directly, then press Escape.
+timeout 20 xdotool search --sync --name vOOk windowfocus --sync key Escape || echo "xdotool failed"
+i=0
+while kill -0 \$pid 2>/dev/null && [ \$i -lt 100 ]; do sleep 0.1; i=\$((i + 1)); done
+if kill -0 \$pid 2>/dev/null; then
+    echo "Escape did not end the demo; sending SIGTERM"
+    kill \$pid
+    wait \$pid
+    exit 1
+fi
+wait \$pid
+status=\$?
+[ \$status -eq 0 ] || { echo "demo ended with status \$status"; exit 1; }
+SESSION
+    xvfb-run -a -s "-screen 0 640x480x24" sh "$dir/session.sh"
+}
+
+failures=0
+
+# Garbage bytes, the same on every run: raw white noise from a seeded generator.
+garbage() {
+    ffmpeg -loglevel error -f lavfi -i "anoisesrc=d=0.6:c=white:seed=42:r=44100" -f s16le -
+}
+
+# check NAME DRIVER EXPECTED: EXPECTED is the one FSOUND line wanted on stderr ("" for none).
+check() {
+    name=$1
+    dir="$work/$1"
+    driver=$2
+    expected=$3
+    if ! run_demo "$dir" "$driver"; then
+        echo "FAIL $name: the demo did not run on and end cleanly" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    lines=$(grep -c "FSOUND Error" "$dir/stderr.txt" || true)
+    if [ -z "$expected" ]; then
+        if [ "$lines" -ne 0 ]; then
+            echo "FAIL $name: unexpected audio message:" >&2
+            cat "$dir/stderr.txt" >&2
+            failures=$((failures + 1))
+            return
+        fi
+    elif [ "$lines" -ne 1 ] || ! grep -qx "$expected" "$dir/stderr.txt"; then
+        echo "FAIL $name: wanted exactly one \"$expected\", stderr was:" >&2
+        cat "$dir/stderr.txt" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    echo "ok   $name"
+}
+
+mkdir "$work/no_mp3"
+check no_mp3 dummy "FSOUND Error: bar"
+
+mkdir "$work/no_device"
+check no_device no-such-driver "FSOUND Error: foo"
+
+mkdir "$work/not_mp3"
+garbage > "$work/not_mp3/demo.mp3"
+check not_mp3 dummy "FSOUND Error: bar"
+
+mkdir "$work/empty_mp3"
+: > "$work/empty_mp3/demo.mp3"
+check empty_mp3 dummy "FSOUND Error: bar"
+
+mkdir "$work/good_mp3"
+ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" -ac 2 "$work/tone.wav"
+lame --quiet "$work/tone.wav" "$work/good_mp3/demo.mp3"
+check good_mp3 dummy ""
+
+# A file that turns to garbage half-way plays its first half, then silence, without a crash.
+mkdir "$work/half_mp3"
+size=$(wc -c < "$work/good_mp3/demo.mp3")
+head -c $((size / 2)) "$work/good_mp3/demo.mp3" > "$work/half_mp3/demo.mp3"
+garbage >> "$work/half_mp3/demo.mp3"
+check half_mp3 dummy ""
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures audio case(s) failed" >&2
+    exit 1
+fi
+echo "all audio cases passed"

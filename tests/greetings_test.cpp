@@ -1,0 +1,168 @@
+#include "runtime/scenes.h"
+#include "text/font.h"
+#include "text/greetings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Greetings, TextLayout)
+{
+    const std::string text = greetingsText;
+    EXPECT_EQ(text.size(), 385u);
+    const std::string head = "vOOk greets:   ";
+    ASSERT_EQ(text.compare(0, head.size(), head), 0);
+
+    std::vector<std::string> names;
+    for (std::size_t at = head.size(); at <= text.size();) {
+        std::size_t end = text.find("  ", at);
+        if (end == std::string::npos)
+            end = text.size();
+        names.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    EXPECT_EQ(names.size(), 38u);
+    for (const std::string& name : names) {
+        EXPECT_FALSE(name.empty());
+        EXPECT_NE(name.front(), ' ') << name;
+        EXPECT_NE(name.back(), ' ') << name;
+    }
+
+    const BitmapFont font;
+    for (unsigned char c : text)
+        EXPECT_TRUE(c == ' ' || font.glyphIndex(c) != 0) << "not in the font: code " << int(c);
+}
+
+struct Call {
+    std::int32_t width, x, y, r, g, b, opacity;
+    bool operator==(const Call& o) const
+    {
+        return width == o.width && x == o.x && y == o.y && r == o.r && g == o.g && b == o.b && opacity == o.opacity;
+    }
+};
+std::vector<Call> calls;
+
+void recordCall(Pixel*, const Glyph& glyph, std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t g,
+                std::int32_t b, std::int32_t opacity)
+{
+    calls.push_back({glyph.width, x, y, r, g, b, opacity});
+}
+
+class GreetingsDraw : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        calls.clear();
+        setGreetingsFont(&font);
+        canvas.assign(TEXT_TARGET_WIDTH * TEXT_TARGET_HEIGHT, makePixel(10, 20, 30, 40));
+        target = {TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT, canvas.data()};
+    }
+    void TearDown() override { setGreetingsFont(nullptr); }
+    bool canvasUntouched() const
+    {
+        for (Pixel p : canvas)
+            if (p != makePixel(10, 20, 30, 40))
+                return false;
+        return true;
+    }
+
+    BitmapFont font;
+    std::vector<Pixel> canvas;
+    Bitmap target;
+};
+
+TEST_F(GreetingsDraw, SwayingPositionsAndShadow)
+{
+    font.setGlyphBlend(recordCall);
+    drawGreetings(target, "AB", 1.0f);
+    // t = 1: i = 0 is centred on (130 + trunc(30 sin 0.8), 60 + trunc(40 cos 0.55)) = (151, 94),
+    // i = 1 on (16 + 130 + trunc(30 sin 1.2), 60 + trunc(40 cos 1.05)) = (173, 79).
+    const int wa = font.glyphForChar('A').width, wb = font.glyphForChar('B').width;
+    ASSERT_EQ(calls.size(), 4u);
+    const Call expected[] = {
+        {wa, 151 - (wa + 1) / 2, 94 - 16, 255, 255, 255, 255},
+        {wa, 153 - (wa + 1) / 2, 96 - 16, 0, 0, 0, 128},
+        {wb, 173 - (wb + 1) / 2, 79 - 16, 255, 255, 255, 255},
+        {wb, 175 - (wb + 1) / 2, 81 - 16, 0, 0, 0, 128},
+    };
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(calls[k].width, expected[k].width) << k;
+        EXPECT_EQ(calls[k].x, expected[k].x) << k;
+        EXPECT_EQ(calls[k].y, expected[k].y) << k;
+        EXPECT_EQ(calls[k].r, expected[k].r) << k;
+        EXPECT_EQ(calls[k].opacity, expected[k].opacity) << k;
+    }
+}
+
+TEST_F(GreetingsDraw, NothingVisibleAtTheStart)
+{
+    drawGreetings(target, greetingsText, 0.0f);
+    EXPECT_TRUE(canvasUntouched()) << "the first character starts at x = 260";
+}
+
+TEST_F(GreetingsDraw, TextAppearsLater)
+{
+    drawGreetings(target, greetingsText, 2.0f);
+    EXPECT_FALSE(canvasUntouched());
+}
+
+TEST_F(GreetingsDraw, DrawsNothingWithoutTextFontOrProperTarget)
+{
+    drawGreetings(target, "", 2.0f);
+    drawGreetings(target, nullptr, 2.0f);
+    Bitmap small{80, 60, canvas.data()};
+    drawGreetings(small, greetingsText, 2.0f);
+    setGreetingsFont(nullptr);
+    drawGreetings(target, greetingsText, 2.0f);
+    EXPECT_TRUE(canvasUntouched());
+}
+
+TEST_F(GreetingsDraw, UnknownCharacterRewritesItsBlankBox)
+{
+    // At t = 1.0 the one character is centred on (151, 94): the blank glyph (10 wide) covers
+    // columns 146..155, rows 78..109, then its shadow columns 148..157, rows 80..111.
+    drawGreetings(target, "#", 1.0f);
+    EXPECT_EQ(canvas[78 * 160 + 146], makePixel(9, 19, 29, 255));
+    EXPECT_EQ(canvas[78 * 160 + 145], makePixel(10, 20, 30, 40));
+    EXPECT_EQ(canvas[77 * 160 + 146], makePixel(10, 20, 30, 40));
+    EXPECT_EQ(canvas[111 * 160 + 157], makePixel(9, 19, 29, 255));
+    EXPECT_EQ(canvas[111 * 160 + 158], makePixel(10, 20, 30, 40));
+}
+
+// The schedule runs the scroller in scenes 3, 4 and 5 only, timed from the first frame of scene 3.
+TEST(GreetingsScenes, ScenesThreeToFiveCarryTheGreetings)
+{
+    BitmapFont font;
+    font.setGlyphBlend(recordCall);
+    setGreetingsFont(&font);
+    OwnedBitmap screen(TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT);
+    OwnedBitmap scratch(TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT);
+    SceneSchedule schedule(screen.bitmap(), scratch.bitmap());
+
+    auto callsAt = [&schedule](float t) {
+        calls.clear();
+        schedule.renderScene(t);
+        return calls;
+    };
+    auto scrollerAt = [&screen](float t) {
+        calls.clear();
+        drawGreetings(screen.bitmap(), greetingsText, t);
+        return calls;
+    };
+
+    EXPECT_TRUE(callsAt(31.9f).empty()) << "scene 2";
+    EXPECT_EQ(callsAt(32.5f), scrollerAt(0.0f)) << "the first frame of scene 3 starts the greetings";
+    EXPECT_EQ(schedule.greetingsStart(), 32.5f);
+    EXPECT_EQ(callsAt(40.25f), scrollerAt(7.75f));
+    EXPECT_EQ(callsAt(50.0f), scrollerAt(17.5f)) << "scene 4";
+    const float late = 71.99f;
+    EXPECT_EQ(callsAt(late), scrollerAt(static_cast<float>(static_cast<double>(late) - 32.5))) << "scene 5";
+    EXPECT_EQ(calls.size(), 2 * 385u);
+    EXPECT_TRUE(callsAt(72.0f).empty()) << "scene 6";
+    setGreetingsFont(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "effects/tunnel.h"
+
+#include "effect_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+constexpr Pixel UNTOUCHED = 0x5A5A5A5Au;
+
+// Alpha of texel k in the index texture: 0, 255 and 77 in turn.
+std::uint32_t alphaOf(std::uint32_t k)
+{
+    constexpr std::uint32_t alphas[3] = {0, 255, 77};
+    return alphas[k % 3];
+}
+
+// A texture whose texel k holds k in its low 16 bits, so each drawn pixel names the texel it
+// came from, and whose alpha byte varies (0 and 255 included) to show it is copied.
+Pixel* newIndexTexture()
+{
+    Pixel* texels = new Pixel[256 * 256];
+    for (std::uint32_t k = 0; k < 65536; ++k)
+        texels[k] = k | alphaOf(k) << 24;
+    return texels;
+}
+
+std::uint32_t texelRead(Pixel p)
+{
+    return p & 0xFFFFu;
+}
+
+class Tunnel : public ::testing::Test {
+protected:
+    // A tunnel that has drawn once at t = 0 from the index texture; the tunnel owns the texture.
+    void captureIndexTexture()
+    {
+        slot = Bitmap{256, 256, newIndexTexture()};
+        tunnel->setTextureSource(&slot);
+        render(0.0f);
+    }
+    void render(float t) { tunnel->render(canvas.bitmap(), t); }
+    Pixel at(int column, int row) const { return canvas.at(column, row); }
+    // Table entry of a pixel, recovered from the frame at t = 0 (offset 100).
+    std::uint32_t entryAtTimeZero(int column, int row) const { return (texelRead(at(column, row)) - 100u) & 0xFFFFu; }
+
+    std::unique_ptr<TunnelEffect> tunnel = std::make_unique<TunnelEffect>();
+    Bitmap slot;
+    OwnedBitmap canvas{160, 120};
+};
+
+TEST_F(Tunnel, TableEntriesOfTheWorkedPixels)
+{
+    captureIndexTexture();
+    EXPECT_EQ(entryAtTimeZero(80, 60), 15440u);  // u 80, v 60
+    EXPECT_EQ(entryAtTimeZero(0, 0), 65534u);    // u 254, v 255: both wrapped from -2, -1
+    EXPECT_EQ(entryAtTimeZero(0, 60), 15600u);   // u 240, v 60
+    EXPECT_EQ(texelRead(at(80, 60)), 15540u);
+}
+
+TEST_F(Tunnel, EveryEntryLiesInTheStatedCoordinateRanges)
+{
+    captureIndexTexture();
+    for (int row = 0; row < 120; ++row)
+        for (int column = 0; column < 160; ++column) {
+            const std::uint32_t entry = entryAtTimeZero(column, row);
+            const int u = static_cast<int>(entry & 255) >= 240 ? static_cast<int>(entry & 255) - 256 : entry & 255;
+            const int v = static_cast<int>(entry >> 8) >= 232 ? static_cast<int>(entry >> 8) - 256 : entry >> 8;
+            ASSERT_GE(u, -16) << column << "," << row;
+            ASSERT_LE(u, 175) << column << "," << row;
+            ASSERT_GE(v, -24) << column << "," << row;
+            ASSERT_LE(v, 144) << column << "," << row;
+        }
+}
+
+TEST_F(Tunnel, OffsetsMoveEveryPixelThroughOneWrappedRunOfTexels)
+{
+    captureIndexTexture();
+    OwnedBitmap entries(160, 120);
+    for (int row = 0; row < 120; ++row)
+        for (int column = 0; column < 160; ++column)
+            entries.at(column, row) = entryAtTimeZero(column, row);
+
+    struct Case {
+        float t;
+        std::int32_t offset;
+    };
+    // t = 3: X = -99, Y = 52, a negative offset that wraps the low entries below 0.
+    const Case cases[] = {{1.0f, 24116}, {2.0f, 16083}, {3.0f, -99 - 256 * 52}, {0.0f, 100}};
+    for (const Case& c : cases) {
+        render(c.t);
+        for (int row = 0; row < 120; ++row)
+            for (int column = 0; column < 160; ++column) {
+                const std::uint32_t expected = (entries.at(column, row) + static_cast<std::uint32_t>(c.offset)) & 0xFFFFu;
+                ASSERT_EQ(texelRead(at(column, row)), expected) << "t " << c.t << " at " << column << "," << row;
+            }
+    }
+}
+
+TEST_F(Tunnel, TexelsAreCopiedWholeWithTheirAlpha)
+{
+    captureIndexTexture();
+    bool sawTransparent = false, sawOpaque = false;
+    for (int row = 0; row < 120; ++row)
+        for (int column = 0; column < 160; ++column) {
+            const Pixel p = at(column, row);
+            ASSERT_EQ(pixelA(p), alphaOf(texelRead(p)));
+            sawTransparent |= pixelA(p) == 0;
+            sawOpaque |= pixelA(p) == 255;
+        }
+    EXPECT_TRUE(sawTransparent);
+    EXPECT_TRUE(sawOpaque);
+}
+
+TEST_F(Tunnel, TheTextureIsCapturedOnTheFirstFrameOnly)
+{
+    captureIndexTexture();
+    const Pixel first = at(80, 60);
+    // The record changes after the capture: the tunnel keeps drawing from what it took.
+    std::unique_ptr<Pixel[]> other(effect_test::newGridTexture());
+    slot.pixels = other.get();
+    render(0.0f);
+    EXPECT_EQ(at(80, 60), first);
+    tunnel->setTextureSource(nullptr);
+    render(0.0f);
+    EXPECT_EQ(at(80, 60), first);
+}
+
+TEST_F(Tunnel, AMissingOrSmallTextureDrawsNothing)
+{
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+        bool source;
+    };
+    const Case cases[] = {
+        {"no source record", 0, 0, false}, {"empty slot", 0, 0, true},
+        {"one column short", 255, 256, true}, {"one row short", 256, 255, true},
+        {"wide but short", 512, 128, true},
+    };
+    for (const Case& c : cases) {
+        TunnelEffect small;
+        // The tunnel takes over any buffer it captures, even one it cannot use.
+        Bitmap record{c.width, c.height, c.width > 0 ? new Pixel[c.width * c.height]() : nullptr};
+        small.setTextureSource(c.source ? &record : nullptr);
+        OwnedBitmap target(160, 120);
+        for (int i = 0; i < 160 * 120; ++i)
+            target.bitmap().pixels[i] = UNTOUCHED;
+        small.render(target.bitmap(), 0.0f);
+        small.render(target.bitmap(), 1.0f);
+        for (int i = 0; i < 160 * 120; ++i)
+            ASSERT_EQ(target.bitmap().pixels[i], UNTOUCHED) << c.name;
+        if (!c.source)
+            delete[] record.pixels;
+    }
+}
+
+TEST_F(Tunnel, ATunnelThatNeverDrewLeavesTheSlotBufferAlone)
+{
+    Pixel* texels = effect_test::newGridTexture();
+    {
+        TunnelEffect unused;
+        Bitmap record{256, 256, texels};
+        unused.setTextureSource(&record);
+    }
+    // Still ours: freeing it here is the only release (a second one would trip the sanitizer).
+    texels[0] = 1;
+    delete[] texels;
+}
+
+TEST_F(Tunnel, TargetsOfOtherSizesGetTheOverlapOnly)
+{
+    captureIndexTexture();
+    const float t = 1.5f;
+    render(t);
+    for (const auto& size : {std::pair<int, int>{100, 50}, {200, 150}, {1, 1}}) {
+        OwnedBitmap target(size.first, size.second);
+        for (int y = 0; y < size.second; ++y)
+            for (int x = 0; x < size.first; ++x)
+                target.at(x, y) = UNTOUCHED;
+        tunnel->render(target.bitmap(), t);
+        for (int y = 0; y < size.second; ++y)
+            for (int x = 0; x < size.first; ++x) {
+                const Pixel expected = x < 160 && y < 120 ? at(x, y) : UNTOUCHED;
+                ASSERT_EQ(target.at(x, y), expected) << size.first << "x" << size.second << " at " << x << "," << y;
+            }
+    }
+    Bitmap nothing{0, 0, nullptr};
+    tunnel->render(nothing, t);
+}
+
+} // namespace
