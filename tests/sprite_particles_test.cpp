@@ -193,6 +193,44 @@ TEST(SpriteParticles, AdditiveAmountAndFrameOutsideTheStripAreRespected)
     EXPECT_EQ(canvas.at(60, 60), 0u);
 }
 
+// The drawing as plainly stated: for each strip frame, copy the cell, then blit every
+// particle showing that frame, in array order, with blitScaled.
+void referenceDraw(Bitmap& target, const Bitmap& strip, int frameCount, const std::vector<SpriteParticle>& particles,
+                   int add, int alpha)
+{
+    const int h = strip.height;
+    OwnedBitmap cell(h, h);
+    for (int i = 0; i < frameCount; ++i) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < h; ++x)
+                cell.at(x, y) = strip.pixels[y * strip.width + i * h + x];
+        const int size = static_cast<int>(h * static_cast<float>((frameCount - i + 1) * static_cast<double>(0.7f)));
+        for (const SpriteParticle& p : particles)
+            if (p.frame == i)
+                blitScaled(cell.bitmap(), target, static_cast<int>(p.x), static_cast<int>(p.y), size, size, add, alpha);
+    }
+}
+
+TEST(SpriteParticles, DrawingMatchesThePlainAlgorithm)
+{
+    Strip strip(8, 32);
+    for (int x = 0; x < strip.bitmap().width; ++x)  // vary alpha and colour inside each frame
+        for (int y = 0; y < 32; ++y)
+            strip.at(x, y) = (strip.at(x, y) & 0x00FFFFFFu) | static_cast<Pixel>((x * 7 + y * 19) & 255) << 24;
+    rng::srand(5);
+    std::vector<SpriteParticle> list;
+    for (int k = 0; k < 300; ++k)
+        list.push_back(particleAt(static_cast<float>(rng::rand() % 450 - 250) + 0.75f,
+                                  static_cast<float>(rng::rand() % 400 - 250) - 0.25f, rng::rand() % 10 - 1));
+    for (const int add : {0, 16, 64}) {
+        OwnedBitmap expected(160, 120);
+        OwnedBitmap actual(160, 120);
+        referenceDraw(expected.bitmap(), strip.bitmap(), 8, list, add, 200);
+        drawSpriteParticles(actual.bitmap(), strip.bitmap(), 8, list, add, 200);
+        EXPECT_TRUE(sameCanvas(actual, expected)) << "add " << add;
+    }
+}
+
 // Positions that are NaN, infinite or beyond the int32 range draw nothing; the sprite that
 // is in range is drawn exactly as it would be alone.
 TEST(SpriteParticles, RunawayPositionsAreNotDrawn)

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 OwnedBitmap::OwnedBitmap(std::int32_t width, std::int32_t height)
     : storage(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)), 0)
 {
@@ -68,37 +72,100 @@ void blitRows(const Bitmap& source, Bitmap& target, std::int64_t x, std::int64_t
     }
 }
 
-} // namespace
+// The visible part of the destination rectangle and the source index of each of its columns
+// and rows (-1 outside the source). False when nothing is visible.
+struct Footprint {
+    std::int64_t firstColumn;  // visible destination steps j in [firstColumn, firstColumn + columns.size())
+    std::int64_t firstRow;     // and i in [firstRow, firstRow + rows.size())
+    std::vector<std::int32_t>& columns;
+    std::vector<std::int32_t>& rows;
+};
 
-void blitScaled(const Bitmap& source, Bitmap& target, std::int32_t x, std::int32_t y, std::int32_t width,
-                std::int32_t height, std::int32_t add, std::int32_t alpha)
+bool findFootprint(const Bitmap& source, const Bitmap& target, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height, Footprint& footprint)
 {
     if (width <= 0 || height <= 0 || source.pixels == nullptr || target.pixels == nullptr)
-        return;
+        return false;
     if (source.width <= 0 || source.height <= 0 || target.width <= 0 || target.height <= 0)
-        return;
+        return false;
 
-    // Visible destination steps: j in [firstColumn, endColumn), i in [firstRow, endRow), in 64 bits
-    // so that no position can overflow.
+    // In 64 bits so that no position can overflow.
     const std::int64_t firstColumn = std::max<std::int64_t>(0, -static_cast<std::int64_t>(x));
     const std::int64_t endColumn = std::min<std::int64_t>(width, static_cast<std::int64_t>(target.width) - x);
     const std::int64_t firstRow = std::max<std::int64_t>(0, -static_cast<std::int64_t>(y));
     const std::int64_t endRow = std::min<std::int64_t>(height, static_cast<std::int64_t>(target.height) - y);
     if (firstColumn >= endColumn || firstRow >= endRow)
-        return;
+        return false;
 
     const float stepX = static_cast<float>(static_cast<double>(source.width) / width);
     const float stepY = static_cast<float>(static_cast<double>(source.height) / height);
+    sourceIndices(stepX, source.width, firstColumn, endColumn, footprint.columns);
+    sourceIndices(stepY, source.height, firstRow, endRow, footprint.rows);
+    footprint.firstColumn = firstColumn;
+    footprint.firstRow = firstRow;
+    return true;
+}
 
+// target[j] = addSaturated(target[j], add[j]) for j < count.
+void addRowSaturated(Pixel* target, const Pixel* add, std::size_t count)
+{
+    std::size_t j = 0;
+#ifdef __SSE2__
+    for (; j + 4 <= count; j += 4) {
+        const __m128i sum = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(target + j)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + j)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), sum);
+    }
+#endif
+    for (; j < count; ++j)
+        target[j] = addSaturated(target[j], add[j]);
+}
+
+} // namespace
+
+void blitScaled(const Bitmap& source, Bitmap& target, std::int32_t x, std::int32_t y, std::int32_t width,
+                std::int32_t height, std::int32_t add, std::int32_t alpha)
+{
     thread_local std::vector<std::int32_t> columns;
     thread_local std::vector<std::int32_t> rows;
-    sourceIndices(stepX, source.width, firstColumn, endColumn, columns);
-    sourceIndices(stepY, source.height, firstRow, endRow, rows);
+    Footprint footprint{0, 0, columns, rows};
+    if (!findFootprint(source, target, x, y, width, height, footprint))
+        return;
 
     if (add != 0)
-        blitRows(source, target, x, y, columns, firstColumn, rows, firstRow,
+        blitRows(source, target, x, y, columns, footprint.firstColumn, rows, footprint.firstRow,
                  [add](Pixel d, Pixel s) { return blendAdd(d, s, add); });
     else
-        blitRows(source, target, x, y, columns, firstColumn, rows, firstRow,
+        blitRows(source, target, x, y, columns, footprint.firstColumn, rows, footprint.firstRow,
                  [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); });
+}
+
+void blitScaledAddSaturated(const Bitmap& source, Bitmap& target, std::int32_t x, std::int32_t y, std::int32_t width,
+                            std::int32_t height)
+{
+    thread_local std::vector<std::int32_t> columns;
+    thread_local std::vector<std::int32_t> rows;
+    thread_local std::vector<Pixel> expanded;
+    Footprint footprint{0, 0, columns, rows};
+    if (!findFootprint(source, target, x, y, width, height, footprint))
+        return;
+
+    // One source row laid out as the visible columns read it; steps outside the source add 0.
+    expanded.resize(columns.size());
+    std::int32_t expandedRow = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::int32_t sy = rows[i];
+        if (sy < 0)
+            continue;
+        if (sy != expandedRow) {
+            const Pixel* sourceRow = source.pixels + static_cast<std::size_t>(sy) * source.width;
+            for (std::size_t j = 0; j < columns.size(); ++j)
+                expanded[j] = columns[j] >= 0 ? sourceRow[columns[j]] : 0;
+            expandedRow = sy;
+        }
+        Pixel* targetRow = target.pixels +
+                           static_cast<std::size_t>(y + footprint.firstRow + static_cast<std::int64_t>(i)) * target.width +
+                           (x + footprint.firstColumn);
+        addRowSaturated(targetRow, expanded.data(), expanded.size());
+    }
 }

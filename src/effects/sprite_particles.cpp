@@ -63,7 +63,8 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
         }
     }
 
-    // The cell: one square frame of the strip, h x h pixels.
+    // The cell: one square frame of the strip, h x h pixels. In additive mode it holds what
+    // blendAdd would add for each pixel instead, computed once for all the frame's sprites.
     const std::size_t side = static_cast<std::size_t>(h);
     std::vector<Pixel> cellPixels(side * side);
     Bitmap cell{h, h, cellPixels.data()};
@@ -76,14 +77,22 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
         const std::size_t left = static_cast<std::size_t>(i) * side;
         for (std::size_t row = 0; row < side; ++row) {
             const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
-            std::copy(from, from + side, cellPixels.data() + row * side);
+            Pixel* to = cellPixels.data() + row * side;
+            if (add != 0)
+                std::transform(from, from + side, to, [add](Pixel p) { return additiveIncrement(p, add); });
+            else
+                std::copy(from, from + side, to);
         }
         const std::int32_t size = spriteSize(h, frameCount, i);
         for (std::size_t k = first; k < end; ++k) {
             const SpriteParticle& p = particles[order[k]];
             std::int32_t x = 0;
             std::int32_t y = 0;
-            if (finitePosition(p.x, x) && finitePosition(p.y, y))
+            if (!finitePosition(p.x, x) || !finitePosition(p.y, y))
+                continue;
+            if (add != 0)
+                blitScaledAddSaturated(cell, target, x, y, size, size);
+            else
                 blitScaled(cell, target, x, y, size, size, add, alpha);
         }
     }
