@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -45,44 +46,53 @@ struct Backdrop : OwnedBitmap {
     }
 };
 
-// 50,000 live particles spread over the view of a camera at (100, 150) and over obstacle 0,
-// each with a small velocity, as in a dense stream.
-std::vector<SwarmParticle> fullPool()
+// The swarm as the demo leaves it at the end of its scene (60 fps from 88 s to 112 s: about
+// 35,000 live particles in streams past the obstacles), with the remaining slots filled by
+// copies of the live ones in slot order, so that all 50,000 are alive and as clustered as in
+// the demo.
+struct FullSwarm {
+    std::vector<SwarmParticle> pool;
+    float cameraX = 0.0f;
+    float cameraY = 0.0f;
+};
+
+FullSwarm fullSwarm()
 {
-    rng::srand(7);
-    std::vector<SwarmParticle> pool(ParticleSwarm::CAPACITY);
-    for (SwarmParticle& p : pool) {
-        p.alive = 1;
-        p.x = randomRange(20.0f, 180.0f);
-        p.y = randomRange(90.0f, 230.0f);
-        p.prevX = p.x + randomRange(-0.05f, 0.05f);
-        p.prevY = p.y - randomRange(0.0f, 0.5f);
-        p.pushFactor = randomRange(1.0f, 1.05f);
-    }
-    return pool;
+    rng::srand(1);
+    OwnedBitmap canvas(CANVAS_WIDTH, CANVAS_HEIGHT);
+    const std::unique_ptr<ParticleSwarm> swarm(createParticleSwarm(nullptr));
+    for (int k = 0; k < 24 * 60; ++k)
+        swarm->render(canvas.bitmap(), static_cast<float>(88.0 + k / 60.0));
+    std::vector<SwarmParticle> alive;
+    for (std::int32_t i = 0; i < swarm->count(); ++i)
+        if (swarm->particles()[i].alive)
+            alive.push_back(swarm->particles()[i]);
+    FullSwarm full;
+    for (std::size_t i = 0; full.pool.size() < static_cast<std::size_t>(ParticleSwarm::CAPACITY); ++i)
+        full.pool.push_back(alive[i % alive.size()]);
+    full.cameraX = swarm->cameraX();
+    full.cameraY = swarm->cameraY();
+    return full;
 }
 
-// One swarm frame as render draws it (clear, background, physics, glow) with every slot alive.
+// One swarm frame as render draws it (clear, background, physics and glow) with every slot alive.
 void swarmAllAlive(benchmark::State& state)
 {
-    const std::vector<SwarmParticle> start = fullPool();
-    std::vector<SwarmParticle> pool = start;
+    const FullSwarm start = fullSwarm();
+    std::vector<SwarmParticle> pool = start.pool;
     const Backdrop background;
     OwnedBitmap canvas(CANVAS_WIDTH, CANVAS_HEIGHT);
-    const float cameraY = 150.0f;
-    const ViewOrigin origin = swarmViewOrigin(100.0f, cameraY);
+    const ViewOrigin origin = swarmViewOrigin(start.cameraX, start.cameraY);
     int frames = 0;
     for (auto _ : state) {
-        if (++frames == 60) {  // a second later the slowest have fallen out of view: start over
+        if (++frames == 60) {  // a second later some have fallen out of view: start over
             state.PauseTiming();
-            pool = start;
+            pool = start.pool;
             frames = 0;
             state.ResumeTiming();
         }
-        canvas.clear();
-        blitScaled(background.bitmap(), canvas.bitmap(), -origin.ox, -origin.oy, 320, 640, 0, 255);
-        stepSwarmParticles(pool.data(), ParticleSwarm::CAPACITY, 1.0f / 60.0f, cameraY);
-        drawSwarmParticles(canvas.bitmap(), pool.data(), ParticleSwarm::CAPACITY, origin);
+        drawSwarmFrame(canvas.bitmap(), &background.bitmap(), pool.data(), ParticleSwarm::CAPACITY, 1.0f / 60.0f,
+                       start.cameraY, origin);
         benchmark::DoNotOptimize(canvas.bitmap().pixels);
     }
     state.counters["alive"] = static_cast<double>(

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr Vec2 SOURCE{105.0f, 50.0f};
@@ -19,19 +23,65 @@ constexpr std::int32_t GLOW_CENTRE = 30;
 constexpr std::int32_t GLOW_ARM = 10;
 
 // The per-channel increments (colour.C * amount) >> 8 of a tint, packed as R, G, B bytes.
-constexpr std::uint32_t tintIncrement(Pixel colour, std::int32_t amount)
+constexpr Pixel tintIncrement(Pixel colour, std::int32_t amount)
 {
     const auto part = [amount](std::uint32_t channel) { return (channel * static_cast<std::uint32_t>(amount)) >> 8; };
     return makePixel(part(pixelR(colour)), part(pixelG(colour)), part(pixelB(colour)), 0);
 }
 
 // min(255, p.C + increment.C) for R, G and B; alpha 255.
-inline Pixel addIncrement(Pixel p, std::uint32_t increment)
+inline Pixel addIncrement(Pixel p, Pixel increment)
 {
-    const std::uint32_t r = std::min<std::uint32_t>(255, pixelR(p) + pixelR(increment));
-    const std::uint32_t g = std::min<std::uint32_t>(255, pixelG(p) + pixelG(increment));
-    const std::uint32_t b = std::min<std::uint32_t>(255, pixelB(p) + pixelB(increment));
-    return makePixel(r, g, b, 255);
+    return addSaturated(p, increment) | 0xFF000000u;
+}
+
+// Whether a push can happen at all: some obstacle holds the position, by the same d2 as push.
+// If none holds it, none pushes, so the sequential test that follows can be skipped. The SSE2
+// version tests all four at once with the same float and double operations.
+inline bool insideAnyObstacle(Vec2 position)
+{
+#ifdef __SSE2__
+    static_assert(sizeof swarmObstacles / sizeof swarmObstacles[0] == 4, "one SSE lane per obstacle");
+    const __m128 cx = _mm_setr_ps(swarmObstacles[0].centre.x, swarmObstacles[1].centre.x, swarmObstacles[2].centre.x,
+                                  swarmObstacles[3].centre.x);
+    const __m128 cy = _mm_setr_ps(swarmObstacles[0].centre.y, swarmObstacles[1].centre.y, swarmObstacles[2].centre.y,
+                                  swarmObstacles[3].centre.y);
+    const __m128 r2 = _mm_setr_ps(swarmObstacles[0].radiusSquared, swarmObstacles[1].radiusSquared,
+                                  swarmObstacles[2].radiusSquared, swarmObstacles[3].radiusSquared);
+    const __m128 dx = _mm_sub_ps(cx, _mm_set1_ps(position.x));
+    const __m128 dy = _mm_sub_ps(cy, _mm_set1_ps(position.y));
+    const __m128d dxLow = _mm_cvtps_pd(dx);
+    const __m128d dxHigh = _mm_cvtps_pd(_mm_movehl_ps(dx, dx));
+    const __m128d dyLow = _mm_cvtps_pd(dy);
+    const __m128d dyHigh = _mm_cvtps_pd(_mm_movehl_ps(dy, dy));
+    const __m128 d2Low = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(dxLow, dxLow), _mm_mul_pd(dyLow, dyLow)));
+    const __m128 d2High = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(dxHigh, dxHigh), _mm_mul_pd(dyHigh, dyHigh)));
+    return _mm_movemask_ps(_mm_cmple_ps(_mm_movelh_ps(d2Low, d2High), r2)) != 0;
+#else
+    for (const SwarmObstacle& obstacle : swarmObstacles) {
+        const Vec2 d = obstacle.centre - position;
+        if (dot(d, d) <= obstacle.radiusSquared)
+            return true;
+    }
+    return false;
+#endif
+}
+
+// The obstacle push of pushOutOfObstacles, inlined into the particle loop.
+inline Vec2 push(Vec2 position, float pushFactor)
+{
+    if (!insideAnyObstacle(position))
+        return position;
+    for (const SwarmObstacle& obstacle : swarmObstacles) {
+        const Vec2 d = obstacle.centre - position;
+        const float d2 = dot(d, d);
+        if (d2 <= obstacle.radiusSquared) {
+            const double r2 = obstacle.radiusSquared;
+            const float f = static_cast<float>((r2 / (d2 + r2) - 0.5) * pushFactor);
+            position -= d * f;
+        }
+    }
+    return position;
 }
 
 // trunc(v) when that is an int32; false for NaN, infinities and values beyond the range.
@@ -42,6 +92,53 @@ inline bool truncInRange(float v, std::int32_t& out)
     out = static_cast<std::int32_t>(v);
     return true;
 }
+
+// Gravity for one step: (0, 10 * (dt * dt)), each product rounded to a float.
+inline Vec2 gravityStep(float dt)
+{
+    return {0.0f, GRAVITY * (dt * dt)};
+}
+
+// Verlet step, damping, obstacles, and death more than 240 pixels below cameraY.
+inline void stepParticle(SwarmParticle& p, Vec2 gravity, float cameraY)
+{
+    Vec2 position{p.x, p.y};
+    Vec2 previous{p.prevX, p.prevY};
+    const Vec2 next = (position * 2.0f - previous) + gravity;
+    previous = position;
+    position = next;
+    previous += (position - previous) * DAMPING;
+    position = push(position, p.pushFactor);
+    p.x = position.x;
+    p.y = position.y;
+    p.prevX = previous.x;
+    p.prevY = previous.y;
+    if (static_cast<double>(position.y) - cameraY > DEATH_BELOW_CAMERA)
+        p.alive = 0;
+}
+
+// The plus-shaped glow of one particle, unless it would touch the target's border.
+inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin origin)
+{
+    constexpr Pixel centre = tintIncrement(GLOW_COLOUR, GLOW_CENTRE);
+    constexpr Pixel arm = tintIncrement(GLOW_COLOUR, GLOW_ARM);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (!truncInRange(p.x, x) || !truncInRange(p.y, y))
+        return;
+    const std::int64_t width = target.width;
+    const std::int64_t px = static_cast<std::int64_t>(x) - origin.ox;
+    const std::int64_t py = static_cast<std::int64_t>(y) - origin.oy;
+    if (px < 1 || px >= width - 1 || py < 1 || py >= static_cast<std::int64_t>(target.height) - 1)
+        return;
+    Pixel* pixel = target.pixels + py * width + px;
+    pixel[0] = addIncrement(pixel[0], centre);
+    pixel[-1] = addIncrement(pixel[-1], arm);
+    pixel[1] = addIncrement(pixel[1], arm);
+    pixel[-width] = addIncrement(pixel[-width], arm);
+    pixel[width] = addIncrement(pixel[width], arm);
+}
+
 
 } // namespace
 
@@ -65,40 +162,15 @@ Pixel addTint(Pixel pixel, Pixel colour, std::int32_t amount)
 
 Vec2 pushOutOfObstacles(Vec2 position, float pushFactor)
 {
-    for (const SwarmObstacle& obstacle : swarmObstacles) {
-        const Vec2 d = obstacle.centre - position;
-        const float d2 = dot(d, d);
-        if (d2 <= obstacle.radiusSquared) {
-            const double r2 = obstacle.radiusSquared;
-            const float f = static_cast<float>((r2 / (d2 + r2) - 0.5) * pushFactor);
-            position -= d * f;
-        }
-    }
-    return position;
+    return push(position, pushFactor);
 }
 
 void stepSwarmParticles(SwarmParticle* particles, std::int32_t count, float dt, float cameraY)
 {
-    const float dt2 = dt * dt;
-    const Vec2 gravity{0.0f, GRAVITY * dt2};
-    for (std::int32_t i = 0; i < count; ++i) {
-        SwarmParticle& p = particles[i];
-        if (!p.alive)
-            continue;
-        Vec2 position{p.x, p.y};
-        Vec2 previous{p.prevX, p.prevY};
-        const Vec2 next = (position * 2.0f - previous) + gravity;
-        previous = position;
-        position = next;
-        previous += (position - previous) * DAMPING;
-        position = pushOutOfObstacles(position, p.pushFactor);
-        p.x = position.x;
-        p.y = position.y;
-        p.prevX = previous.x;
-        p.prevY = previous.y;
-        if (static_cast<double>(position.y) - cameraY > DEATH_BELOW_CAMERA)
-            p.alive = 0;
-    }
+    const Vec2 gravity = gravityStep(dt);
+    for (std::int32_t i = 0; i < count; ++i)
+        if (particles[i].alive)
+            stepParticle(particles[i], gravity, cameraY);
 }
 
 ViewOrigin swarmViewOrigin(float cameraX, float cameraY)
@@ -111,26 +183,30 @@ void drawSwarmParticles(Bitmap& target, const SwarmParticle* particles, std::int
 {
     if (target.pixels == nullptr)
         return;
-    constexpr std::uint32_t centre = tintIncrement(GLOW_COLOUR, GLOW_CENTRE);
-    constexpr std::uint32_t arm = tintIncrement(GLOW_COLOUR, GLOW_ARM);
-    const std::int64_t width = target.width;
-    const std::int64_t height = target.height;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (particles[i].alive)
+            glowParticle(target, particles[i], origin);
+}
+
+void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* particles, std::int32_t count, float dt,
+                    float cameraY, ViewOrigin origin)
+{
+    if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) {
+        stepSwarmParticles(particles, count, dt, cameraY);
+        return;
+    }
+    std::fill(target.pixels, target.pixels + static_cast<std::size_t>(target.width) * target.height, Pixel{0});
+    if (background != nullptr)
+        blitScaled(*background, target, -origin.ox, -origin.oy, background->width, background->height, 0, 255);
+    // One pass: each particle is drawn right after its step, while it is still in cache.
+    const Vec2 gravity = gravityStep(dt);
     for (std::int32_t i = 0; i < count; ++i) {
-        const SwarmParticle& p = particles[i];
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        if (!p.alive || !truncInRange(p.x, x) || !truncInRange(p.y, y))
+        SwarmParticle& p = particles[i];
+        if (!p.alive)
             continue;
-        const std::int64_t px = static_cast<std::int64_t>(x) - origin.ox;
-        const std::int64_t py = static_cast<std::int64_t>(y) - origin.oy;
-        if (px < 1 || px >= width - 1 || py < 1 || py >= height - 1)
-            continue;
-        Pixel* pixel = target.pixels + py * width + px;
-        pixel[0] = addIncrement(pixel[0], centre);
-        pixel[-1] = addIncrement(pixel[-1], arm);
-        pixel[1] = addIncrement(pixel[1], arm);
-        pixel[-width] = addIncrement(pixel[-width], arm);
-        pixel[width] = addIncrement(pixel[width], arm);
+        stepParticle(p, gravity, cameraY);
+        if (p.alive)
+            glowParticle(target, p, origin);
     }
 }
 
@@ -155,17 +231,6 @@ ParticleSwarm* createParticleSwarm(const Bitmap* background)
 
 void ParticleSwarm::render(Bitmap& target, float t)
 {
-    update(t);
-    if (target.pixels != nullptr && target.width > 0 && target.height > 0)
-        std::fill(target.pixels, target.pixels + static_cast<std::size_t>(target.width) * target.height, Pixel{0});
-    const ViewOrigin origin = swarmViewOrigin(camera.x, camera.y);
-    if (background != nullptr)
-        blitScaled(*background, target, -origin.ox, -origin.oy, background->width, background->height, 0, 255);
-    drawSwarmParticles(target, pool.get(), handedOut, origin);
-}
-
-void ParticleSwarm::update(float t)
-{
     if (lastTime == -1.0f)
         lastTime = t;
     const float dt = t - lastTime;
@@ -179,8 +244,11 @@ void ParticleSwarm::update(float t)
         spawn(pool[handedOut++]);
     }
 
-    stepSwarmParticles(pool.get(), handedOut, dt, camera.y);
+    // The camera's path does not depend on the particles, so it can move first; the particles
+    // still die relative to where it was.
+    const float previousCameraY = camera.y;
     moveCamera(dt);
+    drawSwarmFrame(target, background, pool.get(), handedOut, dt, previousCameraY, swarmViewOrigin(camera.x, camera.y));
 }
 
 void ParticleSwarm::spawn(SwarmParticle& p)

@@ -88,6 +88,12 @@ ViewOrigin swarmViewOrigin(float cameraX, float cameraY);
 // as are positions that are not finite numbers within the int32 range.
 void drawSwarmParticles(Bitmap& target, const SwarmParticle* particles, std::int32_t count, ViewOrigin origin);
 
+// A whole frame after the emission and the camera: clears target, draws background (if set)
+// with its top-left corner at (-ox, -oy), then steps and draws each particle in turn, which
+// is stepSwarmParticles followed by drawSwarmParticles in a single pass.
+void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* particles, std::int32_t count, float dt,
+                    float cameraY, ViewOrigin origin);
+
 class ParticleSwarm : public Effect {
 public:
     static constexpr std::int32_t CAPACITY = 50000;
@@ -104,7 +110,6 @@ private:
     friend ParticleSwarm* createParticleSwarm(const Bitmap* background);
     ParticleSwarm(const Bitmap* background, std::unique_ptr<SwarmParticle[]> pool);
 
-    void update(float t);
     void spawn(SwarmParticle& particle);
     void moveCamera(float dt);
 
