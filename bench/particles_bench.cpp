@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -217,12 +217,21 @@ void spritesHeaviestFrame(benchmark::State& state)
 }
 BENCHMARK(spritesHeaviestFrame)->Unit(benchmark::kMicrosecond);
 
-// Every sprite frame of a whole run at the given rate, once: the slowest frame, the mean, and
-// the largest particle array with the bytes its storage holds.
+// CPU time of this thread in milliseconds: frame times that other processes do not inflate.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// Every sprite frame of a whole run at the given rate, once: the slowest frame (CPU time) and
+// when it came, the mean, and the largest particle array with the bytes its storage holds.
 void spritesWholeRun(benchmark::State& state)
 {
     const int fps = static_cast<int>(state.range(0));
     double worstMs = 0.0;
+    float worstTime = 0.0f;
     double totalMs = 0.0;
     long frames = 0;
     std::size_t mostParticles = 0;
@@ -231,10 +240,13 @@ void spritesWholeRun(benchmark::State& state)
         rng::srand(1);
         SpriteRun run;
         forEachSpriteFrame(fps, [&](int scene, float t) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadMilliseconds();
             run.frame(scene, t);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            worstMs = std::max(worstMs, ms);
+            const double ms = threadMilliseconds() - start;
+            if (ms > worstMs) {
+                worstMs = ms;
+                worstTime = t;
+            }
             totalMs += ms;
             ++frames;
             mostParticles = std::max(mostParticles, run.sprites.particles().size());
@@ -242,6 +254,7 @@ void spritesWholeRun(benchmark::State& state)
         });
     }
     state.counters["worstFrameMs"] = worstMs;
+    state.counters["worstFrameT"] = worstTime;
     state.counters["meanFrameMs"] = totalMs / static_cast<double>(std::max(frames, 1L));
     state.counters["mostParticles"] = static_cast<double>(mostParticles);
     state.counters["arrayBytes"] = static_cast<double>(mostBytes);

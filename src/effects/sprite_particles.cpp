@@ -19,13 +19,15 @@ float speedStep(int value)
     return static_cast<float>(value * static_cast<double>(0.1f));
 }
 
-// trunc(v) when v is finite; positions beyond the int32 range saturate. False for NaN and
-// infinities, which are never drawn.
-bool finitePosition(float v, std::int32_t& out)
+// trunc(v), when a sprite of `size` pixels starting there can reach 0 .. limit - 1, that is
+// when trunc(v) < limit and trunc(v) + size > 0, which for an integer size and limit is
+// -size < v < limit. Otherwise false, as for NaN and infinities: the blit would draw nothing,
+// and the conversion, made only inside that range, is always defined.
+bool visibleCorner(float v, std::int32_t size, std::int32_t limit, std::int32_t& out)
 {
-    if (!std::isfinite(v))
+    if (!(static_cast<double>(v) > -static_cast<double>(size) && v < static_cast<double>(limit)))
         return false;
-    out = truncToInt(v);
+    out = static_cast<std::int32_t>(v);
     return true;
 }
 
@@ -63,11 +65,14 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
         }
     }
 
-    // The cell: one square frame of the strip, h x h pixels. In additive mode it holds what
-    // blendAdd would add for each pixel instead, computed once for all the frame's sprites.
+    // The cell: one square frame of the strip, h x h pixels. In additive mode the cell holds
+    // what blendAdd would add for each pixel instead, and is then stretched once to the sprite
+    // width of its frame (exactly as the blit would sample it), so that each sprite only adds
+    // whole rows of it.
     const std::size_t side = static_cast<std::size_t>(h);
     std::vector<Pixel> cellPixels(side * side);
     Bitmap cell{h, h, cellPixels.data()};
+    std::vector<Pixel> widePixels;
 
     for (std::int32_t i = 0; i < frameCount; ++i) {
         const std::size_t first = firstOfFrame[static_cast<std::size_t>(i)];
@@ -84,14 +89,20 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
                 std::copy(from, from + side, to);
         }
         const std::int32_t size = spriteSize(h, frameCount, i);
+        Bitmap wide{size, h, nullptr};
+        if (add != 0) {
+            widePixels.assign(static_cast<std::size_t>(size) * side, 0);
+            wide.pixels = widePixels.data();
+            blitScaledAddSaturated(cell, wide, 0, 0, size, h);
+        }
         for (std::size_t k = first; k < end; ++k) {
             const SpriteParticle& p = particles[order[k]];
             std::int32_t x = 0;
             std::int32_t y = 0;
-            if (!finitePosition(p.x, x) || !finitePosition(p.y, y))
+            if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
                 continue;
             if (add != 0)
-                blitScaledAddSaturated(cell, target, x, y, size, size);
+                blitScaledAddSaturated(wide, target, x, y, size, size);
             else
                 blitScaled(cell, target, x, y, size, size, add, alpha);
         }
