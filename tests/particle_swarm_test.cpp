@@ -194,6 +194,47 @@ TEST(ParticleSwarm, ObstaclesPushOutwardFromInsideOnly)
     }
 }
 
+// The obstacles one after another, each from the position the one before left, as plainly
+// stated; the effect first tests all four at once and skips the rest when none holds the point.
+Vec2 plainPush(Vec2 position, float pushFactor)
+{
+    for (const SwarmObstacle& obstacle : swarmObstacles) {
+        const float dx = obstacle.centre.x - position.x;
+        const float dy = obstacle.centre.y - position.y;
+        const float d2 = static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+        if (d2 <= obstacle.radiusSquared) {
+            const double r2 = obstacle.radiusSquared;
+            const float f = static_cast<float>((r2 / (d2 + r2) - 0.5) * pushFactor);
+            position.x -= dx * f;
+            position.y -= dy * f;
+        }
+    }
+    return position;
+}
+
+TEST(ParticleSwarm, PushMatchesThePlainFormulaAroundEveryObstacle)
+{
+    for (const SwarmObstacle& obstacle : swarmObstacles) {
+        const float reach = obstacle.radius + 2.0f;
+        for (float dy = -reach; dy <= reach; dy += 0.37f)
+            for (float dx = -reach; dx <= reach; dx += 0.29f) {
+                const Vec2 in{obstacle.centre.x + dx, obstacle.centre.y + dy};
+                for (const float pushFactor : {1.0f, 1.05f}) {
+                    const Vec2 expected = plainPush(in, pushFactor);
+                    const Vec2 out = pushOutOfObstacles(in, pushFactor);
+                    ASSERT_EQ(out.x, expected.x) << in.x << ", " << in.y;
+                    ASSERT_EQ(out.y, expected.y) << in.x << ", " << in.y;
+                }
+            }
+        // Points exactly on the rim, where d2 equals the radius squared.
+        for (const Vec2 d : {Vec2{obstacle.radius, 0.0f}, Vec2{0.0f, -obstacle.radius}, Vec2{-obstacle.radius, 0.0f}}) {
+            const Vec2 in{obstacle.centre.x + d.x, obstacle.centre.y + d.y};
+            EXPECT_EQ(pushOutOfObstacles(in, 1.0f).x, plainPush(in, 1.0f).x);
+            EXPECT_EQ(pushOutOfObstacles(in, 1.0f).y, plainPush(in, 1.0f).y);
+        }
+    }
+}
+
 TEST(ParticleSwarm, VerletStepWithGravityDampingAndObstacles)
 {
     const float dt = 1.0f / 60.0f;

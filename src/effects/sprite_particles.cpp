@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr float SPAWN_LIFE = 0.3f;   // scaled time a new particle shows frame 0
+constexpr float SPAWN_LIFE = 0.3f;      // scaled time a new particle shows frame 0
 constexpr float REMOVE_ABOVE = -64.0f;  // particles rising above this row are dropped
 
-// (r mod m - 1 or - 10) * 0.1f, rounded to a float: -1.0 .. 0.9 or -0.1 .. 0.1 in steps of 0.1.
+// value * 0.1f in double precision, rounded to a float: the speeds in steps of 0.1.
 float speedStep(int value)
 {
     return static_cast<float>(value * static_cast<double>(0.1f));
