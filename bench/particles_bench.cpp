@@ -19,6 +19,14 @@ namespace {
 constexpr int CANVAS_WIDTH = 160;
 constexpr int CANVAS_HEIGHT = 120;
 
+// CPU time of this thread in milliseconds: frame times that other processes do not inflate.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 // A strip of soft discs, one hue per frame: mostly translucent, like a sprite with a halo.
 struct DiscStrip : OwnedBitmap {
     DiscStrip(int frames, int size) : OwnedBitmap(frames * size, size)
@@ -99,6 +107,37 @@ void swarmAllAlive(benchmark::State& state)
         std::count_if(pool.begin(), pool.end(), [](const SwarmParticle& p) { return p.alive != 0; }));
 }
 BENCHMARK(swarmAllAlive)->Unit(benchmark::kMicrosecond);
+
+// The swarm's scene as the demo plays it at 60 fps (88 s to 112 s), once: the slowest frame
+// (CPU time) and when it came, and the mean.
+void swarmWholeScene(benchmark::State& state)
+{
+    double worstMs = 0.0;
+    double totalMs = 0.0;
+    float worstTime = 0.0f;
+    int frames = 0;
+    for (auto _ : state) {
+        rng::srand(1);
+        const Backdrop background;
+        OwnedBitmap canvas(CANVAS_WIDTH, CANVAS_HEIGHT);
+        const std::unique_ptr<ParticleSwarm> swarm(createParticleSwarm(&background.bitmap()));
+        for (int k = 88 * 60; k < 112 * 60; ++k, ++frames) {
+            const float t = static_cast<float>(k / 60.0);
+            const double start = threadMilliseconds();
+            swarm->render(canvas.bitmap(), t);
+            const double ms = threadMilliseconds() - start;
+            totalMs += ms;
+            if (ms > worstMs) {
+                worstMs = ms;
+                worstTime = t;
+            }
+        }
+    }
+    state.counters["worstFrameMs"] = worstMs;
+    state.counters["worstFrameT"] = worstTime;
+    state.counters["meanFrameMs"] = totalMs / frames;
+}
+BENCHMARK(swarmWholeScene)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The sprite scenes of the schedule in order, at `fps`, with the strips laid out as the
 // demo's: hearts 8 x 32 px, stars 8 x 32, flames 4 x 32, hearts again 4 x 64.
@@ -216,14 +255,6 @@ void spritesHeaviestFrame(benchmark::State& state)
     state.counters["coveredPixels"] = static_cast<double>(mostPixels);
 }
 BENCHMARK(spritesHeaviestFrame)->Unit(benchmark::kMicrosecond);
-
-// CPU time of this thread in milliseconds: frame times that other processes do not inflate.
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
-}
 
 // Every sprite frame of a whole run at the given rate, once: the slowest frame (CPU time) and
 // when it came, the mean, and the largest particle array with the bytes its storage holds.
