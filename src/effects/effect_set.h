@@ -5,6 +5,7 @@
 // they are destroyed in reverse. The particle swarm comes later: loadImages creates it once
 // its background image is loaded.
 
+#include "effects/landscape.h"
 #include "effects/metaballs.h"
 #include "effects/noise.h"
 #include "effects/particle_swarm.h"
@@ -18,6 +19,7 @@ struct EffectSet {
     NoiseEffect noise2;
     PlasmaEffect plasma;
     TunnelEffect tunnel;
+    LandscapeEffect landscape;
     SpriteParticles sprites;
     ParticleSwarm* swarm = nullptr;  // created by loadImages; null when that failed
 };

@@ -121,6 +121,7 @@ int runPlayer(int argc, char** argv)
     // The one font lives until runPlayer returns; the scroller and the title draw with it.
     const BitmapFont font;
     setGreetingsFont(&font);
+    effects().landscape.font = &font;
     SDL_ShowCursor(0);
 
     // The two canvases live for the whole run.
@@ -144,6 +145,7 @@ int runPlayer(int argc, char** argv)
 
     stopMusic();
     setGreetingsFont(nullptr);
+    effects().landscape.font = nullptr;
     SDL_Quit();
     return 0;
 }

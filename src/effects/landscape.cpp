@@ -1,0 +1,157 @@
+#include "effects/landscape.h"
+
+#include "canvas/numeric.h"
+#include "text/font.h"
+
+#include <algorithm>
+#include <cmath>
+
+const char* const landscapeTitleText = "KILL ALL AUDIO AND LIGHTS !!!11   ";
+
+namespace {
+
+constexpr int CANVAS_WIDTH = 160;
+constexpr int CANVAS_HEIGHT = 120;
+
+// Screen column x from lines 2x and 2x+1: each channel is the mean (sum >> 3) of a block of
+// two lines by four entries, alpha 255. Summed byte-wise in 16 bits (at most 8 * 255): first
+// the two lines, then the four entries of each block.
+void reducePair(const Pixel* first, const Pixel* second, int x, Pixel* pixels)
+{
+    constexpr int BYTES = LANDSCAPE_LINE_LENGTH * 4;
+    const std::uint8_t* a = reinterpret_cast<const std::uint8_t*>(first);
+    const std::uint8_t* b = reinterpret_cast<const std::uint8_t*>(second);
+    std::uint16_t lines[BYTES];
+    for (int k = 0; k < BYTES; ++k)
+        lines[k] = static_cast<std::uint16_t>(a[k] + b[k]);
+    std::uint16_t blocks[CANVAS_HEIGHT * 4];
+    for (int y = 0; y < CANVAS_HEIGHT; ++y)
+        for (int c = 0; c < 4; ++c)
+            blocks[4 * y + c] = static_cast<std::uint16_t>(lines[16 * y + c] + lines[16 * y + 4 + c] +
+                                                           lines[16 * y + 8 + c] + lines[16 * y + 12 + c]);
+    for (int y = 0; y < CANVAS_HEIGHT; ++y)
+        pixels[y * CANVAS_WIDTH + x] = makePixel(blocks[4 * y] >> 3, blocks[4 * y + 1] >> 3, blocks[4 * y + 2] >> 3, 255);
+}
+
+// row[k] = min(row[k] + add[k], 255) over the 640 bytes of a canvas row.
+void addSaturated(std::uint8_t* __restrict row, const std::uint8_t* __restrict add)
+{
+    for (int k = 0; k < CANVAS_WIDTH * 4; ++k)
+        row[k] = static_cast<std::uint8_t>(std::min(row[k] + add[k], 255));
+}
+
+// Adds the sweeping colour band: column x gains A = trunc(255 * band) of each glow colour,
+// (A * c) >> 8, saturating per channel. The reduction has set every alpha to 255 already, so
+// the whole picture is one byte-wise saturating add of a row of per-column amounts, zero
+// outside the band.
+void applyGlow(Pixel* pixels, std::int32_t ms)
+{
+    const std::int32_t q = glowPosition(ms);
+    const std::array<std::int32_t, 3> colour = glowColours(ms);
+    const float a = static_cast<float>(q - 256);
+    const float b = static_cast<float>(q - 128);
+    const float d = static_cast<float>(q);
+    std::uint8_t amounts[CANVAS_WIDTH * 4] = {};
+    bool glows = false;
+    for (int x = 0; x < CANVAS_WIDTH; ++x) {
+        const float v = glowBand(static_cast<float>(x), a, b, b, d);
+        if (!(v > 0.0f))
+            continue;
+        const std::int32_t strength = truncToInt(v * 255.0);
+        for (int c = 0; c < 3; ++c)
+            amounts[4 * x + c] = static_cast<std::uint8_t>((strength * colour[c]) >> 8);
+        glows = true;
+    }
+    if (!glows)
+        return;
+    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(pixels); // R, G, B, A per pixel
+    for (int y = 0; y < CANVAS_HEIGHT; ++y)
+        addSaturated(bytes + y * CANVAS_WIDTH * 4, amounts);
+}
+
+} // namespace
+
+float smoothStep(float x, float e0, float e1)
+{
+    if (x < e0)
+        return 0.0f;
+    if (x >= e1)
+        return 1.0f;
+    const float t = static_cast<float>((static_cast<double>(x) - e0) / (static_cast<double>(e1) - e0));
+    return static_cast<float>(static_cast<double>(t) * t * (3.0 - 2.0 * t));
+}
+
+float glowBand(float x, float a, float b, float c, float d)
+{
+    const float rising = smoothStep(x, a, b);
+    return static_cast<float>(static_cast<double>(rising) - smoothStep(x, c, d));
+}
+
+std::int32_t glowPosition(std::int32_t ms)
+{
+    return (ms / 2) % 416;
+}
+
+std::array<std::int32_t, 3> glowColours(std::int32_t ms)
+{
+    auto colour = [ms](float rate) { return truncToInt(std::sin(ms * static_cast<double>(rate)) * 96.0 + 159.0); };
+    return {colour(0.0026f), colour(0.0042f), colour(0.0067f)};
+}
+
+std::int32_t titleStartX(std::int32_t ms, std::int32_t width)
+{
+    return (ms / -30) % width;
+}
+
+std::int32_t titleCentreY(std::int32_t ms)
+{
+    return truncToInt(std::sin(ms * static_cast<double>(0.001f)) * 20.0 + 60.0);
+}
+
+LandscapeEffect::LandscapeEffect() = default;
+
+void LandscapeEffect::render(Bitmap& target, float t)
+{
+    if (target.pixels == nullptr || target.width != CANVAS_WIDTH || target.height != CANVAS_HEIGHT)
+        return;
+    const LandscapeFrame frame = landscapeFrame(t);
+    animateCloudTexture(landscapeTables.cloudTexture.data(), frame.frameMs);
+    buildSlopeTable(landscapeTables.cloudTexture.data(), landscapeTables.slopeTable.data());
+    renderTerrain(frame, target.pixels);
+    applyGlow(target.pixels, frame.frameMs);
+    drawTitle(target.pixels, frame.frameMs);
+}
+
+// Two terrain lines at a time: background outside the painted span, the surfaces inside,
+// then straight down to one screen column, so the lines never leave the cache.
+void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
+{
+    const LandscapeSteps steps = landscapeSteps(landscapeTables, frame);
+    Pixel lines[2][LANDSCAPE_LINE_LENGTH];
+    for (int x = 0; x < LANDSCAPE_LINE_COUNT / 2; ++x) {
+        for (int k = 0; k < 2; ++k) {
+            const int i = 2 * x + k;
+            const LandscapeLine values = landscapeLine(landscapeTables, frame, i);
+            const int last = drawLowerSurface(landscapeTables, steps, values, i, lines[k]);
+            const int first = drawUpperSurface(landscapeTables, steps, values, i, lines[k]);
+            drawLineBackground(landscapeTables, frame, i, 0, first, lines[k]);
+            drawLineBackground(landscapeTables, frame, i, last + 1, LANDSCAPE_LINE_LENGTH, lines[k]);
+        }
+        reducePair(lines[0], lines[1], x, pixels);
+    }
+}
+
+// Copies of the title side by side from x = -((ms / 30) mod W) until the screen's right edge,
+// so the text runs one pixel to the left every 30 ms. Without a font, or with a title that
+// measures nothing, the picture goes without it.
+void LandscapeEffect::drawTitle(Pixel* pixels, std::int32_t ms) const
+{
+    if (font == nullptr)
+        return;
+    const std::int32_t width = font->measureText(landscapeTitleText);
+    if (width <= 0)
+        return;
+    const std::int32_t y = titleCentreY(ms);
+    for (std::int64_t x = titleStartX(ms, width); x < CANVAS_WIDTH; x += width)
+        font->drawText(pixels, static_cast<std::int32_t>(x), y, TEXT_CENTER_Y, landscapeTitleText, 255, 255, 255, 255);
+}

@@ -1,0 +1,218 @@
+#include "effects/landscape_tables.h"
+
+#include "canvas/numeric.h"
+#include "canvas/random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr std::int32_t CLOUD_ROW = 512;
+
+// The two 512x512 tables behind the cloud texture: built once, kept until the process ends.
+std::uint8_t cloudNoiseCells[LANDSCAPE_CLOUD_TABLE_SIZE];
+std::uint8_t interferenceCells[LANDSCAPE_CLOUD_TABLE_SIZE];
+bool cloudTablesBuilt = false;
+
+// interference[k * 512 + c] = trunc(sin(k s) * sin((k + c) s) * cos(c s) * 127 + 128) with
+// s the float 2 pi / 128; the three factors are looked up from per-angle caches, which
+// gives the same doubles as calling sin and cos for every cell.
+void buildInterferenceTable(std::uint8_t* table)
+{
+    const double s2 = 0.049087387f;
+    double sinK[1024];
+    double cosC[CLOUD_ROW];
+    for (int k = 0; k < 1024; ++k)
+        sinK[k] = std::sin(k * s2);
+    for (int c = 0; c < CLOUD_ROW; ++c)
+        cosC[c] = std::cos(c * s2);
+    for (int k = 0; k < CLOUD_ROW; ++k)
+        for (int c = 0; c < CLOUD_ROW; ++c)
+            table[k * CLOUD_ROW + c] = static_cast<std::uint8_t>(truncToInt(sinK[k] * sinK[k + c] * cosC[c] * 127.0 + 128.0));
+}
+
+void ensureCloudTables()
+{
+    if (cloudTablesBuilt)
+        return;
+    buildCloudNoise(cloudNoiseCells);
+    buildInterferenceTable(interferenceCells);
+    cloudTablesBuilt = true;
+}
+
+// Heights: random 0..63, ridges of 255 on every 16th row and column, four smoothing passes;
+// then the palette from the smoothed heights, then the heights halved, then their colours.
+void buildHeightField(LandscapeTables& tables)
+{
+    std::uint8_t* field = tables.heightField.data();
+    for (int p = 0; p < LANDSCAPE_TABLE_SIZE; ++p)
+        field[p] = static_cast<std::uint8_t>(rng::rand() & 63);
+    for (int g = 0; g < 256; g += 16) {
+        for (int k = 0; k < 256; ++k) {
+            field[g * 256 + k] = 255;
+            field[k * 256 + g] = 255;
+        }
+    }
+    for (int pass = 0; pass < 4; ++pass)
+        smoothLinearWrap(field, LANDSCAPE_TABLE_SIZE, 256);
+
+    for (int n = 0; n < 256; ++n) {
+        const bool ramp = n < 64;
+        tables.heightPalette[n * 3 + 0] = static_cast<std::uint8_t>(ramp ? 3 * n : 63);
+        tables.heightPalette[n * 3 + 1] = static_cast<std::uint8_t>(ramp ? 4 * n : 63);
+        tables.heightPalette[n * 3 + 2] = static_cast<std::uint8_t>(ramp ? n : 63);
+    }
+
+    for (int p = 0; p < LANDSCAPE_TABLE_SIZE; ++p) {
+        field[p] = static_cast<std::uint8_t>(field[p] >> 1);
+        tables.heightColours[p] = field[p] * 0x30301u;
+    }
+}
+
+// 255 at the centre (128, 128), else max(0, trunc(255 - 2 sqrt(j^2 + 8 k^2))) for row
+// offset j and column offset k: an ellipse eight times narrower across than down.
+void buildLightMap(std::uint8_t* lightMap)
+{
+    for (int r = 0; r < 256; ++r) {
+        for (int c = 0; c < 256; ++c) {
+            const int j = r - 128;
+            const int k = c - 128;
+            const int x = j * j + 8 * k * k;
+            const int value = x == 0 ? 255 : std::max(0, truncToInt(255.0 - 2.0 * std::sqrt(static_cast<double>(x))));
+            lightMap[r * 256 + c] = static_cast<std::uint8_t>(value);
+        }
+    }
+}
+
+void buildTrigTables(LandscapeTables& tables)
+{
+    const double s = 0.024543693f; // the float 2 pi / 256, a little above the exact value
+    for (int k = 0; k < 256; ++k)
+        tables.sinTable[k] = truncToInt(std::sin(k * s) * 65535.0);
+    for (int k = 0; k < 256; ++k)
+        tables.cosTable[k] = truncToInt(std::cos(k * s) * 65535.0);
+    for (int k = 0; k < 256; ++k)
+        tables.waveTable[k] = (tables.sinTable[k] * 40) >> 16;
+}
+
+// shade[L * 256 + e]: each palette component c of entry e becomes min(2 * (c * L / 256), 255);
+// component 0 goes to bits 16-23 (blue), 1 to bits 8-15 (green), 2 to bits 0-7 (red).
+void buildShadeTable(LandscapeTables& tables)
+{
+    for (std::uint32_t level = 0; level < 256; ++level) {
+        for (std::uint32_t entry = 0; entry < 256; ++entry) {
+            std::uint32_t s[3];
+            for (int i = 0; i < 3; ++i)
+                s[i] = std::min(2u * ((tables.heightPalette[entry * 3 + i] * level) >> 8), 255u);
+            tables.shadeTable[level * 256 + entry] = (s[0] << 16) | (s[1] << 8) | s[2];
+        }
+    }
+}
+
+// out[c] = a[c] * b[c] / 256 for one row of 256 texels.
+void multiplyRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out)
+{
+    for (int c = 0; c < 256; ++c)
+        out[c] = static_cast<std::uint8_t>((a[c] * b[c]) >> 8);
+}
+
+// One slope row: out[j] = 2 * (256 * (above[j] - below[j]) + (row[j - 1] - row[j + 1])) + 7296,
+// where wrapped[k] = row[(k - 1) mod 256] (258 entries) so no entry needs a wrap. Computed
+// mod 2^32, which gives the same int32 results.
+void slopeRow(const std::uint8_t* __restrict above, const std::uint8_t* __restrict wrapped,
+              const std::uint8_t* __restrict below, std::int32_t* __restrict out)
+{
+    for (int j = 0; j < 256; ++j) {
+        const std::uint32_t plus = 512u * above[j] + 2u * wrapped[j] + 7296u;
+        const std::uint32_t minus = 512u * below[j] + 2u * wrapped[j + 2];
+        out[j] = static_cast<std::int32_t>(plus - minus);
+    }
+}
+
+} // namespace
+
+LandscapeTables::LandscapeTables()
+    : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), shadeTable(LANDSCAPE_TABLE_SIZE),
+      lightMap(LANDSCAPE_TABLE_SIZE), cloudTexture(LANDSCAPE_TABLE_SIZE), slopeTable(LANDSCAPE_TABLE_SIZE)
+{
+    buildHeightField(*this);
+    animateCloudTexture(cloudTexture.data(), 0);
+    buildLightMap(lightMap.data());
+    buildTrigTables(*this);
+    buildShadeTable(*this);
+}
+
+void smoothLinearWrap(std::uint8_t* cells, std::int32_t size, std::int32_t row)
+{
+    const std::int32_t mask = size - 1;
+    // The left neighbour is the cell just written (the last cell, still old, for cell 0);
+    // keeping it in a register spares the chain a store-to-load round trip per cell.
+    int left = cells[mask];
+    auto update = [&](std::int32_t p, int above, int right, int below) {
+        left = (above + left + right + below) / 4;
+        cells[p] = static_cast<std::uint8_t>(left);
+    };
+    for (std::int32_t p = 0; p < row; ++p)
+        update(p, cells[(p - row) & mask], cells[p + 1], cells[p + row]);
+    for (std::int32_t p = row; p < size - row; ++p)
+        update(p, cells[p - row], cells[p + 1], cells[p + row]);
+    for (std::int32_t p = size - row; p < size; ++p)
+        update(p, cells[p - row], cells[(p + 1) & mask], cells[(p + row) & mask]);
+}
+
+void buildCloudNoise(std::uint8_t* noise)
+{
+    rng::srand(0);
+    for (int p = 0; p < LANDSCAPE_CLOUD_TABLE_SIZE; ++p)
+        noise[p] = static_cast<std::uint8_t>(rng::rand() & 255);
+    for (int pass = 0; pass < 16; ++pass)
+        smoothLinearWrap(noise, LANDSCAPE_CLOUD_TABLE_SIZE, CLOUD_ROW);
+    for (int p = 0; p < LANDSCAPE_CLOUD_TABLE_SIZE; ++p)
+        noise[p] = clampByte(2 * noise[p] - 64);
+}
+
+const std::uint8_t* cloudNoise()
+{
+    ensureCloudTables();
+    return cloudNoiseCells;
+}
+
+const std::uint8_t* interferenceTable()
+{
+    ensureCloudTables();
+    return interferenceCells;
+}
+
+CloudWindows cloudWindows(std::int32_t ms)
+{
+    // Each coordinate truncates a value that is at least 1, whatever ms is.
+    const double m = ms;
+    const std::int32_t rowA = truncToInt(std::sin(m * 0.0004f) * 127.0 + 128.0);
+    const std::int32_t colA = truncToInt(std::cos(m * 0.0003f) * 127.0 + 192.0);
+    const std::int32_t rowB = truncToInt(std::sin(m * -0.0008f) * 127.0 + 128.0);
+    const std::int32_t colB = truncToInt(std::cos(m * -0.0005f) * 127.0 + 128.0);
+    return {rowA * CLOUD_ROW + colA, rowB * CLOUD_ROW + colB};
+}
+
+void animateCloudTexture(std::uint8_t* texture, std::int32_t ms)
+{
+    ensureCloudTables();
+    const CloudWindows windows = cloudWindows(ms);
+    for (int r = 0; r < 256; ++r)
+        multiplyRow(interferenceCells + windows.b + r * CLOUD_ROW, cloudNoiseCells + windows.a + r * CLOUD_ROW,
+                    texture + r * 256);
+}
+
+void buildSlopeTable(const std::uint8_t* texture, std::int32_t* slopes)
+{
+    std::uint8_t wrapped[258];
+    for (int i = 0; i < 256; ++i) {
+        const std::uint8_t* row = texture + i * 256;
+        wrapped[0] = row[255];
+        std::memcpy(wrapped + 1, row, 256);
+        wrapped[257] = row[0];
+        slopeRow(texture + ((i - 1) & 255) * 256, wrapped, texture + ((i + 1) & 255) * 256, slopes + i * 256);
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The landscape's terrain lines: each of 320 lines (a column of a 320x480 picture) shows a
+// row of the height field as background, with two surfaces bulging down and up from a wavy
+// horizon, drawn step by step with a running-maximum rule and lit through the light spot
+// shifted by the cloud slopes.
+
+#include "canvas/bitmap.h"
+#include "effects/landscape_tables.h"
+
+#include <cstdint>
+
+constexpr int LANDSCAPE_LINE_COUNT = 320;  // terrain lines, two per screen column
+constexpr int LANDSCAPE_LINE_LENGTH = 480; // entries per line, four per screen row
+
+// Values that stay fixed for one frame.
+struct LandscapeFrame {
+    std::int32_t frameMs;         // trunc(t * 1000), saturated to int32 (NaN gives 0)
+    std::uint8_t phaseA;          // trunc(ms * -0.015) mod 256
+    std::uint8_t phaseB;          // trunc(ms * 0.045) mod 256
+    std::uint8_t phaseC;          // trunc(ms * 0.08) mod 256
+    std::uint8_t phaseD;          // trunc(ms * -0.02) mod 256
+    std::int32_t backgroundShift; // trunc((cos(ms * 0.0005) + 1) * 30), 0..60
+};
+LandscapeFrame landscapeFrame(float t);
+
+// Per line i (0..319): where the two surfaces meet (208..271) and the sideways shift of the
+// line's texture lookups.
+struct LandscapeLine {
+    std::int32_t horizon;
+    std::uint8_t textureShift;
+};
+LandscapeLine landscapeLine(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i);
+
+// What a step of a surface shares across all lines of one frame. Its height on line i is
+// horizon + wave + (T[p] * sine) >> 18, with texel p = ((rowOffset + 256 i) mod 65,536 rounded
+// down to a row) + column; reach bounds that height minus the horizon for this step and all
+// later ones (from above for the lower surface, from below for the upper), so a line stops
+// once nothing further can paint.
+struct LandscapeStep {
+    std::uint32_t rowOffset; // 256 * height-field row (before adding the line)
+    std::int32_t wave;       // wave offset (the upper surface's includes its + 1)
+    std::int32_t sine;       // 16.16 fixed point
+    std::int32_t reach;
+};
+struct LandscapeSteps {
+    LandscapeStep lower[128]; // step l
+    LandscapeStep upper[128]; // step e, reading the tables at m = 255 - e
+};
+// Call after the frame's cloud texture is in place.
+LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFrame& frame);
+
+// The lower surface of line i: each step that reaches below everything painted so far paints
+// from there down to its height. Returns the last painted position (at least the horizon).
+// Up to three entries beyond the painted span may be overwritten too; the background
+// rewrites them.
+std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
+                              const LandscapeLine& values, std::int32_t i, Pixel* line);
+// The upper surface, mirrored: returns the first painted position (at most the horizon).
+std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
+                              const LandscapeLine& values, std::int32_t i, Pixel* line);
+
+// Background entries [from, to) of line i: height-field row ((ms >> 6) + i) mod 256 from
+// column backgroundShift on, repeating every 256 entries.
+void drawLineBackground(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i,
+                        std::int32_t from, std::int32_t to, Pixel* line);
