@@ -139,10 +139,11 @@ void swarmWholeScene(benchmark::State& state)
 }
 BENCHMARK(swarmWholeScene)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The sprite scenes of the schedule in order, at `fps`, with the strips laid out as the
-// demo's: hearts 8 x 32 px, stars 8 x 32, flames 4 x 32, hearts again 4 x 64.
+// The sprite scenes of the schedule in order, at `fps`, with strips laid out as the demo's
+// media: hearts 8 frames of 32 px, stars 4 of 64, flames 8 of 32, other hearts 8 of 32. (The
+// additive drawing costs the same whatever the pixels hold.)
 struct SpriteRun {
-    const DiscStrip hearts{8, 32}, stars{8, 32}, flames{4, 32}, hearts2{4, 64};
+    const DiscStrip hearts{8, 32}, stars{4, 64}, flames{8, 32}, hearts2{8, 32};
     OwnedBitmap screen{CANVAS_WIDTH, CANVAS_HEIGHT};
     SpriteParticles sprites;
 

@@ -22,17 +22,18 @@ constexpr Pixel GLOW_COLOUR = 0xFF0090B0;  // R 176, G 144, B 0
 constexpr std::int32_t GLOW_CENTRE = 30;
 constexpr std::int32_t GLOW_ARM = 10;
 
-// The per-channel increments (colour.C * amount) >> 8 of a tint, packed as R, G, B bytes.
+// The per-channel increments (colour.C * amount) >> 8 of a tint as R, G, B bytes, with 255 in
+// the alpha byte: added with saturation, that sets the alpha to 255.
 constexpr Pixel tintIncrement(Pixel colour, std::int32_t amount)
 {
     const auto part = [amount](std::uint32_t channel) { return (channel * static_cast<std::uint32_t>(amount)) >> 8; };
-    return makePixel(part(pixelR(colour)), part(pixelG(colour)), part(pixelB(colour)), 0);
+    return makePixel(part(pixelR(colour)), part(pixelG(colour)), part(pixelB(colour)), 255);
 }
 
 // min(255, p.C + increment.C) for R, G and B; alpha 255.
 inline Pixel addIncrement(Pixel p, Pixel increment)
 {
-    return addSaturated(p, increment) | 0xFF000000u;
+    return addSaturated(p, increment);
 }
 
 // Whether a push can happen at all: some obstacle holds the position, by the same d2 as push.
