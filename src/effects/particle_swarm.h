@@ -1,10 +1,9 @@
 #pragma once
 // Particle swarm: up to 50,000 glowing points pour from a source at (105, 50) of the credits
-// picture, fall under weak gravity and are pushed out of four round obstacles while a camera
-// glides from the source past each obstacle. Driven by demo time alone, over image slot 8.
-// Memory is one pool allocated at creation plus two constant tables; a frame is one Verlet
-// step with four obstacle tests and one five-pixel glow per live particle, about 0.5 ms with
-// all 50,000 alive.
+// picture (image slot 8), fall under weak gravity and are pushed out of four round obstacles
+// while a camera glides past each of them; driven by demo time alone. One pool allocated at
+// creation, two constant tables; a frame is a Verlet step, four obstacle tests and a
+// five-pixel glow per live particle, about 0.5 ms with all 50,000 alive.
 
 #include "canvas/effect.h"
 

@@ -1,10 +1,9 @@
 #pragma once
 // Sprite particles: scaled copies of the frames of a sprite strip stream from a slow Lissajous
 // point near the top-left corner; each one whose life runs out turns into a child showing the
-// next, smaller frame. Driven by demo time, the strip image and spectrum bins 1 and 3 (a
-// sideways push). No tables; a frame walks the particle array once and adds one clipped,
-// scaled sprite per particle, which is where the time goes: about 1 ms at the busiest frame
-// of a 60 fps run (some 5 million pixels added).
+// next, smaller frame. Driven by demo time, the strip and spectrum bins 1 and 3 (a sideways
+// push). No tables; a frame walks the array once and adds one clipped, scaled sprite per
+// particle: about 1 ms at the busiest frame of a 60 fps run (5 million pixels added).
 
 #include "canvas/effect.h"
 
