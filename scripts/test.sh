@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: unit, OpenGL and end-to-end in the
 # normal build, then the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer
-# and the audio tests under ThreadSanitizer.
+# (with float-cast-overflow, which GCC leaves out of "undefined") and the audio tests under
+# ThreadSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -11,7 +12,7 @@ echo "== tests (build/)"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=address,undefined \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=address,undefined,float-cast-overflow \
       -DDEMO_BUILD_BENCH=OFF -DDEMO_BUILD_TOOLS=OFF >/dev/null
 cmake --build build-asan -j "$jobs" --target unit_tests
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit

@@ -8,7 +8,9 @@
 #include "effects/landscape.h"
 #include "effects/metaballs.h"
 #include "effects/noise.h"
+#include "effects/particle_swarm.h"
 #include "effects/plasma.h"
+#include "effects/sprite_particles.h"
 #include "effects/tunnel.h"
 
 struct EffectSet {
@@ -18,6 +20,8 @@ struct EffectSet {
     PlasmaEffect plasma;
     TunnelEffect tunnel;
     LandscapeEffect landscape;
+    SpriteParticles sprites;
+    ParticleSwarm* swarm = nullptr;  // created by loadImages; null when that failed
 };
 
 // The instances, constructed on the first call; the programs call it before anything else.

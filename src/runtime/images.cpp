@@ -77,4 +77,5 @@ void loadImages()
 {
     for (const ImageFile& file : imageFiles)
         loadImage(file.slot, file.path);
+    effects().swarm = createParticleSwarm(&imageTable()[8]);
 }

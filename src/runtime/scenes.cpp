@@ -111,12 +111,18 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
 
     case 2: // tunnel with heart sprites
         fx.tunnel.render(screen, t);
+        fx.sprites.alpha = 255;
+        fx.sprites.add = 16;
+        fx.sprites.renderWithImage(screen, image(40), t);
         break;
 
     case 3: // star sprites over an image, greetings
         if (greetingsStartTime == 0.0f)
             greetingsStartTime = t;
         blit(image(35), 0, 0, 160, 120, 0, 255);
+        fx.sprites.alpha = 255;
+        fx.sprites.add = 64;
+        fx.sprites.renderWithImage(screen, image(51), t);
         drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
 
@@ -134,10 +140,15 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
         break;
 
     case 6: // flame sprites over an image
+        fx.sprites.alpha = 255;
+        fx.sprites.add = 64;
         blit(image(1), 0, 0, 160, 120, 0, 255);
+        fx.sprites.renderWithImage(screen, image(50), flameSpriteTime(t, spectrum[8]));
         break;
 
     case 7: // particle swarm
+        if (Effect* swarm = fx.swarm)
+            swarm->render(screen, t);
         break;
 
     case 8: // image shaken by the music, plasma and tunnel added
@@ -148,9 +159,10 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
         blit(scratch, 0, 0, 160, 120, 128, 255);
         break;
 
-    case 9: // tunnel with sprites, added twice
+    case 9: // tunnel with sprites, added twice; alpha and add stay as scene 6 left them
         fx.tunnel.render(scratch, t);
         blit(scratch, 0, 0, 160, 120, 255, 255);
+        fx.sprites.renderWithImage(scratch, image(41), t);
         blit(scratch, 0, 0, 160, 120, 255, 255);
         break;
     }

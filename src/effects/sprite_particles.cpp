@@ -1,0 +1,179 @@
+#include "effects/sprite_particles.h"
+
+#include "audio/fsound.h"
+#include "canvas/numeric.h"
+#include "canvas/random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+constexpr float SPAWN_LIFE = 0.3f;      // scaled time a new particle shows frame 0
+constexpr float REMOVE_ABOVE = -64.0f;  // particles rising above this row are dropped
+
+// value * 0.1f in double precision, rounded to a float: the speeds in steps of 0.1.
+float speedStep(int value)
+{
+    return static_cast<float>(value * static_cast<double>(0.1f));
+}
+
+// trunc(v), when a sprite of `size` pixels starting there can reach 0 .. limit - 1, that is
+// when trunc(v) < limit and trunc(v) + size > 0, which for an integer size and limit is
+// -size < v < limit. Otherwise false, as for NaN and infinities: the blit would draw nothing,
+// and the conversion, made only inside that range, is always defined.
+bool visibleCorner(float v, std::int32_t size, std::int32_t limit, std::int32_t& out)
+{
+    if (!(static_cast<double>(v) > -static_cast<double>(size) && v < static_cast<double>(limit)))
+        return false;
+    out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+} // namespace
+
+std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::int32_t frame)
+{
+    const std::int64_t factor = static_cast<std::int64_t>(frameCount) - frame + 1;
+    const float scale = static_cast<float>(static_cast<double>(factor) * static_cast<double>(0.7f));
+    return truncToInt(static_cast<double>(frameSize) * scale);
+}
+
+void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frameCount,
+                         const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
+{
+    const std::int32_t h = strip.height;
+    if (frameCount <= 0 || h <= 0 || strip.pixels == nullptr)
+        return;
+
+    // Counting sort of the drawable particles by frame, keeping array order within a frame:
+    // one pass instead of one pass per strip frame.
+    std::vector<std::size_t> firstOfFrame(static_cast<std::size_t>(frameCount) + 1, 0);
+    for (const SpriteParticle& p : particles)
+        if (p.frame >= 0 && p.frame < frameCount)
+            ++firstOfFrame[static_cast<std::size_t>(p.frame) + 1];
+    for (std::size_t i = 1; i < firstOfFrame.size(); ++i)
+        firstOfFrame[i] += firstOfFrame[i - 1];
+    std::vector<std::size_t> order(firstOfFrame.back());
+    {
+        std::vector<std::size_t> next(firstOfFrame.begin(), firstOfFrame.end() - 1);
+        for (std::size_t index = 0; index < particles.size(); ++index) {
+            const std::int32_t frame = particles[index].frame;
+            if (frame >= 0 && frame < frameCount)
+                order[next[static_cast<std::size_t>(frame)]++] = index;
+        }
+    }
+
+    // The cell: one square frame of the strip, h x h pixels. In additive mode the cell holds
+    // what blendAdd would add for each pixel instead, and is then stretched once to the sprite
+    // width of its frame (exactly as the blit would sample it), so that each sprite only adds
+    // whole rows of it.
+    const std::size_t side = static_cast<std::size_t>(h);
+    std::vector<Pixel> cellPixels(side * side);
+    Bitmap cell{h, h, cellPixels.data()};
+    std::vector<Pixel> widePixels;
+
+    for (std::int32_t i = 0; i < frameCount; ++i) {
+        const std::size_t first = firstOfFrame[static_cast<std::size_t>(i)];
+        const std::size_t end = firstOfFrame[static_cast<std::size_t>(i) + 1];
+        if (first == end)
+            continue;
+        const std::size_t left = static_cast<std::size_t>(i) * side;
+        for (std::size_t row = 0; row < side; ++row) {
+            const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
+            Pixel* to = cellPixels.data() + row * side;
+            if (add != 0)
+                std::transform(from, from + side, to, [add](Pixel p) { return additiveIncrement(p, add); });
+            else
+                std::copy(from, from + side, to);
+        }
+        const std::int32_t size = spriteSize(h, frameCount, i);
+        Bitmap wide{size, h, nullptr};
+        if (add != 0) {
+            widePixels.assign(static_cast<std::size_t>(size) * side, 0);
+            wide.pixels = widePixels.data();
+            blitScaledAddSaturated(cell, wide, 0, 0, size, h);
+        }
+        for (std::size_t k = first; k < end; ++k) {
+            const SpriteParticle& p = particles[order[k]];
+            std::int32_t x = 0;
+            std::int32_t y = 0;
+            if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
+                continue;
+            if (add != 0)
+                blitScaledAddSaturated(wide, target, x, y, size, size);
+            else
+                blitScaled(cell, target, x, y, size, size, add, alpha);
+        }
+    }
+}
+
+void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float t)
+{
+    if (image.pixels == nullptr || image.height <= 0 || image.width < 0)
+        return;
+    stripFrameCount = image.width / image.height;
+    update(t, FSOUND_DSP_GetSpectrum());
+    drawSpriteParticles(target, image, stripFrameCount, particleList, add, alpha);
+}
+
+void SpriteParticles::update(float t, const float* spectrum)
+{
+    // Emission on a Lissajous path; 48.00000190734863 and 36.000001430511475 are 160 and 120
+    // times 0.3f.
+    SpriteParticle born;
+    born.x = static_cast<float>(truncToInt(std::sin(static_cast<double>(0.4f) * t) * 48.00000190734863));
+    born.y = static_cast<float>(truncToInt(std::sin(static_cast<double>(0.7f) * t) * 36.000001430511475));
+    born.vx = speedStep(rng::rand() % 20 - 10);
+    born.vy = speedStep(rng::rand() % 20 - 10);
+    born.frame = 0;
+    born.life = SPAWN_LIFE;
+    particleList.push_back(born);
+
+    // Scaled time: three units per second.
+    const float dt = lastUpdateTime > 0.0f ? static_cast<float>(3.0 * (static_cast<double>(t) - lastUpdateTime)) : 0.0f;
+    lastUpdateTime = t;
+    const double push = static_cast<double>(spectrum[3]) + spectrum[1];
+
+    // The walk by position: a removal moves the particles behind up by one and the walk still
+    // steps on, so the particle that moved up is passed over; children join the end and are
+    // reached in the same pass. Kept particles are compacted in place (`kept` never overtakes
+    // `read`), children wait in childQueue, which makes the pass linear.
+    std::vector<SpriteParticle>& list = particleList;
+    const std::size_t count = list.size();
+    std::size_t read = 0;
+    std::size_t kept = 0;
+    std::size_t childRead = 0;
+    childQueue.clear();
+    auto pending = [&] { return read < count || childRead < childQueue.size(); };
+    auto take = [&] { return read < count ? list[read++] : childQueue[childRead++]; };
+
+    while (pending()) {
+        SpriteParticle p = take();
+        p.x = static_cast<float>(p.x + static_cast<double>(dt) * p.vx);
+        p.y = static_cast<float>(p.y + static_cast<double>(dt) * p.vy);
+        p.vx = static_cast<float>(p.vx + push);
+        p.life = p.life - dt;
+
+        if (p.y < REMOVE_ABOVE) {
+            if (pending())
+                list[kept++] = take();
+        } else if (p.life > 0.0f) {
+            if (p.frame >= stripFrameCount)
+                p.frame = stripFrameCount - 1;
+            list[kept++] = p;
+        } else {
+            SpriteParticle child;
+            child.x = p.x;
+            child.y = p.y;
+            child.vx = speedStep(rng::rand() % 3 - 1);
+            child.vy = 2.0f * p.vy;
+            child.frame = p.frame + 1 >= stripFrameCount ? stripFrameCount - 1 : p.frame + 1;
+            child.life = static_cast<float>(rng::rand() % 10);
+            childQueue.push_back(child);
+            list[kept++] = take();
+        }
+    }
+    list.resize(kept);
+}

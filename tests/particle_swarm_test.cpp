@@ -1,0 +1,315 @@
+#include "effects/particle_swarm.h"
+
+#include "canvas/random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A picture whose every pixel tells where it came from.
+struct Picture : OwnedBitmap {
+    Picture(int width, int height);
+};
+
+Picture::Picture(int width, int height) : OwnedBitmap(width, height)
+{
+    OwnedBitmap& picture = *this;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.at(x, y) = makePixel(x & 255, y & 255, (x >> 8) | (y >> 8) << 4, 255);
+}
+
+std::unique_ptr<ParticleSwarm> makeSwarm(const Bitmap* background)
+{
+    return std::unique_ptr<ParticleSwarm>(createParticleSwarm(background));
+}
+
+SwarmParticle liveAt(float x, float y)
+{
+    return SwarmParticle{1, x, y, x, y, 1.0f};
+}
+
+constexpr Pixel BLACK = 0;
+
+TEST(ParticleSwarm, Random01XorsTheBytesOfOneDraw)
+{
+    rng::srand(1);  // 41 -> 41; 18467 = 0x4823 -> 0x48 ^ 0x23 = 107; 6334 = 0x18BE -> 166
+    EXPECT_EQ(random01(), 0.16078431904315948f);
+    EXPECT_EQ(random01(), 0.41960787773132324f);
+    EXPECT_EQ(random01(), 0.6509804129600525f);
+    rng::srand(1);
+    EXPECT_EQ(randomRange(1.0f, 1.05f), 1.0080392360687256f);
+}
+
+TEST(ParticleSwarm, CreationDrawsOnePushFactorPerSlot)
+{
+    rng::srand(1);
+    for (int i = 0; i < ParticleSwarm::CAPACITY; ++i)
+        rng::rand();
+    const int next = rng::rand();
+
+    rng::srand(1);
+    const auto swarm = makeSwarm(nullptr);
+    ASSERT_NE(swarm, nullptr);
+    EXPECT_EQ(rng::rand(), next);
+    EXPECT_EQ(swarm->count(), 0);
+    EXPECT_EQ(swarm->particles()[0].pushFactor, 1.0080392360687256f);
+    for (int i = 0; i < ParticleSwarm::CAPACITY; ++i) {
+        const SwarmParticle& p = swarm->particles()[i];
+        ASSERT_EQ(p.alive, 0);
+        ASSERT_TRUE(p.pushFactor >= 1.0f && p.pushFactor <= 1.05f) << i;
+    }
+}
+
+TEST(ParticleSwarm, CameraFollowsItsKeyframes)
+{
+    const struct {
+        float t;
+        float x, y;
+    } cases[] = {
+        {0.0f, 100.0f, 53.0f},    {10.5f, 94.5f, 143.5f}, {12.0f, 89.0f, 234.0f},  {13.5f, 157.0f, 280.0f},
+        {19.0f, 106.0f, 454.6666564941406f}, {23.5f, 149.0f, 540.0f}, {25.0f, 184.0f, 540.0f}, {40.0f, 184.0f, 540.0f},
+    };
+    OwnedBitmap canvas(160, 120);
+    for (const auto& c : cases) {
+        const auto swarm = makeSwarm(nullptr);
+        swarm->render(canvas.bitmap(), 50.0f);
+        swarm->render(canvas.bitmap(), 50.0f + c.t);  // one step of c.t seconds
+        EXPECT_EQ(swarm->cameraX(), c.x) << "t = " << c.t;
+        EXPECT_EQ(swarm->cameraY(), c.y) << "t = " << c.t;
+    }
+}
+
+TEST(ParticleSwarm, ViewOriginAndBackgroundPlacement)
+{
+    EXPECT_EQ(swarmViewOrigin(100.0f, 53.0f).ox, 20);
+    EXPECT_EQ(swarmViewOrigin(100.0f, 53.0f).oy, -7);
+    EXPECT_EQ(swarmViewOrigin(79.5f, 59.5f).ox, 0);  // trunc toward zero
+    EXPECT_EQ(swarmViewOrigin(79.5f, 59.5f).oy, 0);
+
+    const Picture background(320, 640);
+    OwnedBitmap canvas(160, 120);
+    canvas.at(5, 3) = makePixel(9, 9, 9, 9);  // render starts from a cleared target
+    const auto swarm = makeSwarm(&background.bitmap());
+    swarm->render(canvas.bitmap(), 0.0f);  // camera (100, 53): the picture's (0, 0) lands at (-20, 7)
+    EXPECT_EQ(canvas.at(5, 3), BLACK);
+    EXPECT_EQ(canvas.at(159, 6), BLACK);
+    EXPECT_EQ(canvas.at(0, 7), blendAlpha(0, background.at(20, 0), 255));
+    EXPECT_EQ(canvas.at(159, 119), blendAlpha(0, background.at(179, 112), 255));
+}
+
+TEST(ParticleSwarm, BackgroundIsReadThroughThePointer)
+{
+    Bitmap slot;  // empty at creation, like an image slot not yet filled
+    const auto swarm = makeSwarm(&slot);
+    OwnedBitmap canvas(160, 120);
+    swarm->render(canvas.bitmap(), 0.0f);
+    EXPECT_EQ(canvas.at(80, 60), BLACK);
+
+    const Picture picture(320, 640);
+    slot = picture.bitmap();
+    swarm->render(canvas.bitmap(), 0.0f);
+    EXPECT_EQ(canvas.at(80, 60), blendAlpha(0, picture.at(100, 53), 255));
+}
+
+TEST(ParticleSwarm, ParticleAtTheSourceIsDrawnAsAPlus)
+{
+    OwnedBitmap canvas(160, 120);
+    const SwarmParticle p = liveAt(105.0f, 50.0f);
+    drawSwarmParticles(canvas.bitmap(), &p, 1, ViewOrigin{20, -7});
+    EXPECT_EQ(canvas.at(85, 57), makePixel(20, 16, 0, 255));
+    for (const auto& [x, y] : {std::pair{84, 57}, {86, 57}, {85, 56}, {85, 58}})
+        EXPECT_EQ(canvas.at(x, y), makePixel(6, 5, 0, 255)) << x << ", " << y;
+    EXPECT_EQ(canvas.at(84, 56), BLACK);
+    EXPECT_EQ(canvas.at(87, 57), BLACK);
+}
+
+TEST(ParticleSwarm, ThirteenParticlesSaturateRed)
+{
+    OwnedBitmap canvas(160, 120);
+    const std::vector<SwarmParticle> particles(13, liveAt(40.5f, 30.9f));
+    drawSwarmParticles(canvas.bitmap(), particles.data(), 13, ViewOrigin{0, 0});
+    EXPECT_EQ(canvas.at(40, 30), makePixel(255, 208, 0, 255));
+    EXPECT_EQ(canvas.at(41, 30), makePixel(78, 65, 0, 255));
+    EXPECT_EQ(addTint(makePixel(250, 1, 2, 3), 0xFF0090B0, 30), makePixel(255, 17, 2, 255));
+}
+
+TEST(ParticleSwarm, BorderAndDeadParticlesAreNotDrawn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x, y;
+        bool drawn;
+    } cases[] = {
+        {0.0f, 60.0f, false},  {159.0f, 60.0f, false}, {80.0f, 0.0f, false},  {80.0f, 119.0f, false},
+        {1.0f, 60.0f, true},   {158.9f, 60.0f, true},  {80.0f, 1.0f, true},   {80.0f, 118.5f, true},
+        {-0.5f, 60.0f, false}, {nan, 60.0f, false},    {80.0f, inf, false},   {3e9f, 60.0f, false},
+        {80.0f, -1e20f, false},
+    };
+    for (const auto& c : cases) {
+        OwnedBitmap canvas(160, 120);
+        const SwarmParticle p = liveAt(c.x, c.y);
+        drawSwarmParticles(canvas.bitmap(), &p, 1, ViewOrigin{0, 0});
+        bool touched = false;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                touched |= canvas.at(x, y) != BLACK;
+        EXPECT_EQ(touched, c.drawn) << c.x << ", " << c.y;
+    }
+
+    OwnedBitmap canvas(160, 120);
+    SwarmParticle dead = liveAt(80.0f, 60.0f);
+    dead.alive = 0;
+    drawSwarmParticles(canvas.bitmap(), &dead, 1, ViewOrigin{0, 0});
+    EXPECT_EQ(canvas.at(80, 60), BLACK);
+}
+
+TEST(ParticleSwarm, ObstaclesPushOutwardFromInsideOnly)
+{
+    const struct {
+        const char* name;
+        Vec2 in;
+        float pushFactor;
+        Vec2 out;
+    } cases[] = {
+        {"centre of obstacle 0", {89.0f, 234.0f}, 1.0f, {89.0f, 234.0f}},
+        {"rim of obstacle 0", {149.0f, 234.0f}, 1.0f, {149.0f, 234.0f}},
+        {"just outside obstacle 0", {149.01f, 234.0f}, 1.0f, {149.01f, 234.0f}},
+        {"half way in obstacle 0", {119.0f, 234.0f}, 1.0f, {128.0f, 234.0f}},
+        {"above centre of obstacle 0", {89.0f, 204.0f}, 1.05f, {89.0f, 194.5500030517578f}},
+        {"next to the centre", {89.5f, 234.0f}, 1.0f, {89.74996185302734f, 234.0f}},
+        {"centre of obstacle 3", {154.0f, 520.0f}, 1.0f, {154.0f, 520.0f}},
+        {"inside obstacle 2", {82.0f, 402.0f}, 1.0f, {82.0f, 396.0f}},
+    };
+    for (const auto& c : cases) {
+        const Vec2 out = pushOutOfObstacles(c.in, c.pushFactor);
+        EXPECT_EQ(out.x, c.out.x) << c.name;
+        EXPECT_EQ(out.y, c.out.y) << c.name;
+    }
+}
+
+// The obstacles one after another, each from the position the one before left, as plainly
+// stated; the effect first tests all four at once and skips the rest when none holds the point.
+Vec2 plainPush(Vec2 position, float pushFactor)
+{
+    for (const SwarmObstacle& obstacle : swarmObstacles) {
+        const float dx = obstacle.centre.x - position.x;
+        const float dy = obstacle.centre.y - position.y;
+        const float d2 = static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+        if (d2 <= obstacle.radiusSquared) {
+            const double r2 = obstacle.radiusSquared;
+            const float f = static_cast<float>((r2 / (d2 + r2) - 0.5) * pushFactor);
+            position.x -= dx * f;
+            position.y -= dy * f;
+        }
+    }
+    return position;
+}
+
+TEST(ParticleSwarm, PushMatchesThePlainFormulaAroundEveryObstacle)
+{
+    for (const SwarmObstacle& obstacle : swarmObstacles) {
+        const float reach = obstacle.radius + 2.0f;
+        for (float dy = -reach; dy <= reach; dy += 0.37f)
+            for (float dx = -reach; dx <= reach; dx += 0.29f) {
+                const Vec2 in{obstacle.centre.x + dx, obstacle.centre.y + dy};
+                for (const float pushFactor : {1.0f, 1.05f}) {
+                    const Vec2 expected = plainPush(in, pushFactor);
+                    const Vec2 out = pushOutOfObstacles(in, pushFactor);
+                    ASSERT_EQ(out.x, expected.x) << in.x << ", " << in.y;
+                    ASSERT_EQ(out.y, expected.y) << in.x << ", " << in.y;
+                }
+            }
+        // Points exactly on the rim, where d2 equals the radius squared.
+        for (const Vec2 d : {Vec2{obstacle.radius, 0.0f}, Vec2{0.0f, -obstacle.radius}, Vec2{-obstacle.radius, 0.0f}}) {
+            const Vec2 in{obstacle.centre.x + d.x, obstacle.centre.y + d.y};
+            EXPECT_EQ(pushOutOfObstacles(in, 1.0f).x, plainPush(in, 1.0f).x);
+            EXPECT_EQ(pushOutOfObstacles(in, 1.0f).y, plainPush(in, 1.0f).y);
+        }
+    }
+}
+
+TEST(ParticleSwarm, VerletStepWithGravityDampingAndObstacles)
+{
+    const float dt = 1.0f / 60.0f;
+    SwarmParticle particles[3] = {
+        {1, 105.0f, 50.0f, 105.01171875f, 49.5f, 1.0f},
+        {1, 100.0f, 200.0f, 99.5f, 199.0f, 1.02f},  // runs into obstacle 0
+        {0, 1.0f, 2.0f, 3.0f, 4.0f, 1.0f},          // dead slots stay as they are
+    };
+    stepSwarmParticles(particles, 3, dt, 53.0f);
+    EXPECT_EQ(particles[0].x, 104.98828125f);
+    EXPECT_EQ(particles[0].y, 50.502777099609375f);
+    EXPECT_EQ(particles[0].prevX, 104.99998474121094f);
+    EXPECT_EQ(particles[0].prevY, 50.00050354003906f);
+    EXPECT_EQ(particles[1].x, 103.39405822753906f);
+    EXPECT_EQ(particles[1].y, 192.69879150390625f);
+    EXPECT_EQ(particles[1].prevX, 100.00050354003906f);
+    EXPECT_EQ(particles[1].prevY, 200.00100708007812f);
+    EXPECT_EQ(particles[2].x, 1.0f);
+    EXPECT_EQ(particles[2].prevY, 4.0f);
+}
+
+TEST(ParticleSwarm, ParticleDiesMoreThan240PixelsBelowTheCamera)
+{
+    SwarmParticle particles[2] = {liveAt(10.0f, 293.0f), liveAt(10.0f, 293.5f)};  // clear of the obstacles
+    stepSwarmParticles(particles, 2, 0.0f, 53.0f);
+    EXPECT_EQ(particles[0].alive, 1);  // exactly 240 below
+    EXPECT_EQ(particles[1].alive, 0);
+}
+
+TEST(ParticleSwarm, FirstParticleAfter3Point0006Seconds)
+{
+    OwnedBitmap canvas(160, 120);
+    const auto early = makeSwarm(nullptr);
+    early->render(canvas.bitmap(), 0.0f);
+    early->render(canvas.bitmap(), 3.0005f);
+    EXPECT_EQ(early->count(), 0);
+
+    rng::srand(1);
+    const auto swarm = makeSwarm(nullptr);
+    swarm->render(canvas.bitmap(), 0.0f);
+    EXPECT_EQ(swarm->count(), 0);
+    swarm->render(canvas.bitmap(), 3.0006f);
+    ASSERT_EQ(swarm->count(), 1);
+    // Spawned at (105.26415, 52.673256) with prevX 105.22474, then moved by one step of 3.0006 s.
+    const SwarmParticle& p = swarm->particles()[0];
+    EXPECT_EQ(p.alive, 1);
+    EXPECT_EQ(p.x, 105.3035659790039f);
+    EXPECT_EQ(p.y, 142.70925903320312f);
+    EXPECT_EQ(p.prevX, 105.26419067382812f);
+    EXPECT_EQ(p.prevY, 52.76329040527344f);
+}
+
+TEST(ParticleSwarm, PoolRunsOutAndHugeStepsEnd)
+{
+    OwnedBitmap canvas(160, 120);
+    const auto swarm = makeSwarm(nullptr);
+    swarm->render(canvas.bitmap(), 0.0f);
+    swarm->render(canvas.bitmap(), 40.0f);
+    EXPECT_EQ(swarm->count(), ParticleSwarm::CAPACITY);
+
+    const auto jumped = makeSwarm(nullptr);
+    jumped->render(canvas.bitmap(), 0.0f);
+    jumped->render(canvas.bitmap(), 1e30f);
+    EXPECT_EQ(jumped->count(), ParticleSwarm::CAPACITY);
+    EXPECT_EQ(jumped->cameraX(), 184.0f);
+}
+
+TEST(ParticleSwarm, RenderWithImageIsTheInheritedNoOp)
+{
+    const Picture picture(320, 640);
+    OwnedBitmap canvas(160, 120);
+    const auto swarm = makeSwarm(nullptr);
+    swarm->renderWithImage(canvas.bitmap(), picture.bitmap(), 5.0f);
+    EXPECT_EQ(canvas.at(80, 60), BLACK);
+    EXPECT_EQ(swarm->cameraX(), 0.0f);  // no update happened
+}
+
+} // namespace
