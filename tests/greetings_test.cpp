@@ -1,5 +1,6 @@
 #include "runtime/scenes.h"
 #include "text/font.h"
+#include "glyph_calls.h"
 #include "text/greetings.h"
 
 #include <gtest/gtest.h>
@@ -36,26 +37,11 @@ TEST(Greetings, TextLayout)
         EXPECT_TRUE(c == ' ' || font.glyphIndex(c) != 0) << "not in the font: code " << int(c);
 }
 
-struct Call {
-    std::int32_t width, x, y, r, g, b, opacity;
-    bool operator==(const Call& o) const
-    {
-        return width == o.width && x == o.x && y == o.y && r == o.r && g == o.g && b == o.b && opacity == o.opacity;
-    }
-};
-std::vector<Call> calls;
-
-void recordCall(Pixel*, const Glyph& glyph, std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t g,
-                std::int32_t b, std::int32_t opacity)
-{
-    calls.push_back({glyph.width, x, y, r, g, b, opacity});
-}
-
 class GreetingsDraw : public testing::Test {
 protected:
     void SetUp() override
     {
-        calls.clear();
+        glyphCalls().clear();
         setGreetingsFont(&font);
         canvas.assign(TEXT_TARGET_WIDTH * TEXT_TARGET_HEIGHT, makePixel(10, 20, 30, 40));
         target = {TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT, canvas.data()};
@@ -76,24 +62,24 @@ protected:
 
 TEST_F(GreetingsDraw, SwayingPositionsAndShadow)
 {
-    font.setGlyphBlend(recordCall);
+    font.setGlyphBlend(recordGlyphCall);
     drawGreetings(target, "AB", 1.0f);
     // t = 1: i = 0 is centred on (130 + trunc(30 sin 0.8), 60 + trunc(40 cos 0.55)) = (151, 94),
     // i = 1 on (16 + 130 + trunc(30 sin 1.2), 60 + trunc(40 cos 1.05)) = (173, 79).
     const int wa = font.glyphForChar('A').width, wb = font.glyphForChar('B').width;
-    ASSERT_EQ(calls.size(), 4u);
-    const Call expected[] = {
+    ASSERT_EQ(glyphCalls().size(), 4u);
+    const GlyphCall expected[] = {
         {wa, 151 - (wa + 1) / 2, 94 - 16, 255, 255, 255, 255},
         {wa, 153 - (wa + 1) / 2, 96 - 16, 0, 0, 0, 128},
         {wb, 173 - (wb + 1) / 2, 79 - 16, 255, 255, 255, 255},
         {wb, 175 - (wb + 1) / 2, 81 - 16, 0, 0, 0, 128},
     };
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(calls[k].width, expected[k].width) << k;
-        EXPECT_EQ(calls[k].x, expected[k].x) << k;
-        EXPECT_EQ(calls[k].y, expected[k].y) << k;
-        EXPECT_EQ(calls[k].r, expected[k].r) << k;
-        EXPECT_EQ(calls[k].opacity, expected[k].opacity) << k;
+        EXPECT_EQ(glyphCalls()[k].width, expected[k].width) << k;
+        EXPECT_EQ(glyphCalls()[k].x, expected[k].x) << k;
+        EXPECT_EQ(glyphCalls()[k].y, expected[k].y) << k;
+        EXPECT_EQ(glyphCalls()[k].r, expected[k].r) << k;
+        EXPECT_EQ(glyphCalls()[k].opacity, expected[k].opacity) << k;
     }
 }
 
@@ -136,21 +122,21 @@ TEST_F(GreetingsDraw, UnknownCharacterRewritesItsBlankBox)
 TEST(GreetingsScenes, ScenesThreeToFiveCarryTheGreetings)
 {
     BitmapFont font;
-    font.setGlyphBlend(recordCall);
+    font.setGlyphBlend(recordGlyphCall);
     setGreetingsFont(&font);
     OwnedBitmap screen(TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT);
     OwnedBitmap scratch(TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT);
     SceneSchedule schedule(screen.bitmap(), scratch.bitmap());
 
     auto callsAt = [&schedule](float t) {
-        calls.clear();
+        glyphCalls().clear();
         schedule.renderScene(t);
-        return calls;
+        return glyphCalls();
     };
     auto scrollerAt = [&screen](float t) {
-        calls.clear();
+        glyphCalls().clear();
         drawGreetings(screen.bitmap(), greetingsText, t);
-        return calls;
+        return glyphCalls();
     };
 
     EXPECT_TRUE(callsAt(31.9f).empty()) << "scene 2";
@@ -160,7 +146,7 @@ TEST(GreetingsScenes, ScenesThreeToFiveCarryTheGreetings)
     EXPECT_EQ(callsAt(50.0f), scrollerAt(17.5f)) << "scene 4";
     const float late = 71.99f;
     EXPECT_EQ(callsAt(late), scrollerAt(static_cast<float>(static_cast<double>(late) - 32.5))) << "scene 5";
-    EXPECT_EQ(calls.size(), 2 * 385u);
+    EXPECT_EQ(glyphCalls().size(), 2 * 385u);
     EXPECT_TRUE(callsAt(72.0f).empty()) << "scene 6";
     setGreetingsFont(nullptr);
 }

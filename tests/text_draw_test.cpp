@@ -1,5 +1,6 @@
 #include "data/font_image.h"
 #include "text/font.h"
+#include "glyph_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -107,28 +108,12 @@ TEST(TextDraw, SpaceRewritesItsBox)
         }
 }
 
-// Records where drawText puts each glyph.
-struct Call {
-    std::int32_t width, x, y, r, g, b, opacity;
-    bool operator==(const Call& o) const
-    {
-        return width == o.width && x == o.x && y == o.y && r == o.r && g == o.g && b == o.b && opacity == o.opacity;
-    }
-};
-std::vector<Call> calls;
-
-void recordCall(Pixel*, const Glyph& glyph, std::int32_t x, std::int32_t y, std::int32_t r, std::int32_t g,
-                std::int32_t b, std::int32_t opacity)
-{
-    calls.push_back({glyph.width, x, y, r, g, b, opacity});
-}
-
 class TextLayout : public testing::Test {
 protected:
     void SetUp() override
     {
-        calls.clear();
-        font.setGlyphBlend(recordCall);
+        glyphCalls().clear();
+        font.setGlyphBlend(recordGlyphCall);
     }
     int widthOf(char c) const { return font.glyphForChar(static_cast<unsigned char>(c)).width; }
 
@@ -151,11 +136,11 @@ TEST_F(TextLayout, AlignmentFlags)
         {TEXT_RIGHT | TEXT_BOTTOM | 16 | 256, 50 - w, 8},
     };
     for (const auto& c : cases) {
-        calls.clear();
+        glyphCalls().clear();
         font.drawText(nullptr, 50, 40, c.flags, "Wi", 1, 2, 3, 4);
-        ASSERT_EQ(calls.size(), 2u);
-        EXPECT_EQ(calls[0], (Call{widthOf('W'), c.x, c.y, 1, 2, 3, 4})) << "flags " << c.flags;
-        EXPECT_EQ(calls[1], (Call{widthOf('i'), c.x + widthOf('W') + 1, c.y, 1, 2, 3, 4})) << "flags " << c.flags;
+        ASSERT_EQ(glyphCalls().size(), 2u);
+        EXPECT_EQ(glyphCalls()[0], (GlyphCall{widthOf('W'), c.x, c.y, 1, 2, 3, 4})) << "flags " << c.flags;
+        EXPECT_EQ(glyphCalls()[1], (GlyphCall{widthOf('i'), c.x + widthOf('W') + 1, c.y, 1, 2, 3, 4})) << "flags " << c.flags;
     }
 }
 
@@ -168,15 +153,15 @@ TEST_F(TextLayout, CentringAGlyphThirteenWide)
     const char text[2] = {*c, 0};
     EXPECT_EQ(font.measureText(text), 14);
     font.drawText(nullptr, 80, 60, TEXT_CENTER_X, text, 255, 255, 255, 255);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].x, 73);
+    ASSERT_EQ(glyphCalls().size(), 1u);
+    EXPECT_EQ(glyphCalls()[0].x, 73);
 }
 
 TEST_F(TextLayout, NullAndEmptyText)
 {
     font.drawText(nullptr, 0, 0, TEXT_CENTER_X, nullptr, 255, 255, 255, 255);
     font.drawText(nullptr, 0, 0, TEXT_CENTER_X, "", 255, 255, 255, 255);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(glyphCalls().empty());
     EXPECT_EQ(font.measureText(nullptr), 0);
     EXPECT_EQ(font.measureText(""), 0);
 }

@@ -14,7 +14,6 @@
 #include "runtime/images.h"
 #include "runtime/scenes.h"
 #include "text/font.h"
-#include "text/greetings.h"
 
 #include <chrono>
 #include <cmath>
@@ -107,8 +106,7 @@ int main(int argc, char** argv)
     // conversion need no initialised video system.
     effects();
     const BitmapFont font;
-    setGreetingsFont(&font);
-    effects().landscape.font = &font;
+    shareFont(&font);
     static OwnedBitmap screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
     static OwnedBitmap scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
     SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());

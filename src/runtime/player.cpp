@@ -11,7 +11,6 @@
 #include "runtime/presenter.h"
 #include "runtime/scenes.h"
 #include "text/font.h"
-#include "text/greetings.h"
 
 #include <SDL.h>
 
@@ -120,8 +119,7 @@ int runPlayer(int argc, char** argv)
 
     // The one font lives until runPlayer returns; the scroller and the title draw with it.
     const BitmapFont font;
-    setGreetingsFont(&font);
-    effects().landscape.font = &font;
+    shareFont(&font);
     SDL_ShowCursor(0);
 
     // The two canvases live for the whole run.
@@ -144,8 +142,7 @@ int runPlayer(int argc, char** argv)
     }
 
     stopMusic();
-    setGreetingsFont(nullptr);
-    effects().landscape.font = nullptr;
+    shareFont(nullptr);
     SDL_Quit();
     return 0;
 }

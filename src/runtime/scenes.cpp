@@ -73,6 +73,12 @@ float SceneSchedule::greetingsTime(float t) const
     return static_cast<float>(static_cast<double>(t) - greetingsStartTime);
 }
 
+void shareFont(const BitmapFont* font)
+{
+    setGreetingsFont(font);
+    effects().landscape.font = font;
+}
+
 SceneSchedule::SceneSchedule(Bitmap screen, Bitmap scratch) : screenCanvas(screen), scratchCanvas(scratch)
 {
     // The tunnel takes its texture from image slot 4 on its first frame.

@@ -28,6 +28,12 @@ std::int32_t musicShakeOffset(float s3);
 // Scene 6: the sprites' time, t + s8 rounded to a float.
 float flameSpriteTime(float t, float s8);
 
+class BitmapFont;
+
+// Hands the one font to its users, the greetings scroller and the landscape title; null takes
+// it back before the font goes away.
+void shareFont(const BitmapFont* font);
+
 // Draws the scenes into two canvases owned by the caller: the screen canvas (cleared by the
 // caller before every frame) and the scratch canvas (never cleared).
 class SceneSchedule {
