@@ -77,5 +77,7 @@ void loadImages()
 {
     for (const ImageFile& file : imageFiles)
         loadImage(file.slot, file.path);
-    effects().swarm = createParticleSwarm(&imageTable()[8]);
+    // One swarm for the process: it keeps a pointer to slot 8's record, not a copy.
+    if (effects().swarm == nullptr)
+        effects().swarm = createParticleSwarm(&imageTable()[8]);
 }

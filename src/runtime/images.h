@@ -15,5 +15,5 @@ std::array<Bitmap, IMAGE_SLOT_COUNT>& imageTable();
 // Decodes one PNG file into slot (0..51) as Pixels; leaves the slot untouched on any failure.
 void loadImage(int slot, const char* path);
 
-// Loads the demo's 22 files into their slots, then creates the particle swarm.
+// Loads the demo's 22 files into their slots, then creates the particle swarm (once).
 void loadImages();

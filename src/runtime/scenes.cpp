@@ -103,7 +103,7 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
 
     switch (scene) {
     case 0: // title landscape
-        effects().landscape.render(screen, t);
+        fx.landscape.render(screen, t);
         break;
 
     case 1: // plasma and tunnel over an image
