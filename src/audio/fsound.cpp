@@ -123,7 +123,7 @@ int FSOUND_Init(int mixRate, int, unsigned)
     wanted.channels = 2;
     wanted.samples = DEVICE_BUFFER_FRAMES;
     wanted.callback = fillDevice;
-    // Without an "obtained" spec SDL converts to whatever the hardware takes, so the
+    // Without an "obtained" format SDL converts to whatever the hardware takes, so the
     // callback always sees exactly this format.
     if (SDL_OpenAudio(&wanted, nullptr) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -153,9 +153,9 @@ bool FramePattern::parse(const std::string& text, std::string& problem)
         }
         const char* start = text.c_str() + i;
         const char* p = start + 1;
-        std::string spec = "%";
+        std::string directive = "%";
         while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
-            spec += *p++;
+            directive += *p++;
         std::int64_t value = 0;
         const char* digits = p;
         if (std::isdigit(static_cast<unsigned char>(*p))) {
@@ -163,7 +163,7 @@ bool FramePattern::parse(const std::string& text, std::string& problem)
                 problem = "field width too large in the conversion";
                 return false;
             }
-            spec.append(digits, p);
+            directive.append(digits, p);
         }
         if (*p == '.') {
             digits = p++;
@@ -171,7 +171,7 @@ bool FramePattern::parse(const std::string& text, std::string& problem)
                 problem = "precision too large in the conversion";
                 return false;
             }
-            spec.append(digits, p);
+            directive.append(digits, p);
         }
         if (*p == '\0' || std::strchr("diuoxX", *p) == nullptr) {
             const std::size_t shown = *p == '\0' ? static_cast<std::size_t>(p - start)
@@ -181,9 +181,9 @@ bool FramePattern::parse(const std::string& text, std::string& problem)
                       "and %% for a literal percent sign";
             return false;
         }
-        spec += "ll";
-        spec += *p;
-        conversion = spec;
+        directive += "ll";
+        directive += *p;
+        conversion = directive;
         found = true;
         i = static_cast<std::size_t>(p - text.c_str());
     }
