@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -94,28 +97,41 @@ TEST(AudioDecoder, DecodesTonesAtTheirPitchAndLength)
     }
 }
 
-TEST(AudioDecoder, RefusesWhatIsNotMp3)
+// Whatever stands in for the file, open returns at once (no wait on a pipe, no endless read
+// of a device) and says why, except for a missing file, which needs no explanation.
+TEST(AudioDecoder, RefusesWhatIsNotMp3AndSaysWhy)
 {
     FixtureDir dir;
     const std::string empty = dir.writeBytes("empty.mp3", {});
     const std::string noise = dir.writeBytes("noise.mp3", audio_test::randomBytes(65536, 7));
     const std::string text = dir.writeBytes("text.mp3", std::vector<unsigned char>(4000, 'a'));
     const std::string wav = dir.writeWav("tone.wav", 44100, 2, sineSamples(44100, 2, 4410, 440.0, 0.5));
+    const std::string fifo = dir.file("fifo.mp3");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir.file("zero.mp3");
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    const std::string huge = dir.writeBytes("huge.mp3", {});
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(Mp3Decoder::MAX_FILE_BYTES) + 1), 0); // sparse
     const struct {
         const char* name;
         std::string path;
+        const char* problem;
     } cases[] = {
-        {"missing file", dir.file("missing.mp3")},
-        {"zero-length file", empty},
-        {"a directory", dir.path()},
-        {"random bytes", noise},
-        {"text", text},
-        {"a WAV file", wav},
+        {"missing file", dir.file("missing.mp3"), ""},
+        {"zero-length file", empty, "an empty file"},
+        {"a directory", dir.path(), "a directory, not a regular file"},
+        {"a named pipe without a writer", fifo, "a named pipe, not a regular file"},
+        {"a link to /dev/zero", zero, "a device, not a regular file"},
+        {"one byte over the limit", huge, "67108865 bytes, more than the 64 MB a music file may have"},
+        {"random bytes", noise, "not an MP3 file"},
+        {"text", text, "not an MP3 file"},
+        {"a WAV file", wav, "not an MP3 file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Mp3Decoder decoder;
         EXPECT_FALSE(decoder.open(c.path.c_str()));
+        EXPECT_EQ(decoder.problem(), c.problem);
         EXPECT_TRUE(decoder.finished());
         std::int16_t frames[64];
         EXPECT_EQ(decoder.read(frames, 32), 0u);

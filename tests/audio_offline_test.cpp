@@ -73,8 +73,37 @@ TEST(AudioOfflineSpectrum, UnreadableFileGivesSilence)
     ASSERT_TRUE(offline.open(path.c_str()));
     EXPECT_EQ(offline.sampleCount(), 4410);
     EXPECT_FALSE(offline.open(dir.writeBytes("noise.mp3", audio_test::randomBytes(10000, 3)).c_str()));
+    EXPECT_EQ(offline.problem(), "not an MP3 file");
     EXPECT_EQ(offline.sampleCount(), 0);
     EXPECT_TRUE(allZero(at(offline, 2000)));
+}
+
+// Decoding stops at the limit asked for, never past MAX_SAMPLES; what is decoded is the
+// file's start, sample for sample, and beyond it the spectrum is silence.
+TEST(AudioOfflineSpectrum, DecodesOnlyUpToItsLimit)
+{
+    FixtureDir dir;
+    const std::string path = dir.writeMp3("tone.mp3", 44100, 2, sineSamples(44100, 2, 22050, binFrequency(8), 0.5), "-b 128");
+    ASSERT_FALSE(path.empty());
+    OfflineSpectrum whole;
+    ASSERT_TRUE(whole.open(path.c_str()));
+    ASSERT_EQ(whole.sampleCount(), 22050);
+
+    const struct {
+        std::int64_t limit;
+        std::int64_t count;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {10000, 10000}, {22050, 22050}, {22051, 22050},
+                 {std::numeric_limits<std::int64_t>::max(), 22050}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        OfflineSpectrum offline;
+        ASSERT_TRUE(offline.open(path.c_str(), c.limit));
+        EXPECT_EQ(offline.sampleCount(), c.count);
+        if (c.count >= 2000) {
+            EXPECT_EQ(at(offline, 2000), at(whole, 2000));
+        }
+        EXPECT_TRUE(allZero(at(offline, c.count + 1024)));
+    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -129,6 +132,102 @@ TEST_F(ImageTable, UnloadableFilesLeaveTheSlotUntouched)
     loadImage(3, nullptr);
     for (const Bitmap& slot : imageTable())
         EXPECT_EQ(slot.pixels, nullptr);
+}
+
+// The start of a PNG file that claims width x height pixels: signature and header chunk, no
+// picture data. Enough for a size check; a decoder would find it damaged.
+void writePngHeader(const fs::path& path, std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (std::uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    bytes.insert(bytes.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+// Loads path into slot 12 and returns what it wrote on standard error.
+std::string loadReporting(const fs::path& path)
+{
+    ::testing::internal::CaptureStderr();
+    loadImage(12, path.c_str());
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(ImageTable, LargePicturesLoadUpToTheSideLimit)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{1920, 1080}, {MAX_IMAGE_SIDE, 2}, {2, MAX_IMAGE_SIDE}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const fs::path path = directory / "large.png";
+        writePng(path, size.width, size.height, 3, std::vector<std::uint8_t>(std::size_t(size.width) * size.height * 4, 90));
+        EXPECT_EQ(loadReporting(path), "");
+        EXPECT_EQ(imageTable()[12].width, size.width);
+        EXPECT_EQ(imageTable()[12].height, size.height);
+        clearImages();
+    }
+}
+
+// Whatever is wrong with a file that is there, the slot stays empty, loading returns at once
+// (without waiting on a pipe or reading a device), and one line names the file and the fault.
+TEST_F(ImageTable, RefusedFilesSayWhyAndLeaveTheSlotEmpty)
+{
+    const fs::path fifo = directory / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = directory / "zero.png";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path huge = directory / "huge.png";
+    std::fclose(std::fopen(huge.c_str(), "wb"));
+    fs::resize_file(huge, MAX_IMAGE_FILE_BYTES + 1); // sparse: takes no disk space
+    const fs::path wide = directory / "wide.png";
+    writePngHeader(wide, MAX_IMAGE_SIDE + 1, 2);
+    const fs::path tall = directory / "tall.png";
+    writePngHeader(tall, 2, MAX_IMAGE_SIDE + 1);
+    const fs::path claim = directory / "claim.png";
+    writePngHeader(claim, 30000, 30000);
+    const fs::path damaged = directory / "damaged.png";
+    writePngHeader(damaged, 16, 16);
+    const fs::path bmp = directory / "picture.bmp.png";
+    {
+        std::FILE* out = std::fopen(bmp.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("BM not a PNG at all, but long enough for a header", out);
+        std::fclose(out);
+    }
+    const fs::path empty = directory / "empty.png";
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+
+    const struct {
+        fs::path path;
+        const char* why;
+    } cases[] = {
+        {fifo, "a named pipe, not a regular file"},
+        {zero, "a device, not a regular file"},
+        {directory, "a directory, not a regular file"},
+        {huge, "67108865 bytes, more than the 64 MB a picture file may have"},
+        {wide, "8193x2 pixels, more than the 8192 a picture may have on a side"},
+        {tall, "2x8193 pixels, more than the 8192 a picture may have on a side"},
+        {claim, "30000x30000 pixels, more than the 8192 a picture may have on a side"},
+        {damaged, "damaged or not a picture that can be decoded"},
+        {bmp, "not a PNG file"},
+        {empty, "an empty file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        // The decoder may say something of its own first (libpng does).
+        const std::string said = loadReporting(c.path);
+        const std::string line = c.path.string() + ": " + c.why + "; image slot 12 stays empty\n";
+        EXPECT_TRUE(said.size() >= line.size() && said.compare(said.size() - line.size(), line.size(), line) == 0)
+            << said;
+        EXPECT_EQ(imageTable()[12].pixels, nullptr);
+        EXPECT_EQ(imageTable()[12].width, 0);
+    }
+    EXPECT_EQ(loadReporting(directory / "missing.png"), "") << "a missing file is skipped silently";
 }
 
 TEST_F(ImageTable, TheDemoFilesGoToTheirSlotsAndSharedFilesAreCopied)

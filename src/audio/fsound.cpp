@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -139,6 +140,10 @@ FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned, int, int)
 {
     auto* stream = new FSOUND_STREAM;
     if (!stream->decoder.open(name, layer().deviceRate)) {
+        if (!stream->decoder.problem().empty()) {
+            std::fprintf(stderr, "%s: %s\n", name, stream->decoder.problem().c_str());
+            std::fflush(stderr);
+        }
         delete stream;
         return nullptr;
     }

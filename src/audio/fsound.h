@@ -16,7 +16,8 @@ constexpr int FSOUND_FREE = -1;                    // any free channel
 int FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned flags);
 // Opens an MP3 file for streaming once from its start, always decoded sample-accurately to
 // 16-bit stereo (mode, offset and length are not used); null when the file is missing,
-// unreadable or not MP3.
+// unreadable or not MP3 (see Mp3Decoder::open). When a file is there but refused, one line on
+// standard error says why.
 FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned mode, int offset, int length);
 // The spectrum analyser unit.
 FSOUND_DSPUNIT* FSOUND_DSP_GetFFTUnit();

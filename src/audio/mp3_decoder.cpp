@@ -2,9 +2,15 @@
 
 #include <mpg123.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 // The file in memory and mpg123's reading position in it.
 struct Mp3FileBytes {
@@ -26,19 +32,62 @@ void initLibrary()
     (void)result;
 }
 
-bool readFile(const char* path, std::vector<unsigned char>& bytes)
+const char* fileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+// The whole file, when path names a regular file of 1 to MAX_FILE_BYTES bytes. It is opened
+// without blocking, so a named pipe or a device cannot stall the caller. On failure problem
+// says why, or stays empty when there is no such file.
+bool readFile(const char* path, std::vector<unsigned char>& bytes, std::string& problem)
 {
     bytes.clear();
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            problem = std::string("cannot be opened: ") + std::strerror(errno);
         return false;
-    unsigned char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !failed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        problem = std::string("cannot be examined: ") + std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        problem = std::string(fileKind(info.st_mode)) + ", not a regular file";
+    else if (info.st_size == 0)
+        problem = "an empty file";
+    else if (static_cast<std::uint64_t>(info.st_size) > Mp3Decoder::MAX_FILE_BYTES)
+        problem = std::to_string(info.st_size) + " bytes, more than the " +
+                  std::to_string(Mp3Decoder::MAX_FILE_BYTES >> 20) + " MB a music file may have";
+    if (problem.empty()) {
+        try {
+            bytes.resize(static_cast<std::size_t>(info.st_size));
+        } catch (const std::bad_alloc&) {
+            problem = "no memory to read it";
+        }
+    }
+    std::size_t got = 0;
+    while (problem.empty() && got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (n == 0)
+            problem = "shorter than its size said while being read";
+        else if (errno != EINTR)
+            problem = std::string("cannot be read: ") + std::strerror(errno);
+    }
+    ::close(fd);
+    if (!problem.empty())
+        std::vector<unsigned char>().swap(bytes);
+    return problem.empty();
 }
 
 mpg123_ssize_t readSource(void* handle, void* buffer, std::size_t count)
@@ -106,32 +155,32 @@ bool Mp3Decoder::open(const char* path, long rate)
     pcm.clear();
     pcmStart = 0;
     source->position = 0;
+    source->bytes.clear();
     outputRate = rate;
-    if (path == nullptr || rate <= 0 || !readFile(path, source->bytes) || source->bytes.empty())
+    openProblem.clear();
+    if (path == nullptr || rate <= 0 || !readFile(path, source->bytes, openProblem))
         return false;
 
     initLibrary();
     handle = mpg123_new(nullptr, nullptr);
     if (handle == nullptr)
-        return false;
+        return fail("the MP3 decoder cannot be started");
     long fileRate = 0;
     int channels = 0;
     int encoding = 0;
     if (!configure(handle) || mpg123_replace_reader_handle(handle, readSource, seekSource, nullptr) != MPG123_OK ||
         mpg123_open_handle(handle, source.get()) != MPG123_OK ||
-        mpg123_getformat(handle, &fileRate, &channels, &encoding) != MPG123_OK || !useRate(fileRate)) {
-        finish();
-        return false;
-    }
+        mpg123_getformat(handle, &fileRate, &channels, &encoding) != MPG123_OK)
+        return fail("not an MP3 file");
+    if (!useRate(fileRate))
+        return fail("its sample rate of " + std::to_string(fileRate) + " Hz cannot be converted");
 
     // The file counts as MP3 only when a first frame really decodes.
     phase = Phase::Decoding;
     while (pcm.size() / 2 == pcmStart && phase == Phase::Decoding)
         decodeMore();
-    if (pcm.size() / 2 == pcmStart) {
-        finish();
-        return false;
-    }
+    if (pcm.size() / 2 == pcmStart)
+        return fail("not an MP3 file");
     return true;
 }
 
@@ -218,6 +267,15 @@ bool Mp3Decoder::useRate(long rate)
     currentRate = rate;
     resampling = rate != outputRate;
     return !resampling || resampler.start(rate, outputRate);
+}
+
+bool Mp3Decoder::fail(const std::string& why)
+{
+    finish();
+    source->bytes.clear();
+    source->bytes.shrink_to_fit();
+    openProblem = why;
+    return false;
 }
 
 void Mp3Decoder::finish()

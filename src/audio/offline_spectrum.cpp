@@ -21,23 +21,29 @@ struct OfflineSpectrum::Decoded {
 OfflineSpectrum::OfflineSpectrum() = default;
 OfflineSpectrum::~OfflineSpectrum() = default;
 
-bool OfflineSpectrum::open(const char* path)
+bool OfflineSpectrum::open(const char* path, std::int64_t sampleLimit)
 {
     decoded.reset();
+    openProblem.clear();
     Mp3Decoder decoder;
-    if (!decoder.open(path, Mp3Decoder::DEFAULT_RATE))
+    if (!decoder.open(path, Mp3Decoder::DEFAULT_RATE)) {
+        openProblem = decoder.problem();
         return false;
+    }
+    const std::size_t limit = static_cast<std::size_t>(std::clamp<std::int64_t>(sampleLimit, 0, MAX_SAMPLES));
     auto result = std::make_unique<Decoded>();
+    // Room for the limit is only reserved: memory is taken as the samples arrive.
+    result->frames.reserve(2 * limit);
     std::size_t frameCount = 0;
-    for (;;) {
-        result->frames.resize(2 * (frameCount + READ_FRAMES));
-        const std::size_t got = decoder.read(result->frames.data() + 2 * frameCount, READ_FRAMES);
+    while (frameCount < limit) {
+        const std::size_t want = std::min(READ_FRAMES, limit - frameCount);
+        result->frames.resize(2 * (frameCount + want));
+        const std::size_t got = decoder.read(result->frames.data() + 2 * frameCount, want);
         frameCount += got;
-        if (got < READ_FRAMES)
+        if (got < want)
             break;
     }
     result->frames.resize(2 * frameCount);
-    result->frames.shrink_to_fit();
     decoded = std::move(result);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "runtime/scenes.h"
 #include "text/font.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -115,10 +116,14 @@ int main(int argc, char** argv)
     OfflineSpectrum music;
     bool haveMusic = false;
     if (!options.noAudio) {
-        haveMusic = music.open(MUSIC_FILE);
-        if (!haveMusic && ::access(MUSIC_FILE, F_OK) == 0)
-            std::fprintf(stderr, "demo-capture: %s could not be decoded; the spectrum stays silent%s\n", MUSIC_FILE,
-                         options.kind == OutputKind::Video ? " and the video has no sound" : "");
+        // A frame reads the samples before t * 44,100, and only while the timeline runs
+        // (32 slots of 4 s): nothing after the last frame that can use them is decoded.
+        const double lastTime = std::min(static_cast<double>(frameTime(range.end - 1, options.fps)),
+                                         SCENE_SLOT_COUNT * 4.0);
+        haveMusic = music.open(MUSIC_FILE, std::llround(lastTime * SAMPLE_RATE));
+        if (!haveMusic && !music.problem().empty())
+            std::fprintf(stderr, "demo-capture: %s: %s; the spectrum stays silent%s\n", MUSIC_FILE,
+                         music.problem().c_str(), options.kind == OutputKind::Video ? " and the video has no sound" : "");
     }
     std::vector<float> bins(FSOUND_SPECTRUM_SIZE, 0.0f);
 

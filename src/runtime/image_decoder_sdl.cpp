@@ -21,9 +21,15 @@ bool decodeImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& resu
     if (image == nullptr)
         return false;
 
-    SDL_Surface* format = SDL_CreateRGBSurface(SDL_SRCALPHA, image->w, image->h, 32, 0x000000FF, 0x0000FF00,
-                                               0x00FF0000, 0xFF000000);
+    // The template only carries the pixel format, so one pixel is enough: SDL clears a
+    // surface's pixels when it creates it, and a full-size template would cost as much memory
+    // as the converted picture.
+    SDL_Surface* format = SDL_CreateRGBSurface(SDL_SRCALPHA, 1, 1, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
     SDL_Surface* converted = format != nullptr ? SDL_ConvertSurface(image, format->format, SDL_SRCALPHA) : nullptr;
+    // Released before our copy is made, so a large picture is held at most twice at once.
+    SDL_FreeSurface(image);
+    if (format != nullptr)
+        SDL_FreeSurface(format);
 
     if (converted != nullptr && converted->w > 0 && converted->h > 0) {
         const std::size_t width = static_cast<std::size_t>(converted->w);
@@ -37,9 +43,6 @@ bool decodeImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& resu
             result.height = converted->h;
         }
     }
-    SDL_FreeSurface(image);
-    if (format != nullptr)
-        SDL_FreeSurface(format);
     if (converted != nullptr)
         SDL_FreeSurface(converted);
     return result.pixels != nullptr;

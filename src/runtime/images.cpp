@@ -8,15 +8,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
 namespace {
 
-// The largest picture file read: far above any picture the demo draws (a 1920x1080 photo
-// is a few megabytes), far below what could exhaust memory.
-constexpr std::size_t MAX_IMAGE_FILE_BYTES = std::size_t{64} << 20;
+// The two limits (MAX_IMAGE_FILE_BYTES, MAX_IMAGE_SIDE in images.h) are this table's own: far
+// above any picture the demo draws (a 1920x1080 photo is a few megabytes and fits easily),
+// far below what could exhaust memory. Beyond them SDL 1.2 has a limit of its own: it cannot
+// hold a picture wider than 16383 pixels, which once was all that refused a 30000x30000 file.
 
 struct Table {
     std::array<Bitmap, IMAGE_SLOT_COUNT> slots;
@@ -34,31 +37,90 @@ struct FileBytes {
     std::size_t size = 0;
 };
 
-// The whole file, when path names a regular file of at most MAX_IMAGE_FILE_BYTES. It is
-// opened without blocking, so a named pipe or a device cannot stall start-up.
-bool readImageFile(const char* path, FileBytes& bytes)
+const char* fileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+// The whole file, when path names a regular file of 1 to MAX_IMAGE_FILE_BYTES bytes. It is
+// opened without blocking, so a named pipe or a device cannot stall start-up. On failure
+// problem says why, or stays empty when there is no such file.
+bool readImageFile(const char* path, FileBytes& bytes, std::string& problem)
 {
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno != ENOENT)
+            problem = std::string("cannot be opened: ") + std::strerror(errno);
         return false;
+    }
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-              static_cast<std::uint64_t>(info.st_size) <= MAX_IMAGE_FILE_BYTES;
-    if (ok) {
+    if (::fstat(fd, &info) != 0)
+        problem = std::string("cannot be examined: ") + std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        problem = std::string(fileKind(info.st_mode)) + ", not a regular file";
+    else if (info.st_size == 0)
+        problem = "an empty file";
+    else if (static_cast<std::uint64_t>(info.st_size) > MAX_IMAGE_FILE_BYTES)
+        problem = std::to_string(info.st_size) + " bytes, more than the " +
+                  std::to_string(MAX_IMAGE_FILE_BYTES >> 20) + " MB a picture file may have";
+    if (problem.empty()) {
         bytes.size = static_cast<std::size_t>(info.st_size);
         bytes.data.reset(new (std::nothrow) std::uint8_t[bytes.size]);
-        ok = bytes.data != nullptr;
+        if (bytes.data == nullptr)
+            problem = "no memory to read it";
     }
     std::size_t got = 0;
-    while (ok && got < bytes.size) {
+    while (problem.empty() && got < bytes.size) {
         const ssize_t n = ::read(fd, bytes.data.get() + got, bytes.size - got);
         if (n > 0)
             got += static_cast<std::size_t>(n);
-        else if (n == 0 || errno != EINTR)
-            ok = false;
+        else if (n == 0)
+            problem = "shorter than its size said while being read";
+        else if (errno != EINTR)
+            problem = std::string("cannot be read: ") + std::strerror(errno);
     }
     ::close(fd);
-    return ok;
+    return problem.empty();
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* bytes)
+{
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
+}
+
+// Checks the picture's size in its PNG header (the IHDR chunk, which comes first) before
+// anything is decoded; problem says what is wrong.
+bool checkPngHeader(const FileBytes& file, std::string& problem)
+{
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (file.size < 24 || std::memcmp(file.data.get(), signature, sizeof signature) != 0 ||
+        std::memcmp(file.data.get() + 12, "IHDR", 4) != 0) {
+        problem = "not a PNG file";
+        return false;
+    }
+    const std::uint32_t width = bigEndian32(file.data.get() + 16);
+    const std::uint32_t height = bigEndian32(file.data.get() + 20);
+    if (width > static_cast<std::uint32_t>(MAX_IMAGE_SIDE) || height > static_cast<std::uint32_t>(MAX_IMAGE_SIDE)) {
+        problem = std::to_string(width) + "x" + std::to_string(height) + " pixels, more than the " +
+                  std::to_string(MAX_IMAGE_SIDE) + " a picture may have on a side";
+        return false;
+    }
+    return true;
+}
+
+void reportRefusal(const char* path, int slot, const std::string& problem)
+{
+    std::fprintf(stderr, "%s: %s; image slot %d stays empty\n", path, problem.c_str(), slot);
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -74,8 +136,22 @@ void loadImage(int slot, const char* path)
         return;
     FileBytes file;
     DecodedImage image;
-    if (!readImageFile(path, file) || !decodeImage(file.data.get(), file.size, image))
+    std::string problem;
+    if (!readImageFile(path, file, problem) || !checkPngHeader(file, problem)) {
+        if (!problem.empty())
+            reportRefusal(path, slot, problem);
         return;
+    }
+    if (!decodeImage(file.data.get(), file.size, image)) {
+        reportRefusal(path, slot, "damaged or not a picture that can be decoded");
+        return;
+    }
+    // Any decoder's result obeys the same limits as the header.
+    if (image.width <= 0 || image.height <= 0 || image.width > MAX_IMAGE_SIDE || image.height > MAX_IMAGE_SIDE) {
+        reportRefusal(path, slot, "decoded to " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                                      " pixels, outside 1 to " + std::to_string(MAX_IMAGE_SIDE) + " on a side");
+        return;
+    }
     const auto index = static_cast<std::size_t>(slot);
     table().slots[index] = Bitmap{image.width, image.height, image.pixels.get()};
     table().owned[index] = std::move(image.pixels);

@@ -12,11 +12,19 @@
 
 constexpr int IMAGE_SLOT_COUNT = 52;
 
+// The largest picture file read, in bytes; larger files are refused unread.
+constexpr std::size_t MAX_IMAGE_FILE_BYTES = std::size_t{64} << 20;
+// The largest width and height of a picture, in pixels; checked in the PNG header before
+// decoding and again on the decoded picture. At the limit a slot holds 256 MB of Pixels.
+constexpr std::int32_t MAX_IMAGE_SIDE = 8192;
+
 // The slots, all empty until loaded. The table owns the pixels of every slot it loaded until
 // the process ends (or clearImages); effects keep views of them, never copies or ownership.
 std::array<Bitmap, IMAGE_SLOT_COUNT>& imageTable();
 
 // Reads one PNG file into slot (0..51) as Pixels; leaves the slot untouched on any failure.
+// A file that is missing is skipped silently; one that is there but refused (not a regular
+// file, too large, not a PNG picture, damaged) gets one line on standard error saying why.
 void loadImage(int slot, const char* path);
 
 // Loads the demo's 22 files into their slots, then creates the particle swarm (once).

@@ -58,7 +58,7 @@ echo "ok: --no-audio"
 mkdir garbage
 head -c 60000 /dev/zero | tr '\0' 'x' >garbage/demo.mp3
 (cd garbage && "$CAPTURE" --quiet --fps 10 --to 0.3 --scale 1 g.mp4 >/dev/null 2>err) || fail "garbage demo.mp3: $(cat garbage/err)"
-grep -q "demo.mp3 could not be decoded" garbage/err || fail "garbage demo.mp3: no warning: $(cat garbage/err)"
+grep -q "demo.mp3: not an MP3 file.*the spectrum stays silent and the video has no sound" garbage/err || fail "garbage demo.mp3: no warning: $(cat garbage/err)"
 probe garbage/g.mp4 codec_type | grep -qx "codec_type=audio" && fail "garbage demo.mp3 became a soundtrack"
 echo "ok: undecodable demo.mp3"
 
