@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test: unit, OpenGL and end-to-end in the
 # normal build, then the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer
-# (with float-cast-overflow, which GCC leaves out of "undefined") and the audio tests under
-# ThreadSanitizer.
+# (with float-cast-overflow, which GCC leaves out of "undefined"), the audio tests under
+# ThreadSanitizer, and each fuzz target for 30 seconds.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/build.sh --tests
@@ -14,7 +14,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=address,undefined,float-cast-overflow \
       -DDEMO_BUILD_BENCH=OFF -DDEMO_BUILD_TOOLS=OFF >/dev/null
-cmake --build build-asan -j "$jobs" --target unit_tests
+cmake --build build-asan -j "$jobs" --target unit_tests fuzz_replays
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
 
 echo "== audio tests under ThreadSanitizer (build-tsan/)"
@@ -22,4 +22,6 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=threa
       -DDEMO_BUILD_BENCH=OFF -DDEMO_BUILD_TOOLS=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target unit_tests
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L unit -R 'Audio|Fsound|Decoder|Spectrum'
+echo "== fuzz targets, 30 s each (build-fuzz/)"
+scripts/fuzz.sh 30
 echo "== all tests passed"

@@ -116,10 +116,12 @@ off_t seekSource(void* handle, off_t offset, int whence)
     return base + offset;
 }
 
-// Quiet, sample-accurate, and always 16-bit stereo at the file's own rate.
+// Quiet, sample-accurate, and always 16-bit stereo at the file's own rate. ID3v2 tags are
+// skipped unread: nothing in them is used, and a tag may claim up to 256 MB.
 bool configure(mpg123_handle* handle)
 {
-    if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_STEREO, 0.0) != MPG123_OK)
+    if (mpg123_param(handle, MPG123_ADD_FLAGS,
+                     MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_SKIP_ID3V2, 0.0) != MPG123_OK)
         return false;
     if (mpg123_format_none(handle) != MPG123_OK)
         return false;

@@ -1,0 +1,74 @@
+#!/bin/sh
+# Fuzzes every kind of outside input the demo reads with libFuzzer, SECONDS each (default 180),
+# one target after the other: a picture file, demo.mp3, demo-capture's command line. Builds the
+# targets (fuzz/) and their seed corpora in build-fuzz/ with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer; each target's corpus grows in build-fuzz/corpus/TARGET from run to
+# run. Prints executions, coverage and findings per target. A finding (crash, undefined
+# behaviour, leak, an input over 25 s or over 3 GB) is kept as hex in fuzz/regressions/TARGET/,
+# where the normal tests replay it: commit it with its fix. Exit status 1 when anything was found.
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:-180}
+[ $# -gt 0 ] && shift
+targets=${*:-fuzz_image fuzz_mp3 fuzz_capture_options}
+case "$seconds" in
+    ''|*[!0-9]*) echo "usage: $0 [SECONDS] [TARGET...]" >&2; exit 2 ;;
+esac
+
+scripts/setup.sh --tests
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_BUILD_FUZZ=ON >/dev/null
+# shellcheck disable=SC2086
+cmake --build build-fuzz -j "$(nproc)" --target fuzz_seeds $targets >/dev/null
+
+found=0
+summary=""
+for target in $targets; do
+    corpus=build-fuzz/corpus/$target
+    findings=build-fuzz/findings/$target
+    log=build-fuzz/logs/$target.log
+    mkdir -p "$corpus" "$findings" build-fuzz/logs
+    rm -f "$findings"/*
+    echo "== $target: $seconds s (log: $log)"
+    # Standard error is closed for the target's own messages (refused files say why there);
+    # libFuzzer and the sanitizers still report into the log.
+    status=0
+    "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=25 -report_slow_units=25 -rss_limit_mb=3072 -close_fd_mask=2 \
+        -print_final_stats=1 -dict="fuzz/dictionaries/$target.dict" -artifact_prefix="$findings/" \
+        "$corpus" "build-fuzz/fuzz/seeds/$target" >"$log" 2>&1 || status=$?
+
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log")
+    coverage=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$log" | tail -n 1 || true)
+    kept=0
+    for artifact in "$findings"/*; do
+        [ -f "$artifact" ] || continue
+        name=$(basename "$artifact")
+        hex="fuzz/regressions/$target/${name%%-*}-$(sha1sum "$artifact" | cut -c1-16).hex"
+        mkdir -p "fuzz/regressions/$target"
+        {
+            echo "# $target: $(grep -m 1 -E 'ERROR|runtime error|SUMMARY' "$log" || echo "$name")"
+            od -An -v -tx1 "$artifact"
+        } >"$hex"
+        echo "   finding: $hex"
+        kept=$((kept + 1))
+    done
+    if [ "$status" -ne 0 ] && [ "$kept" -eq 0 ]; then
+        echo "   $target stopped with status $status and no finding; see $log"
+        kept=1
+    fi
+    found=$((found + kept))
+    line=$(printf '%-22s %10s runs %6s/s  %-34s peak %5s MB  findings %s' "$target" "${runs:-?}" "${speed:-?}" \
+        "${coverage:-no coverage line}" "${rss:-?}" "$kept")
+    echo "   $line"
+    summary="$summary$line
+"
+done
+
+echo "== fuzzing summary ($seconds s per target)"
+printf '%s' "$summary"
+if [ "$found" -ne 0 ]; then
+    echo "$found finding(s): see above; the inputs are in fuzz/regressions/ for the normal tests" >&2
+    exit 1
+fi
