@@ -22,10 +22,11 @@ FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned mode, int offset, i
 FSOUND_DSPUNIT* FSOUND_DSP_GetFFTUnit();
 // Switches a unit on (non-zero) or off.
 int FSOUND_DSP_SetActive(FSOUND_DSPUNIT* unit, int active);
-// Starts playback at once, replacing whatever played; returns the channel, or -1 without a
-// device or stream.
+// Starts playback at once, replacing whatever played (the one channel; the channel asked for
+// is not used); returns the channel, or -1 without a device or stream.
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
-// Keeps the layer's processing going; called once per frame.
+// Called once per frame; does nothing here, since decoding and mixing run on the device's own
+// thread.
 void FSOUND_Update();
 // FSOUND_DSP_GetSpectrum: see audio/spectrum.h.
 // Stops and releases a stream.
