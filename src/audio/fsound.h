@@ -4,6 +4,8 @@
 
 #include "audio/spectrum.h"
 
+#include <cstdint>
+
 struct FSOUND_STREAM;
 struct FSOUND_DSPUNIT;
 
@@ -33,3 +35,11 @@ void FSOUND_Update();
 int FSOUND_Stream_Close(FSOUND_STREAM* stream);
 // Shuts the layer down.
 void FSOUND_Close();
+
+// Without a sound device: the layer acts as if FSOUND_Init had opened one at mixRate, and the
+// caller pulls the frames with mixDevice instead of a device thread, so the whole mixing path
+// runs on the caller's thread. Non-zero when ready; FSOUND_Close ends it.
+int openManualDevice(int mixRate);
+// Fills length bytes of 16-bit stereo frames from the playing stream, exactly as the device's
+// callback does (silence after the stream), and moves the spectrum on. Only with a manual device.
+void mixDevice(std::uint8_t* buffer, int length);
