@@ -134,15 +134,18 @@ TEST_F(ImageTable, UnloadableFilesLeaveTheSlotUntouched)
         EXPECT_EQ(slot.pixels, nullptr);
 }
 
-// The start of a PNG file that claims width x height pixels: signature and header chunk, no
-// picture data. Enough for a size check; a decoder would find it damaged.
-void writePngHeader(const fs::path& path, std::uint32_t width, std::uint32_t height)
+// A PNG file that claims width x height pixels: signature and header chunk (CRC left zero),
+// then the bytes of tail as they are, no picture data. Enough for the checks made before
+// decoding; a decoder finds it damaged.
+void writePngHeader(const fs::path& path, std::uint32_t width, std::uint32_t height,
+                    const std::vector<std::uint8_t>& tail = {})
 {
     std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     for (std::uint32_t value : {width, height})
         for (int shift = 24; shift >= 0; shift -= 8)
             bytes.push_back(static_cast<std::uint8_t>(value >> shift));
     bytes.insert(bytes.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
     std::FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), out);
@@ -190,8 +193,14 @@ TEST_F(ImageTable, RefusedFilesSayWhyAndLeaveTheSlotEmpty)
     writePngHeader(tall, 2, MAX_IMAGE_SIDE + 1);
     const fs::path claim = directory / "claim.png";
     writePngHeader(claim, 30000, 30000);
+    const std::vector<std::uint8_t> iend = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     const fs::path damaged = directory / "damaged.png";
-    writePngHeader(damaged, 16, 16);
+    writePngHeader(damaged, 16, 16, iend);
+    const fs::path cut = directory / "cut.png";
+    writePngHeader(cut, 16, 16);
+    // A chunk claiming more bytes than follow: SDL_image once read such a file forever.
+    const fs::path overrun = directory / "overrun.png";
+    writePngHeader(overrun, 16, 16, {0, 0, 2, 0x63, 's', 'R', 'G', 'B', 0x58, 0xC3, 0xED, 0x97});
     const fs::path bmp = directory / "picture.bmp.png";
     {
         std::FILE* out = std::fopen(bmp.c_str(), "wb");
@@ -214,6 +223,8 @@ TEST_F(ImageTable, RefusedFilesSayWhyAndLeaveTheSlotEmpty)
         {tall, "2x8193 pixels, more than the 8192 a picture may have on a side"},
         {claim, "30000x30000 pixels, more than the 8192 a picture may have on a side"},
         {damaged, "damaged or not a picture that can be decoded"},
+        {cut, "cut short or damaged: its chunks run past the end of the file"},
+        {overrun, "cut short or damaged: its chunks run past the end of the file"},
         {bmp, "not a PNG file"},
         {empty, "an empty file"},
     };
@@ -228,6 +239,22 @@ TEST_F(ImageTable, RefusedFilesSayWhyAndLeaveTheSlotEmpty)
         EXPECT_EQ(imageTable()[12].width, 0);
     }
     EXPECT_EQ(loadReporting(directory / "missing.png"), "") << "a missing file is skipped silently";
+}
+
+// A valid 32x32 header, then an sRGB chunk claiming 611 bytes of which 7 follow (found by
+// fuzzing). SDL_image ignores short reads, so reading it from plain memory repeated the chunk
+// forever; the decoder must come back and say no.
+TEST(ImageDecoder, AFileCutInsideAChunkEnds)
+{
+    const std::vector<std::uint8_t> bytes = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+        0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x20, 0x08, 0x06, 0x00, 0x00, 0x00, 0x73, 0x7a, 0x7a,
+        0xf4, 0x00, 0x00, 0x02, 0x63, 0x73, 0x52, 0x47, 0x42, 0x58, 0xc3, 0xed, 0x97, 0xcb, 0x4f, 0x13};
+    DecodedImage image;
+    ::testing::internal::CaptureStderr(); // libpng's own complaints
+    EXPECT_FALSE(decodeImage(bytes.data(), bytes.size(), image));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(image.pixels, nullptr);
 }
 
 TEST_F(ImageTable, TheDemoFilesGoToTheirSlotsAndSharedFilesAreCopied)

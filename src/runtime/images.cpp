@@ -97,24 +97,40 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes)
            std::uint32_t{bytes[3]};
 }
 
-// Checks the picture's size in its PNG header (the IHDR chunk, which comes first) before
-// anything is decoded; problem says what is wrong.
-bool checkPngHeader(const FileBytes& file, std::string& problem)
+// Checks what can be checked before anything is decoded: the PNG signature, the picture's
+// size in the header chunk (IHDR, which comes first), and that every chunk lies wholly inside
+// the file up to the closing IEND. A decoder then never reads past the end: a chunk that claims
+// more bytes than the file holds could make it skip through gigabytes or, in SDL_image, loop.
+// problem says what is wrong.
+bool checkPngFile(const FileBytes& file, std::string& problem)
 {
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (file.size < 24 || std::memcmp(file.data.get(), signature, sizeof signature) != 0 ||
-        std::memcmp(file.data.get() + 12, "IHDR", 4) != 0) {
+    const std::uint8_t* bytes = file.data.get();
+    if (file.size < 24 || std::memcmp(bytes, signature, sizeof signature) != 0 ||
+        std::memcmp(bytes + 12, "IHDR", 4) != 0) {
         problem = "not a PNG file";
         return false;
     }
-    const std::uint32_t width = bigEndian32(file.data.get() + 16);
-    const std::uint32_t height = bigEndian32(file.data.get() + 20);
+    const std::uint32_t width = bigEndian32(bytes + 16);
+    const std::uint32_t height = bigEndian32(bytes + 20);
     if (width > static_cast<std::uint32_t>(MAX_IMAGE_SIDE) || height > static_cast<std::uint32_t>(MAX_IMAGE_SIDE)) {
         problem = std::to_string(width) + "x" + std::to_string(height) + " pixels, more than the " +
                   std::to_string(MAX_IMAGE_SIDE) + " a picture may have on a side";
         return false;
     }
-    return true;
+    // Each chunk: length (4 bytes), type (4), data (length), CRC (4).
+    std::size_t at = sizeof signature;
+    while (file.size - at >= 12) {
+        const std::uint32_t length = bigEndian32(bytes + at);
+        if (length > file.size - at - 12)
+            break;
+        const bool last = std::memcmp(bytes + at + 4, "IEND", 4) == 0;
+        at += 12 + std::size_t{length};
+        if (last)
+            return true;
+    }
+    problem = "cut short or damaged: its chunks run past the end of the file";
+    return false;
 }
 
 void reportRefusal(const char* path, int slot, const std::string& problem)
@@ -137,7 +153,7 @@ void loadImage(int slot, const char* path)
     FileBytes file;
     DecodedImage image;
     std::string problem;
-    if (!readImageFile(path, file, problem) || !checkPngHeader(file, problem)) {
+    if (!readImageFile(path, file, problem) || !checkPngFile(file, problem)) {
         if (!problem.empty())
             reportRefusal(path, slot, problem);
         return;
