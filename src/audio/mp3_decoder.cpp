@@ -46,12 +46,12 @@ const char* fileKind(mode_t mode)
 }
 
 // The whole file, when path names a regular file of 1 to MAX_FILE_BYTES bytes. It is opened
-// without blocking, so a named pipe or a device cannot stall the caller. On failure problem
-// says why, or stays empty when there is no such file.
+// without blocking (and never as a controlling terminal), so a named pipe or a device cannot
+// stall the caller. On failure problem says why, or stays empty when there is no such file.
 bool readFile(const char* path, std::vector<unsigned char>& bytes, std::string& problem)
 {
     bytes.clear();
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT)
             problem = std::string("cannot be opened: ") + std::strerror(errno);
