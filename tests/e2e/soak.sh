@@ -1,14 +1,15 @@
 #!/bin/sh
 # The player left running well past the end of the demo, drawing as fast as it can: with the
-# real media and music under Xvfb, --no-vsync, for 155 s, its resident memory sampled every
-# second. From 135 s on (the last scene ends at demo time 128 s, after about a second of
-# loading) the memory must stay flat, and Escape must still end it with status 0.
+# real media and music under Xvfb, --no-vsync, for 165 s, its resident memory sampled every
+# second. From 145 s on (the last scene ends at demo time 128 s and the music at 130 s, after
+# up to a few seconds of loading on a busy machine) the memory must stay flat, and Escape must
+# still end it with status 0.
 # Usage: soak.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
 DEMO="$RUN_DIR/demo"
-RUN_SECONDS=155
-FLAT_FROM=135
+RUN_SECONDS=165
+FLAT_FROM=145
 # Allowed change of the resident memory over the flat stretch, kB.
 FLAT_KB=1024
 
@@ -47,7 +48,7 @@ done
 
 # The curve in a few numbers, then the flat stretch.
 curve=""
-for at in 5 30 60 90 120 128 135 145 $RUN_SECONDS; do
+for at in 5 30 60 90 120 128 135 145 155 $RUN_SECONDS; do
     value=$(awk -v at="$at" '$1 >= at { print $2; exit }' "$work/rss")
     curve="$curve ${at}s=${value:-?}"
 done
