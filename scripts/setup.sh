@@ -14,12 +14,14 @@ lame
 "
 
 # Testing: unit tests and benchmarks, the X server and tools of the OpenGL and end-to-end
-# tests, ffmpeg for the video captures, FreeType and DejaVu for the font generator.
+# tests, ffmpeg for the video captures, FreeType and DejaVu for the font generator, and the
+# checkers of the Debian package and its desktop entry.
 TEST_PACKAGES="
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
 ffmpeg
 libfreetype-dev fonts-dejavu-core
+lintian desktop-file-utils
 "
 
 packages=$BUILD_PACKAGES
