@@ -4,13 +4,14 @@
 # Usage: scripts/setup.sh [--tests]
 set -eu
 
-# Building and running: the toolchain, the libraries, and lame for the soundtrack.
+# Building and running: the toolchain, the libraries, lame for the soundtrack, and file,
+# which CPack needs to make the Debian package (cpack -G DEB).
 BUILD_PACKAGES="
 build-essential cmake pkg-config
 libsdl1.2-compat-dev libsdl-image1.2-dev libgl-dev
 libmpg123-dev libkissfft-dev libsamplerate0-dev
 libpng-dev
-lame
+lame file
 "
 
 # Testing: unit tests and benchmarks, the X server and tools of the OpenGL and end-to-end
