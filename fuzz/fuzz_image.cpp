@@ -18,7 +18,7 @@
 
 namespace {
 
-// Every slot a scene or an effect draws from.
+// The other slots a scene or an effect draws from, besides slot 4.
 constexpr int DRAWN_SLOTS[] = {1, 5, 8, 33, 35, 40, 41, 50, 51};
 
 // Frames of every scene that draws a picture: 1 (slots 5, 33, tunnel), 2 (strip 40), 3 (slot 35,
