@@ -1,5 +1,6 @@
 #include "runtime/presenter.h"
 
+#include "canvas/canvas_size.h"
 #include "runtime/scenes.h"
 
 #include <SDL.h>
@@ -10,8 +11,6 @@
 
 namespace {
 constexpr int TEXTURE_SIZE = 256;
-constexpr int CANVAS_WIDTH = 160;
-constexpr int CANVAS_HEIGHT = 120;
 } // namespace
 
 void setupOrtho2D(int width, int height)

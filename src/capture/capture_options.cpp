@@ -1,4 +1,4 @@
-#include "runtime/capture_options.h"
+#include "capture/capture_options.h"
 
 #include <cctype>
 #include <cmath>
