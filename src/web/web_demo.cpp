@@ -1,13 +1,14 @@
 #include "web/web_demo.h"
 
-#include "audio/fsound.h"
+#include "audio/spectrum.h"
+#include "canvas/canvas_size.h"
+#include "capture/capture_options.h"
 #include "capture/scene_timing.h"
+#include "data/media_files.h"
 #include "effects/effect_set.h"
-#include "runtime/capture_options.h"
 #include "runtime/clock.h"
 #include "runtime/images.h"
 #include "runtime/scenes.h"
-#include "media_files_proto.h"
 #include "text/font.h"
 
 #include <emscripten/emscripten.h>
@@ -16,11 +17,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
-
-constexpr int CANVAS_WIDTH = 160;
-constexpr int CANVAS_HEIGHT = 120;
 
 // Everything the player's main function owns, kept for the module's life.
 struct WebDemo {
@@ -36,18 +35,36 @@ struct WebDemo {
 
 std::unique_ptr<WebDemo> demo;
 
+// Each file of the image table once, as the page fetches it: "media/" and the name.
+const std::vector<std::string>& mediaPaths()
+{
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> list;
+        for (const MediaFile& file : MEDIA_FILES) {
+            const std::string path = std::string("media/") + file.name;
+            bool seen = false;
+            for (const std::string& known : list)
+                seen = seen || known == path;
+            if (!seen)
+                list.push_back(path);
+        }
+        return list;
+    }();
+    return paths;
+}
+
 } // namespace
 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int webMediaFileCount()
 {
-    return static_cast<int>(mediaFiles().size());
+    return static_cast<int>(mediaPaths().size());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* webMediaFilePath(int i)
 {
-    return i >= 0 && i < webMediaFileCount() ? mediaFiles()[static_cast<std::size_t>(i)] : "";
+    return i >= 0 && i < webMediaFileCount() ? mediaPaths()[static_cast<std::size_t>(i)].c_str() : "";
 }
 
 EMSCRIPTEN_KEEPALIVE void webInit()

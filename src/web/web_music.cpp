@@ -1,6 +1,6 @@
 #include "web/web_music.h"
 
-#include "audio/fsound.h"
+#include "audio/spectrum.h"
 #include "audio/spectrum_analyser.h"
 
 #include <emscripten/emscripten.h>
