@@ -3,8 +3,9 @@
 #include "canvas/canvas_size.h"
 #include "runtime/scenes.h"
 
+// OpenGL 1.1 straight from the GL headers: SDL_opengl.h would also pull in GLU, unused here.
+#include <GL/gl.h>
 #include <SDL.h>
-#include <SDL_opengl.h>
 
 #include <cstring>
 #include <vector>
