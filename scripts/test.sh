@@ -1,11 +1,12 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs every test: unit, OpenGL and end-to-end in the
-# normal build, then the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer
-# (with float-cast-overflow, which GCC leaves out of "undefined") and the audio tests under
-# ThreadSanitizer.
+# Installs what is missing, builds (the web site too), and runs every test: unit, OpenGL,
+# end-to-end and browser in the normal build, then the unit tests again under
+# AddressSanitizer + UndefinedBehaviorSanitizer (with float-cast-overflow, which GCC leaves out
+# of "undefined") and the audio tests under ThreadSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/build.sh --tests
+scripts/web.sh
 jobs="$(nproc)"
 
 echo "== tests (build/)"

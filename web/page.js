@@ -45,8 +45,7 @@
   // spectrum's bins mean what they mean natively, whatever rate the output device runs at.
   async function decodeMusic() {
     const bytes = await fetchBytes(MUSIC_FILE);
-    const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
-    return new Offline(2, 1, SAMPLE_RATE).decodeAudioData(bytes.buffer);
+    return new OfflineAudioContext(2, 1, SAMPLE_RATE).decodeAudioData(bytes.buffer);
   }
 
   // Fetches the pictures the program lists and, when asked, the music. A missing picture

@@ -144,13 +144,14 @@ class PageTest(unittest.TestCase):
         self.assertEqual(severe(self.browser.console()), [])
 
     def test_screen_is_letterboxed_in_crisp_blocks(self):
+        # Frame 1200 (tunnel and hearts) has pixels of some 160 different alphas.
         for width, height in ((1400, 1000), (800, 700), (2000, 1300)):
             with self.subTest(window=(width, height)):
                 self.browser.driver.set_window_size(width, height)
-                self.open("?test&fps=60&frames=2880")
+                self.open("?test&fps=60&frames=1200")
                 self.browser.wait_for("window.demoTestDone", 120)
                 self.assertIsNone(self.browser.driver.execute_script("return window.demoTestError"))
-                canvas = base64.b64decode(self.browser.driver.execute_script("return window.demoTestFrames[2880]"))
+                canvas = base64.b64decode(self.browser.driver.execute_script("return window.demoTestFrames[1200]"))
                 self.check_screenshot(canvas)
                 self.site.close()
                 self.site = None

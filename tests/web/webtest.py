@@ -43,6 +43,14 @@ SITE_DIR = RUN_DIR = BUILD_DIR = ""
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    """Serves files without logging, cross-origin isolated: the page's clock then has its
+    finest resolution (5 us instead of 100 us in Chromium), which the benchmark needs."""
+
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
     def log_message(self, *args):
         pass
 
