@@ -5,22 +5,25 @@
 # Usage: scripts/setup.sh [--web | --tests]
 set -eu
 
-# Building and running: the toolchain, the libraries, and lame for the soundtrack.
+# Building and running: the toolchain, the libraries, lame for the soundtrack, and file,
+# which CPack needs to make the Debian package (cpack -G DEB).
 BUILD_PACKAGES="
 build-essential cmake pkg-config
 libsdl1.2-compat-dev libsdl-image1.2-dev libgl-dev
 libmpg123-dev libkissfft-dev libsamplerate0-dev
 libpng-dev
-lame
+lame file
 "
 
 # Testing: unit tests and benchmarks, the X server and tools of the OpenGL and end-to-end
-# tests, ffmpeg for the video captures, FreeType and DejaVu for the font generator.
+# tests, ffmpeg for the video captures, FreeType and DejaVu for the font generator, and the
+# checkers of the Debian package and its desktop entry.
 TEST_PACKAGES="
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
 ffmpeg
 libfreetype-dev fonts-dejavu-core
+lintian desktop-file-utils
 "
 
 # The browser build (scripts/web.sh): emscripten (with its node and acorn), stb_image's
