@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs the Debian packages the demo needs: to build and run it, or with --tests also
-# everything the tests use. Idempotent: only missing packages are fetched.
-# Usage: scripts/setup.sh [--tests]
+# Installs the Debian packages the demo needs: to build and run it; with --web also to build
+# the browser version (scripts/web.sh); with --tests everything the tests use, the browser
+# build and its tests included. Idempotent: only missing packages are fetched.
+# Usage: scripts/setup.sh [--web | --tests]
 set -eu
 
 # Building and running: the toolchain, the libraries, lame for the soundtrack, and file,
@@ -27,11 +28,23 @@ lintian desktop-file-utils
 clang libclang-rt-14-dev
 "
 
+# The browser build (scripts/web.sh): emscripten (with its node and acorn), stb_image's
+# header, Python's http.server for --serve.
+WEB_PACKAGES="
+emscripten libstb-dev python3
+"
+
+# Testing the browser build: headless Chromium with software WebGL, driven by Selenium.
+WEB_TEST_PACKAGES="
+chromium chromium-driver python3-selenium
+"
+
 packages=$BUILD_PACKAGES
 case "${1:-}" in
-    --tests) packages="$BUILD_PACKAGES $TEST_PACKAGES" ;;
+    --tests) packages="$BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES" ;;
+    --web) packages="$BUILD_PACKAGES $WEB_PACKAGES" ;;
     "") ;;
-    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--web | --tests]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -1,11 +1,13 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs every test: unit, OpenGL and end-to-end in the
-# normal build, then the unit tests, the kept fuzz inputs and a whole run of the timeline again
-# under AddressSanitizer + UndefinedBehaviorSanitizer (with float-cast-overflow, which GCC leaves
-# out of "undefined"), the audio tests under ThreadSanitizer, and each fuzz target for 30 seconds.
+# Installs what is missing, builds (the web site too), and runs every test: unit, OpenGL,
+# end-to-end and browser in the normal build, then the unit tests, the kept fuzz inputs and a
+# whole run of the timeline again under AddressSanitizer + UndefinedBehaviorSanitizer (with
+# float-cast-overflow, which GCC leaves out of "undefined"), the audio tests under
+# ThreadSanitizer, and each fuzz target for 30 seconds.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/build.sh --tests
+scripts/web.sh
 jobs="$(nproc)"
 
 echo "== tests (build/)"
