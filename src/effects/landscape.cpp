@@ -1,6 +1,7 @@
 #include "effects/landscape.h"
 
 #include "canvas/numeric.h"
+#include "canvas/pixel_rows.h"
 #include "text/font.h"
 
 #include <algorithm>
@@ -33,13 +34,6 @@ void reducePair(const Pixel* first, const Pixel* second, int x, Pixel* pixels)
         pixels[y * CANVAS_WIDTH + x] = makePixel(blocks[4 * y] >> 3, blocks[4 * y + 1] >> 3, blocks[4 * y + 2] >> 3, 255);
 }
 
-// row[k] = min(row[k] + add[k], 255) over the 640 bytes of a canvas row.
-void addSaturated(std::uint8_t* __restrict row, const std::uint8_t* __restrict add)
-{
-    for (int k = 0; k < CANVAS_WIDTH * 4; ++k)
-        row[k] = static_cast<std::uint8_t>(std::min(row[k] + add[k], 255));
-}
-
 // Adds the sweeping colour band: column x gains A = trunc(255 * band) of each glow colour,
 // (A * c) >> 8, saturating per channel. The reduction has set every alpha to 255 already, so
 // the whole picture is one byte-wise saturating add of a row of per-column amounts, zero
@@ -51,22 +45,21 @@ void applyGlow(Pixel* pixels, std::int32_t ms)
     const float a = static_cast<float>(q - 256);
     const float b = static_cast<float>(q - 128);
     const float d = static_cast<float>(q);
-    std::uint8_t amounts[CANVAS_WIDTH * 4] = {};
+    Pixel amounts[CANVAS_WIDTH] = {};
     bool glows = false;
     for (int x = 0; x < CANVAS_WIDTH; ++x) {
         const float v = glowBand(static_cast<float>(x), a, b, b, d);
         if (!(v > 0.0f))
             continue;
         const std::int32_t strength = truncToInt(v * 255.0);
-        for (int c = 0; c < 3; ++c)
-            amounts[4 * x + c] = static_cast<std::uint8_t>((strength * colour[c]) >> 8);
+        const auto part = [strength](std::int32_t c) { return static_cast<std::uint32_t>((strength * c) >> 8) & 0xFF; };
+        amounts[x] = makePixel(part(colour[0]), part(colour[1]), part(colour[2]), 0);
         glows = true;
     }
     if (!glows)
         return;
-    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(pixels); // R, G, B, A per pixel
     for (int y = 0; y < CANVAS_HEIGHT; ++y)
-        addSaturated(bytes + y * CANVAS_WIDTH * 4, amounts);
+        addSaturatedRow(pixels + y * CANVAS_WIDTH, amounts, CANVAS_WIDTH);
 }
 
 } // namespace
