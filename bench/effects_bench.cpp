@@ -19,11 +19,11 @@ float nextTime(float& t, float first, float span)
     return t;
 }
 
-Pixel* newTexture()
+OwnedBitmap texture()
 {
-    Pixel* texels = new Pixel[256 * 256];
+    OwnedBitmap texels(256, 256);
     for (int k = 0; k < 65536; ++k)
-        texels[k] = makePixel(k & 255, (k >> 8) & 255, (k * 7) & 255, 255);
+        texels.bitmap().pixels[k] = makePixel(k & 255, (k >> 8) & 255, (k * 7) & 255, 255);
     return texels;
 }
 
@@ -31,8 +31,8 @@ Pixel* newTexture()
 void tunnelFrame(benchmark::State& state)
 {
     TunnelEffect tunnel;
-    Bitmap slot{256, 256, newTexture()};
-    tunnel.setTextureSource(&slot);
+    const OwnedBitmap slot = texture();
+    tunnel.setTextureSource(&slot.bitmap());
     OwnedBitmap canvas(160, 120);
     float t = 56.0f;
     for (auto _ : state) {

@@ -5,7 +5,7 @@
 # ThreadSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/build.sh --tests
 jobs="$(nproc)"
 
 echo "== tests (build/)"

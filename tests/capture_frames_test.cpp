@@ -1,4 +1,4 @@
-#include "runtime/capture_frames.h"
+#include "capture/capture_frames.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

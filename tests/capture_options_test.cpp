@@ -1,4 +1,4 @@
-#include "runtime/capture_options.h"
+#include "capture/capture_options.h"
 #include "runtime/scenes.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +181,18 @@ TEST(CaptureOptions, GoodCommandLines)
     EXPECT_TRUE(options.bench);
     EXPECT_EQ(options.kind, OutputKind::None);
 
+    // Options may follow OUTPUT and may be shortened while they stay unambiguous; the caller's
+    // vector keeps its order.
+    options = CaptureOptions();
+    std::vector<const char*> args = {"demo-capture", "f%d.png", "--fp", "30", "--ca"};
+    const std::vector<const char*> given = args;
+    ASSERT_EQ(parseCaptureOptions(static_cast<int>(args.size()), args.data(), options, problem), CaptureParse::Run)
+        << problem;
+    EXPECT_EQ(options.output, "f%d.png");
+    EXPECT_EQ(options.fps.num, 30);
+    EXPECT_TRUE(options.canvas);
+    EXPECT_EQ(args, given);
+
     options = CaptureOptions();
     EXPECT_EQ(parse({"--fps", "0", "--help"}, options, problem), CaptureParse::Error);
     EXPECT_EQ(parse({"--help", "--bogus"}, options, problem), CaptureParse::Help);
@@ -194,6 +206,7 @@ TEST(CaptureOptions, BadCommandLinesNameTheProblem)
     };
     const Case cases[] = {
         {{"--bogus", "a.mp4"}, "unknown option '--bogus'"},
+        {{"--f", "1", "a.mp4"}, "ambiguous option '--f'"},
         {{"-x", "a.mp4"}, "unknown option '-x'"},
         {{"--fps", "0", "a.mp4"}, "--fps: '0' is not a positive frame rate"},
         {{"--fps", "-5", "a.mp4"}, "--fps: '-5'"},

@@ -26,8 +26,8 @@ struct Frame {
 TEST(EffectChecksums, Tunnel)
 {
     TunnelEffect tunnel;
-    Bitmap slot{256, 256, effect_test::newGridTexture()};
-    tunnel.setTextureSource(&slot);
+    const OwnedBitmap texture = effect_test::gridTexture();
+    tunnel.setTextureSource(&texture.bitmap());
     const Frame frames[] = {
         {0.0f, 0x2ab249d186e13a5eull},
         {1.0f, 0x380d9108816e9ae7ull},

@@ -29,22 +29,17 @@ protected:
     // Pictures for slots 5 and 33: an opaque gradient and a half-transparent pattern.
     void SetUp() override
     {
-        Pixel* backdrop = new Pixel[160 * 120];
-        Pixel* corner = new Pixel[160 * 120];
         for (int i = 0; i < 160 * 120; ++i) {
-            backdrop[i] = makePixel(i % 160, (i / 160) * 2, 77, 255);
-            corner[i] = makePixel(200, (i * 7) & 255, 40, (i % 3) * 100);
+            backdrop.bitmap().pixels[i] = makePixel(i % 160, (i / 160) * 2, 77, 255);
+            corner.bitmap().pixels[i] = makePixel(200, (i * 7) & 255, 40, (i % 3) * 100);
         }
-        imageTable()[5] = Bitmap{160, 120, backdrop};
-        imageTable()[33] = Bitmap{160, 120, corner};
+        imageTable()[5] = backdrop.bitmap();
+        imageTable()[33] = corner.bitmap();
     }
-    void TearDown() override
-    {
-        for (int slot : {5, 33}) {
-            delete[] imageTable()[static_cast<std::size_t>(slot)].pixels;
-            imageTable()[static_cast<std::size_t>(slot)] = Bitmap{};
-        }
-    }
+    void TearDown() override { clearImages(); }
+
+    OwnedBitmap backdrop{160, 120};
+    OwnedBitmap corner{160, 120};
 
     OwnedBitmap screen{160, 120};
     OwnedBitmap scratch{160, 120};

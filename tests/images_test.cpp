@@ -47,20 +47,12 @@ protected:
     {
         directory = fs::temp_directory_path() / ("images_test_" + std::to_string(::getpid()));
         fs::create_directories(directory);
-        emptyTable();
+        clearImages();
     }
     void TearDown() override
     {
         fs::remove_all(directory);
-        emptyTable();
-    }
-    // The program never frees the table; the tests do, between cases.
-    static void emptyTable()
-    {
-        for (Bitmap& slot : imageTable()) {
-            delete[] slot.pixels;
-            slot = Bitmap{};
-        }
+        clearImages();
     }
     fs::path directory;
 };

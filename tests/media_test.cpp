@@ -3,6 +3,7 @@
 // Only builds that run the generators (tools on) know where the pictures are; the others,
 // such as the sanitizer builds, skip these cases.
 
+#include "data/media_files.h"
 #include "runtime/images.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,27 +33,25 @@ enum class Shape {
     Spare,         // drawn by no scene: any valid picture
 };
 
-struct Load {
+// What the scenes and effects need of a slot; every other slot is drawn by none.
+struct Need {
     int slot;
-    const char* file;
     Shape shape;
     int frames; // for strips: the expected number of frames
 };
-
-// The image table's 22 loads.
-const Load loads[] = {
-    {0, "underconst.png", Shape::Spare, 0},        {1, "liekkielaein03.png", Shape::Screen, 0},
-    {2, "koenaeleiska.png", Shape::Spare, 0},      {3, "brisvane_test160.png", Shape::Spare, 0},
-    {4, "lent-tex.png", Shape::Texture, 0},        {5, "velmora.png", Shape::Screen, 0},
-    {8, "credits02.png", Shape::Credits, 0},       {29, "furry.png", Shape::Spare, 0},
-    {30, "cornerleiska01.png", Shape::Spare, 0},   {31, "cornerleiska02.png", Shape::Spare, 0},
-    {32, "cornerleiska03.png", Shape::Spare, 0},   {33, "cornerleiska04.png", Shape::Ornament, 0},
-    {34, "cornerleiska05.png", Shape::Spare, 0},   {35, "blue.png", Shape::Screen, 0},
-    {36, "furry.png", Shape::Spare, 0},            {37, "furry2.png", Shape::Spare, 0},
-    {38, "leafy.png", Shape::Spare, 0},            {39, "leafy2.png", Shape::Spare, 0},
-    {40, "strange_heart.png", Shape::Strip, 8},    {41, "strange_heart2.png", Shape::Strip, 8},
-    {50, "flame32_02.png", Shape::Strip, 8},       {51, "star.png", Shape::Strip, 4},
+const Need needs[] = {
+    {1, Shape::Screen, 0},  {4, Shape::Texture, 0}, {5, Shape::Screen, 0},  {8, Shape::Credits, 0},
+    {33, Shape::Ornament, 0}, {35, Shape::Screen, 0}, {40, Shape::Strip, 8}, {41, Shape::Strip, 8},
+    {50, Shape::Strip, 8},  {51, Shape::Strip, 4},
 };
+
+Need needOf(int slot)
+{
+    for (const Need& n : needs)
+        if (n.slot == slot)
+            return n;
+    return {slot, Shape::Spare, 0};
+}
 
 class Media : public ::testing::Test {
 protected:
@@ -59,18 +59,10 @@ protected:
     {
         if (mediaDirectory == nullptr)
             GTEST_SKIP() << "this build does not generate media/";
-        emptyTable();
+        clearImages();
     }
-    void TearDown() override { emptyTable(); }
+    void TearDown() override { clearImages(); }
 
-    // The program never frees the table; the tests do, between cases.
-    static void emptyTable()
-    {
-        for (Bitmap& slot : imageTable()) {
-            delete[] slot.pixels;
-            slot = Bitmap{};
-        }
-    }
 
     static const Bitmap& load(int slot, const char* file)
     {
@@ -115,9 +107,11 @@ double lineDifference(const Bitmap& b, int first, int second, bool rows)
 
 TEST_F(Media, EveryLoadOfTheTableFillsItsSlotInTheLayoutItsSceneNeeds)
 {
-    for (const Load& l : loads) {
-        SCOPED_TRACE(l.file);
-        const Bitmap& b = load(l.slot, l.file);
+    ASSERT_EQ(std::size(MEDIA_FILES), 22u);
+    for (const MediaFile& file : MEDIA_FILES) {
+        SCOPED_TRACE(file.name);
+        const Need l = needOf(file.slot);
+        const Bitmap& b = load(file.slot, file.name);
         ASSERT_NE(b.pixels, nullptr) << "does not decode";
         ASSERT_GT(b.width, 0);
         ASSERT_GT(b.height, 0);
@@ -148,8 +142,8 @@ TEST_F(Media, EveryLoadOfTheTableFillsItsSlotInTheLayoutItsSceneNeeds)
             break;
         }
     }
-    for (const Load& l : loads)
-        EXPECT_NE(imageTable()[static_cast<std::size_t>(l.slot)].pixels, nullptr) << "slot " << l.slot;
+    for (const Need& n : needs)
+        EXPECT_NE(imageTable()[static_cast<std::size_t>(n.slot)].pixels, nullptr) << "slot " << n.slot;
     EXPECT_NE(imageTable()[29].pixels, imageTable()[36].pixels);
 }
 
@@ -179,7 +173,7 @@ TEST_F(Media, BackgroundsAreLitAsTheirScenesNeed)
         EXPECT_GE(mean, c.minMean);
         EXPECT_LE(mean, c.maxMean);
         EXPECT_GT(hi - lo, 100) << "a flat picture";
-        emptyTable();
+        clearImages();
     }
 }
 
@@ -272,11 +266,11 @@ TEST_F(Media, SpriteFramesFadeOutAtTheirEdges)
     // The sprites are scaled up to six times; a lit frame border would show as a square.
     // Each frame must show something, if faintly: hundreds of them are added on top of
     // each other at once.
-    for (const Load& l : loads) {
-        if (l.shape != Shape::Strip)
+    for (const MediaFile& file : MEDIA_FILES) {
+        if (needOf(file.slot).shape != Shape::Strip)
             continue;
-        SCOPED_TRACE(l.file);
-        const Bitmap& b = load(l.slot, l.file);
+        SCOPED_TRACE(file.name);
+        const Bitmap& b = load(file.slot, file.name);
         ASSERT_NE(b.pixels, nullptr);
         const int h = b.height;
         for (int f = 0; f < b.width / h; ++f) {

@@ -20,12 +20,12 @@ std::uint32_t alphaOf(std::uint32_t k)
 
 // A texture whose texel k holds k in its low 16 bits, so each drawn pixel names the texel it
 // came from, and whose alpha byte varies (0 and 255 included) to show it is copied.
-Pixel* newIndexTexture()
+OwnedBitmap indexTexture()
 {
-    Pixel* texels = new Pixel[256 * 256];
+    OwnedBitmap texture(256, 256);
     for (std::uint32_t k = 0; k < 65536; ++k)
-        texels[k] = k | alphaOf(k) << 24;
-    return texels;
+        texture.bitmap().pixels[k] = k | alphaOf(k) << 24;
+    return texture;
 }
 
 std::uint32_t texelRead(Pixel p)
@@ -35,10 +35,10 @@ std::uint32_t texelRead(Pixel p)
 
 class Tunnel : public ::testing::Test {
 protected:
-    // A tunnel that has drawn once at t = 0 from the index texture; the tunnel owns the texture.
+    // A tunnel that has drawn once at t = 0 from the index texture (a view of the fixture's).
     void captureIndexTexture()
     {
-        slot = Bitmap{256, 256, newIndexTexture()};
+        slot = texture.bitmap();
         tunnel->setTextureSource(&slot);
         render(0.0f);
     }
@@ -47,6 +47,7 @@ protected:
     // Table entry of a pixel, recovered from the frame at t = 0 (offset 100).
     std::uint32_t entryAtTimeZero(int column, int row) const { return (texelRead(at(column, row)) - 100u) & 0xFFFFu; }
 
+    OwnedBitmap texture = indexTexture();
     std::unique_ptr<TunnelEffect> tunnel = std::make_unique<TunnelEffect>();
     Bitmap slot;
     OwnedBitmap canvas{160, 120};
@@ -120,8 +121,8 @@ TEST_F(Tunnel, TheTextureIsCapturedOnTheFirstFrameOnly)
     captureIndexTexture();
     const Pixel first = at(80, 60);
     // The record changes after the capture: the tunnel keeps drawing from what it took.
-    std::unique_ptr<Pixel[]> other(effect_test::newGridTexture());
-    slot.pixels = other.get();
+    OwnedBitmap other = effect_test::gridTexture();
+    slot.pixels = other.bitmap().pixels;
     render(0.0f);
     EXPECT_EQ(at(80, 60), first);
     tunnel->setTextureSource(nullptr);
@@ -143,8 +144,8 @@ TEST_F(Tunnel, AMissingOrSmallTextureDrawsNothing)
     };
     for (const Case& c : cases) {
         TunnelEffect small;
-        // The tunnel takes over any buffer it captures, even one it cannot use.
-        Bitmap record{c.width, c.height, c.width > 0 ? new Pixel[c.width * c.height]() : nullptr};
+        OwnedBitmap pixels(c.width, c.height);
+        Bitmap record{c.width, c.height, c.width > 0 ? pixels.bitmap().pixels : nullptr};
         small.setTextureSource(c.source ? &record : nullptr);
         OwnedBitmap target(160, 120);
         for (int i = 0; i < 160 * 120; ++i)
@@ -153,22 +154,24 @@ TEST_F(Tunnel, AMissingOrSmallTextureDrawsNothing)
         small.render(target.bitmap(), 1.0f);
         for (int i = 0; i < 160 * 120; ++i)
             ASSERT_EQ(target.bitmap().pixels[i], UNTOUCHED) << c.name;
-        if (!c.source)
-            delete[] record.pixels;
     }
 }
 
-TEST_F(Tunnel, ATunnelThatNeverDrewLeavesTheSlotBufferAlone)
+TEST_F(Tunnel, TheTextureStaysTheImageTablesWhenTheTunnelGoes)
 {
-    Pixel* texels = effect_test::newGridTexture();
-    {
-        TunnelEffect unused;
-        Bitmap record{256, 256, texels};
-        unused.setTextureSource(&record);
+    const OwnedBitmap grid = effect_test::gridTexture();
+    const Pixel before = grid.at(33, 33);
+    for (bool draws : {false, true}) {
+        {
+            TunnelEffect gone;
+            gone.setTextureSource(&grid.bitmap());
+            if (draws)
+                gone.render(canvas.bitmap(), 0.0f);
+        }
+        // Only a view was taken: the pixels are intact and released once, by their owner
+        // (a release by the tunnel would trip the sanitizer here or at the end of the test).
+        EXPECT_EQ(grid.at(33, 33), before);
     }
-    // Still ours: freeing it here is the only release (a second one would trip the sanitizer).
-    texels[0] = 1;
-    delete[] texels;
 }
 
 TEST_F(Tunnel, TargetsOfOtherSizesGetTheOverlapOnly)

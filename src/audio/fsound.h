@@ -2,13 +2,14 @@
 // The audio calls the demo makes: open the device, stream one MP3 file once, keep it going,
 // and read a 512-bin magnitude spectrum of what is playing.
 
+#include "audio/spectrum.h"
+
 struct FSOUND_STREAM;
 struct FSOUND_DSPUNIT;
 
 constexpr unsigned FSOUND_NORMAL = 0x130;          // 16-bit signed samples
 constexpr unsigned FSOUND_MPEGACCURATE = 0x20000;  // sample-accurate MPEG decoding
 constexpr int FSOUND_FREE = -1;                    // any free channel
-constexpr int FSOUND_SPECTRUM_SIZE = 512;          // bins returned by FSOUND_DSP_GetSpectrum
 
 // Opens the output device at mixRate Hz, 16-bit stereo; non-zero only when audio output is
 // really ready. One channel always; the channel count and flags are not used.
@@ -26,9 +27,7 @@ int FSOUND_DSP_SetActive(FSOUND_DSPUNIT* unit, int active);
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
 // Keeps the layer's processing going; called once per frame.
 void FSOUND_Update();
-// 512 floats of current spectrum magnitudes, bin 0 first; all zeros when nothing plays.
-// Valid until the next call.
-float* FSOUND_DSP_GetSpectrum();
+// FSOUND_DSP_GetSpectrum: see audio/spectrum.h.
 // Stops and releases a stream.
 int FSOUND_Stream_Close(FSOUND_STREAM* stream);
 // Shuts the layer down.

@@ -1,7 +1,8 @@
 #include "capture/frame_sink.h"
 
+#include "canvas/canvas_size.h"
 #include "capture/ffmpeg_pipe.h"
-#include "runtime/capture_frames.h"
+#include "capture/capture_frames.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -107,8 +108,8 @@ public:
 
     bool start(const CaptureOptions& options, const std::string& ffmpegPath, const VideoSound& sound, std::string& error)
     {
-        const int width = 160 * scale;
-        const int height = 120 * scale;
+        const int width = CANVAS_WIDTH * scale;
+        const int height = CANVAS_HEIGHT * scale;
         if (!encoder.start(ffmpegPath, ffmpegArguments(options, sound, width, height), error)) {
             ::unlink((output + ".part").c_str());
             return false;

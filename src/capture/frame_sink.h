@@ -4,7 +4,7 @@
 // interrupted capture never leaves a file that looks finished.
 
 #include "canvas/bitmap.h"
-#include "runtime/capture_options.h"
+#include "capture/capture_options.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,13 +4,14 @@
 #include "audio/fsound.h"
 #include "audio/offline_spectrum.h"
 #include "canvas/bitmap.h"
+#include "canvas/canvas_size.h"
+#include "capture/capture_frames.h"
+#include "capture/capture_options.h"
 #include "capture/ffmpeg_pipe.h"
 #include "capture/frame_sink.h"
 #include "capture/progress.h"
 #include "capture/scene_timing.h"
 #include "effects/effect_set.h"
-#include "runtime/capture_frames.h"
-#include "runtime/capture_options.h"
 #include "runtime/images.h"
 #include "runtime/scenes.h"
 #include "text/font.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-constexpr int CANVAS_WIDTH = 160;
-constexpr int CANVAS_HEIGHT = 120;
 constexpr double SAMPLE_RATE = 44100.0;
 const char* const MUSIC_FILE = "demo.mp3";
 

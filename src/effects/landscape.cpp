@@ -1,5 +1,6 @@
 #include "effects/landscape.h"
 
+#include "canvas/canvas_size.h"
 #include "canvas/numeric.h"
 #include "canvas/pixel_rows.h"
 #include "text/font.h"
@@ -11,8 +12,6 @@ const char* const landscapeTitleText = "KILL ALL AUDIO AND LIGHTS !!!11   ";
 
 namespace {
 
-constexpr int CANVAS_WIDTH = 160;
-constexpr int CANVAS_HEIGHT = 120;
 
 // Screen column x from lines 2x and 2x+1: each channel is the mean (sum >> 3) of a block of
 // two lines by four entries, alpha 255. Summed byte-wise in 16 bits (at most 8 * 255): first

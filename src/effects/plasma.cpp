@@ -1,5 +1,6 @@
 #include "effects/plasma.h"
 
+#include "canvas/canvas_size.h"
 #include "canvas/message_box.h"
 #include "canvas/numeric.h"
 #include "canvas/random.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-constexpr int WIDTH = 160;
-constexpr int HEIGHT = 120;
 constexpr int TEXTURE_SIZE = 256;
 constexpr int SMOOTHING_PASSES = 16;
 
@@ -43,8 +42,8 @@ void buildTexture(std::uint8_t* texels)
 std::uint8_t plasmaAngleByte(int column, int row)
 {
     constexpr double raysPerRadian = 40.74366543152521; // 128 / pi
-    float x = static_cast<float>(column - WIDTH / 2);
-    float y = static_cast<float>(row - HEIGHT / 2) * 1.2f;
+    float x = static_cast<float>(column - CANVAS_WIDTH / 2);
+    float y = static_cast<float>(row - CANVAS_HEIGHT / 2) * 1.2f;
     if (x == 0.0f)
         x = 0.000001f;
     if (y == 0.0f)
@@ -69,7 +68,7 @@ std::int32_t plasmaOffset(float t)
 PlasmaEffect::PlasmaEffect()
 {
     texels = new (std::nothrow) std::uint8_t[TEXTURE_SIZE * TEXTURE_SIZE];
-    table = new (std::nothrow) std::uint16_t[WIDTH * HEIGHT];
+    table = new (std::nothrow) std::uint16_t[CANVAS_WIDTH * CANVAS_HEIGHT];
     if (texels == nullptr || table == nullptr) {
         showMessage("Error", "Not enough memory for the plasma's texture and table; the plasma stays dark.");
         delete[] texels;
@@ -79,9 +78,9 @@ PlasmaEffect::PlasmaEffect()
         return;
     }
     buildTexture(texels);
-    for (int row = 0; row < HEIGHT; ++row)
-        for (int column = 0; column < WIDTH; ++column)
-            table[row * WIDTH + column] = static_cast<std::uint16_t>(256 * plasmaAngleByte(column, row));
+    for (int row = 0; row < CANVAS_HEIGHT; ++row)
+        for (int column = 0; column < CANVAS_WIDTH; ++column)
+            table[row * CANVAS_WIDTH + column] = static_cast<std::uint16_t>(256 * plasmaAngleByte(column, row));
 }
 
 PlasmaEffect::~PlasmaEffect()
@@ -94,12 +93,12 @@ void PlasmaEffect::render(Bitmap& target, float t)
 {
     if (table == nullptr || target.pixels == nullptr)
         return;
-    const int rows = std::min(target.height, HEIGHT);
-    const int columns = std::min(target.width, WIDTH);
+    const int rows = std::min(target.height, CANVAS_HEIGHT);
+    const int columns = std::min(target.width, CANVAS_WIDTH);
     // Unsigned, so the sum wraps modulo 2^32 and hence modulo 65,536.
     const std::uint32_t offset = static_cast<std::uint32_t>(plasmaOffset(t));
     for (int row = 0; row < rows; ++row) {
-        const std::uint16_t* entries = table + row * WIDTH;
+        const std::uint16_t* entries = table + row * CANVAS_WIDTH;
         Pixel* out = target.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(target.width);
         for (int column = 0; column < columns; ++column) {
             const std::uint32_t v = texels[(entries[column] + offset) & 0xFFFFu];

@@ -1,6 +1,6 @@
 #include "effects/sprite_particles.h"
 
-#include "audio/fsound.h"
+#include "audio/spectrum.h"
 #include "canvas/additive_sprite.h"
 #include "canvas/numeric.h"
 #include "canvas/random.h"

@@ -1,5 +1,6 @@
 #include "effects/tunnel.h"
 
+#include "canvas/canvas_size.h"
 #include "canvas/message_box.h"
 #include "canvas/numeric.h"
 
@@ -9,8 +10,6 @@
 
 namespace {
 
-constexpr int WIDTH = 160;
-constexpr int HEIGHT = 120;
 constexpr int TEXTURE_SIZE = 256;
 
 // Texel of pixel (column, row): the direction from an eye 60 pixels in front of the centre,
@@ -18,8 +17,8 @@ constexpr int TEXTURE_SIZE = 256;
 // each wrapped to 0..255 (through + 2560 and the low byte).
 std::int32_t texelOf(int column, int row)
 {
-    const int i = row - HEIGHT / 2;
-    const int j = column - WIDTH / 2;
+    const int i = row - CANVAS_HEIGHT / 2;
+    const int j = column - CANVAS_WIDTH / 2;
     const double d = std::sqrt(static_cast<double>(i * i + j * j + 3600));
     const int u = static_cast<int>(120.0 * j / d + 80.0);
     const int v = static_cast<int>(120.0 * i / d + 60.0);
@@ -38,20 +37,19 @@ std::int32_t offsetAt(float t)
 
 TunnelEffect::TunnelEffect()
 {
-    table = new (std::nothrow) std::int32_t[WIDTH * HEIGHT];
+    table = new (std::nothrow) std::int32_t[CANVAS_WIDTH * CANVAS_HEIGHT];
     if (table == nullptr) {
         showMessage("Error", "Not enough memory for the tunnel's lookup table; the tunnel stays dark.");
         return;
     }
-    for (int row = 0; row < HEIGHT; ++row)
-        for (int column = 0; column < WIDTH; ++column)
-            table[row * WIDTH + column] = texelOf(column, row);
+    for (int row = 0; row < CANVAS_HEIGHT; ++row)
+        for (int column = 0; column < CANVAS_WIDTH; ++column)
+            table[row * CANVAS_WIDTH + column] = texelOf(column, row);
 }
 
 TunnelEffect::~TunnelEffect()
 {
     delete[] table;
-    delete[] texture;
 }
 
 void TunnelEffect::setTextureSource(const Bitmap* source)
@@ -74,12 +72,12 @@ void TunnelEffect::render(Bitmap& target, float t)
     if (target.pixels == nullptr)
         return;
 
-    const int rows = std::min(target.height, HEIGHT);
-    const int columns = std::min(target.width, WIDTH);
+    const int rows = std::min(target.height, CANVAS_HEIGHT);
+    const int columns = std::min(target.width, CANVAS_WIDTH);
     // Unsigned, so that a negative offset wraps modulo 2^32 and hence modulo 65,536.
     const std::uint32_t offset = static_cast<std::uint32_t>(offsetAt(t));
     for (int row = 0; row < rows; ++row) {
-        const std::int32_t* entries = table + row * WIDTH;
+        const std::int32_t* entries = table + row * CANVAS_WIDTH;
         Pixel* out = target.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(target.width);
         for (int column = 0; column < columns; ++column)
             out[column] = texture[(static_cast<std::uint32_t>(entries[column]) + offset) & 0xFFFFu];

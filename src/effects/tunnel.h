@@ -16,8 +16,8 @@ public:
     TunnelEffect& operator=(const TunnelEffect&) = delete;
 
     // The image record the first render captures its texture from; the runtime hands over image
-    // slot 4 before the first frame. The capture happens once: the tunnel then owns the record's
-    // pixel buffer (allocated with new[]) and releases it with delete[] when it is destroyed.
+    // slot 4 before the first frame. The capture happens once and keeps a view: the pixels stay
+    // the image table's, which keeps them for the whole run.
     void setTextureSource(const Bitmap* source);
 
     // Overwrites the top-left 160x120 pixels of target (clipped to it) with the tunnel at time t,
@@ -28,7 +28,7 @@ public:
 private:
     std::int32_t* table = nullptr;      // texel index u + 256 * v for each pixel, row by row
     const Bitmap* textureSource = nullptr;
-    Pixel* texture = nullptr;           // the captured buffer, owned from the first render on
+    const Pixel* texture = nullptr;     // the captured pixels, a view from the first render on
     std::int32_t textureWidth = 0;
     std::int32_t textureHeight = 0;
     bool captured = false;

@@ -2,6 +2,7 @@
 
 #include "audio/fsound.h"
 #include "canvas/bitmap.h"
+#include "canvas/canvas_size.h"
 #include "canvas/message_box.h"
 #include "effects/effect_set.h"
 #include "runtime/clock.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
-constexpr int CANVAS_WIDTH = 160;
-constexpr int CANVAS_HEIGHT = 120;
 
 // Today's SDL 1.2 layer scales our 640x480 to the desktop; keep the 4x4 blocks crisp
 // unless the user chose a scale method.

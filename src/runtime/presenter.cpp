@@ -1,17 +1,17 @@
 #include "runtime/presenter.h"
 
+#include "canvas/canvas_size.h"
 #include "runtime/scenes.h"
 
+// OpenGL 1.1 straight from the GL headers: SDL_opengl.h would also pull in GLU, unused here.
+#include <GL/gl.h>
 #include <SDL.h>
-#include <SDL_opengl.h>
 
 #include <cstring>
 #include <vector>
 
 namespace {
 constexpr int TEXTURE_SIZE = 256;
-constexpr int CANVAS_WIDTH = 160;
-constexpr int CANVAS_HEIGHT = 120;
 } // namespace
 
 void setupOrtho2D(int width, int height)

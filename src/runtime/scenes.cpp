@@ -1,6 +1,6 @@
 #include "runtime/scenes.h"
 
-#include "audio/fsound.h"
+#include "audio/spectrum.h"
 #include "canvas/numeric.h"
 #include "effects/effect_set.h"
 #include "runtime/images.h"

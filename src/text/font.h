@@ -5,13 +5,14 @@
 // is composited by the font's blend function (blendGlyph unless replaced).
 
 #include "canvas/bitmap.h"
+#include "canvas/canvas_size.h"
 
 #include <cstdint>
 #include <memory>
 
-// The canvas size every text target has: rows of 160 pixels, 120 rows, no gaps.
-constexpr std::int32_t TEXT_TARGET_WIDTH = 160;
-constexpr std::int32_t TEXT_TARGET_HEIGHT = 120;
+// The canvas size every text target has: rows of CANVAS_WIDTH pixels, CANVAS_HEIGHT rows, no gaps.
+constexpr std::int32_t TEXT_TARGET_WIDTH = CANVAS_WIDTH;
+constexpr std::int32_t TEXT_TARGET_HEIGHT = CANVAS_HEIGHT;
 
 // Alignment flags of drawText; other bits are ignored. With none, (x, y) is the top-left
 // corner of the first glyph's box. CENTER_X wins over RIGHT, CENTER_Y over BOTTOM.

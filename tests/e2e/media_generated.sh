@@ -4,6 +4,7 @@
 # Usage: media_generated.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
+SOURCE_DIR=$(cd "$2" && pwd)
 BUILD_DIR=$(cd "$3" && pwd)
 MEDIA_TOOL="$BUILD_DIR/tools/media/demo-media"
 SOUND_TOOL="$BUILD_DIR/tools/soundtrack/demo-soundtrack"
@@ -19,10 +20,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-FILES="underconst.png liekkielaein03.png koenaeleiska.png brisvane_test160.png lent-tex.png
-velmora.png credits02.png furry.png furry2.png cornerleiska01.png cornerleiska02.png
-cornerleiska03.png cornerleiska04.png cornerleiska05.png blue.png leafy.png leafy2.png
-strange_heart.png strange_heart2.png flame32_02.png star.png"
+# Every file the image table loads, once each (slots 29 and 36 share one).
+FILES=$(awk '/^[0-9]/ { print $2 }' "$SOURCE_DIR/data/media_files.txt" | sort -u)
 
 count=0
 for f in $FILES; do

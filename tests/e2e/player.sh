@@ -34,15 +34,30 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Starts the demo in directory $1 with arguments $3..., screenshots it after $2 seconds into
-# $1/shot.png, then presses Escape and expects status 0.
+# Starts the demo in directory $1 with arguments $3..., waits for what $2 asks, then presses
+# Escape and expects status 0. $2 is a number of seconds to let it run, or "backdrop": take
+# screenshots into $1/shot.png until one shows the second scene's backdrop (demo time 8 to
+# 16 s), however late a loaded machine starts it; give up after 60 s.
 play() {
-    dir=$1; wait_s=$2; shift 2
+    dir=$1; wait_for=$2; shift 2
     (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$DEMO" "$@" >"$dir/out" 2>"$dir/err") &
     pid=$!
-    sleep "$wait_s"
-    kill -0 "$pid" 2>/dev/null || fail "demo $* ended early: $(cat "$dir/err")"
-    import -window root "$dir/shot.png"
+    if [ "$wait_for" = backdrop ]; then
+        sleep 8
+        seen=no
+        i=0
+        while [ $i -lt 104 ]; do
+            kill -0 "$pid" 2>/dev/null || fail "demo $* ended early: $(cat "$dir/err")"
+            import -window root "$dir/shot.png"
+            if "$CHECK" "$dir/shot.png" --backdrop >"$dir/check" 2>&1; then seen=yes; break; fi
+            sleep 0.5
+            i=$((i + 1))
+        done
+        [ "$seen" = yes ] || fail "demo $*: the backdrop never showed: $(cat "$dir/check")"
+    else
+        sleep "$wait_for"
+        kill -0 "$pid" 2>/dev/null || fail "demo $* ended early: $(cat "$dir/err")"
+    fi
     xdotool key Escape
     i=0
     while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
@@ -62,12 +77,10 @@ convert \( -size 2x2 xc:red -fill '#800000' -draw 'point 0,0' -draw 'point 1,1' 
         \( -size 80x120 tile:mpr:r \) \( -size 80x120 tile:mpr:g \) +append +repage \
         "PNG24:$work/backdrop/media/velmora.png"
 
-play "$work/backdrop" 11
-"$CHECK" "$work/backdrop/shot.png" --backdrop || fail "full screen picture"
+play "$work/backdrop" backdrop
 echo "ok: full screen"
 
-play "$work/backdrop" 11 --window
-"$CHECK" "$work/backdrop/shot.png" --backdrop || fail "windowed picture"
+play "$work/backdrop" backdrop --window
 echo "ok: window"
 
 play "$work/bare" 3 --window

@@ -3,8 +3,9 @@
 
 #include "runtime/presenter.h"
 
+// OpenGL 1.1 straight from the GL headers: SDL_opengl.h would also pull in GLU, unused here.
+#include <GL/gl.h>
 #include <SDL.h>
-#include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // demo-media: paints every picture of the demo's image table and writes them as PNG files.
-// Usage: demo-media OUTPUT_DIR [FILE...]   (all 21 files, or only the ones named)
+// Usage: demo-media OUTPUT_DIR [FILE...]   (every file of the table, or only the ones named)
 
 #include "artwork.h"
+#include "data/media_files.h"
 #include "png_file.h"
 
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -37,12 +39,37 @@ const Artwork artworkTable[] = {
     {"star.png", true, paintStarStrip},
 };
 
-bool wanted(const Artwork& artwork, int argc, char** argv)
+bool wanted(const char* file, int argc, char** argv)
 {
     if (argc <= 2)
         return true;
     for (int i = 2; i < argc; ++i)
-        if (std::strcmp(argv[i], artwork.file) == 0)
+        if (std::strcmp(argv[i], file) == 0)
+            return true;
+    return false;
+}
+
+const Artwork* artworkFor(const char* file)
+{
+    for (const Artwork& artwork : artworkTable)
+        if (std::strcmp(artwork.file, file) == 0)
+            return &artwork;
+    return nullptr;
+}
+
+bool listed(const char* file)
+{
+    for (const MediaFile& load : MEDIA_FILES)
+        if (std::strcmp(load.name, file) == 0)
+            return true;
+    return false;
+}
+
+// True when load i names a file that an earlier load already named (slots 29 and 36).
+bool paintedBefore(std::size_t i)
+{
+    for (std::size_t k = 0; k < i; ++k)
+        if (std::strcmp(MEDIA_FILES[k].name, MEDIA_FILES[i].name) == 0)
             return true;
     return false;
 }
@@ -61,13 +88,21 @@ int main(int argc, char** argv)
         return 1;
     }
     int failures = 0;
-    for (const Artwork& artwork : artworkTable) {
-        if (!wanted(artwork, argc, argv))
+    for (const Artwork& artwork : artworkTable)
+        if (!listed(artwork.file)) {
+            std::fprintf(stderr, "demo-media: %s is painted but not in data/media_files.txt\n", artwork.file);
+            ++failures;
+        }
+    for (std::size_t i = 0; i < std::size(MEDIA_FILES); ++i) {
+        const char* file = MEDIA_FILES[i].name;
+        if (paintedBefore(i) || !wanted(file, argc, argv))
             continue;
+        const Artwork* artwork = artworkFor(file);
         Picture picture;
-        std::string error;
-        if (!artwork.paint(picture, error) || !writePng(directory + "/" + artwork.file, picture, artwork.withAlpha, error)) {
-            std::fprintf(stderr, "demo-media: %s: %s\n", artwork.file, error.c_str());
+        std::string error = "no painter for this file of data/media_files.txt";
+        if (artwork == nullptr || !artwork->paint(picture, error) ||
+            !writePng(directory + "/" + file, picture, artwork->withAlpha, error)) {
+            std::fprintf(stderr, "demo-media: %s: %s\n", file, error.c_str());
             ++failures;
         }
     }

@@ -4,7 +4,7 @@
 // absent.
 
 #include "canvas/bitmap.h"
-#include "runtime/capture_options.h"
+#include "capture/capture_options.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,6 @@
-#include "runtime/capture_options.h"
+#include "capture/capture_options.h"
+
+#include <getopt.h>
 
 #include <cctype>
 #include <cmath>
@@ -6,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -203,90 +206,100 @@ std::string FramePattern::format(std::int64_t k) const
 
 CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& problem)
 {
+    enum Option { FPS = 256, FROM, TO, SCALE, CANVAS, NO_AUDIO, QUIET, BENCH, HELP = 'h' };
+    static const struct option longOptions[] = {
+        {"fps", required_argument, nullptr, FPS},       {"from", required_argument, nullptr, FROM},
+        {"to", required_argument, nullptr, TO},         {"scale", required_argument, nullptr, SCALE},
+        {"canvas", no_argument, nullptr, CANVAS},       {"no-audio", no_argument, nullptr, NO_AUDIO},
+        {"quiet", no_argument, nullptr, QUIET},         {"bench", no_argument, nullptr, BENCH},
+        {"help", no_argument, nullptr, HELP},           {nullptr, 0, nullptr, 0},
+    };
+    auto nameOf = [](int code) {
+        for (const struct option* o = longOptions; o->name != nullptr; ++o)
+            if (o->val == code)
+                return std::string("--") + o->name;
+        return std::string("-") + static_cast<char>(code);
+    };
+
+    // getopt_long reorders the vector it is given, so it gets a copy; its state starts afresh
+    // (optind 0) and its own messages stay off, ours say more.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(const_cast<char*>(argv[i]));
+    args.push_back(nullptr);
+    optind = 0;
+    opterr = 0;
+
     bool scaleGiven = false;
-    bool endOfOptions = false;
-    bool haveOutput = false;
-    std::string extraOutput;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (endOfOptions || argument.size() < 2 || argument[0] != '-') {
-            if (!haveOutput) {
-                options.output = argument;
-                haveOutput = true;
-            } else if (extraOutput.empty()) {
-                extraOutput = argument;
-            }
-            continue;
-        }
-        if (argument == "--") {
-            endOfOptions = true;
-            continue;
-        }
-        if (argument == "--help" || argument == "-h")
+    for (;;) {
+        const int code = getopt_long(argc, args.data(), ":h", longOptions, nullptr);
+        if (code == -1)
+            break;
+        const std::string name = nameOf(code);
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (code) {
+        case HELP:
             return CaptureParse::Help;
-
-        // "--name value" or "--name=value".
-        const std::size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        const bool inlineValue = equals != std::string::npos;
-        auto takeValue = [&](std::string& value) {
-            if (inlineValue) {
-                value = argument.substr(equals + 1);
-                return true;
-            }
-            if (i + 1 >= argc) {
-                problem = name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        auto noValue = [&]() {
-            if (inlineValue)
-                problem = name + " takes no value";
-            return !inlineValue;
-        };
-
-        std::string value;
-        if (name == "--fps") {
-            if (!takeValue(value))
-                return CaptureParse::Error;
+        case FPS:
             if (!parseFrameRate(value.c_str(), options.fps)) {
                 problem = "--fps: '" + value + "' is not a positive frame rate such as 60, 60000/1001 or 29.97"
                           " (numerator and denominator at most 1000000)";
                 return CaptureParse::Error;
             }
-        } else if (name == "--from" || name == "--to") {
-            if (!takeValue(value))
-                return CaptureParse::Error;
-            if (!parseSeconds(value.c_str(), name == "--from" ? options.from : options.to)) {
+            break;
+        case FROM:
+        case TO:
+            if (!parseSeconds(value.c_str(), code == FROM ? options.from : options.to)) {
                 problem = name + ": '" + value + "' is not a time in seconds from 0 to 86400";
                 return CaptureParse::Error;
             }
-        } else if (name == "--scale") {
-            if (!takeValue(value))
-                return CaptureParse::Error;
+            break;
+        case SCALE:
             if (!parseScale(value.c_str(), options.scale)) {
                 problem = "--scale: '" + value + "' is not a whole number from 1 to 16";
                 return CaptureParse::Error;
             }
             scaleGiven = true;
-        } else if (name == "--canvas" || name == "--no-audio" || name == "--quiet" || name == "--bench") {
-            if (!noValue())
-                return CaptureParse::Error;
-            bool& flag = name == "--canvas"     ? options.canvas
-                         : name == "--no-audio" ? options.noAudio
-                         : name == "--quiet"    ? options.quiet
-                                                : options.bench;
-            flag = true;
-        } else {
-            problem = "unknown option '" + argument + "'";
+            break;
+        case CANVAS:
+            options.canvas = true;
+            break;
+        case NO_AUDIO:
+            options.noAudio = true;
+            break;
+        case QUIET:
+            options.quiet = true;
+            break;
+        case BENCH:
+            options.bench = true;
+            break;
+        case ':':
+            problem = nameOf(optopt) + " needs a value";
             return CaptureParse::Error;
+        default: {
+            // A known option given a value it does not take, or an unknown or ambiguous one.
+            if (optopt >= FPS) {
+                problem = nameOf(optopt) + " takes no value";
+                return CaptureParse::Error;
+            }
+            const std::string given = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : args[optind - 1];
+            const std::string word = given.substr(0, given.find('='));
+            int matches = 0;
+            for (const struct option* o = longOptions; o->name != nullptr; ++o)
+                if (word.size() > 2 && ("--" + std::string(o->name)).compare(0, word.size(), word) == 0)
+                    ++matches;
+            problem = (matches > 1 ? "ambiguous option '" : "unknown option '") + given + "'";
+            return CaptureParse::Error;
+        }
         }
     }
 
-    if (!extraOutput.empty()) {
-        problem = "unexpected argument '" + extraOutput + "': only one OUTPUT ('" + options.output + "') is allowed";
+    // What getopt_long left after the options, in order: OUTPUT, and nothing else.
+    const bool haveOutput = optind < argc;
+    if (haveOutput)
+        options.output = args[static_cast<std::size_t>(optind)];
+    if (optind + 1 < argc) {
+        problem = "unexpected argument '" + std::string(args[static_cast<std::size_t>(optind) + 1]) + "': only one OUTPUT ('" + options.output + "') is allowed";
         return CaptureParse::Error;
     }
     if (options.from > options.to) {
