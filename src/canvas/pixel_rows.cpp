@@ -37,13 +37,12 @@ constexpr PixelRowOps portableOps = {PixelRowLevel::Portable, blendAlphaPortable
 #ifdef PIXEL_ROWS_X86
 
 // The SIMD forms widen pixels to 16-bit lanes (R, G, B, A per pixel; 0-1 in the low half of a
-// 128-bit lane, 2-3 in the high half), where every product of two bytes fits, shift each
-// product right by 8 on its own, and pack back with unsigned saturation. The effective
-// opacity a of a pixel is (src.A * weight) >> 8, at most 254 for a weight of 0..255. In the
-// alpha lane the multipliers are 256, so that (dst.A * 256) >> 8 + (256 * a) >> 8 = dst.A + a,
-// which the pack saturates at 255.
-constexpr long long ALPHA_LANE_256 = 0x0100000000000000LL; // 16-bit lanes 0, 0, 0, 256
-constexpr long long COLOUR_LANES = 0x0000FFFFFFFFFFFFLL;   // 16-bit lanes R, G, B kept, A cleared
+// 128-bit lane, 2-3 in the high half), where every product of two bytes fits, and pack back
+// with unsigned saturation. A byte unpacked above a zero byte is c * 256, so the high half of
+// its product with w is (c * w) >> 8: one multiply per rounded-down product. The effective
+// opacity a of a pixel is (src.A * weight) >> 8, at most 254 for a weight of 0..255; the alpha
+// byte, min(255, dst.A + a), is a saturating byte add of a into the destination's alpha.
+constexpr int ALPHA_BYTE = static_cast<int>(0xFF000000u);
 
 // a in both 16-bit halves of each pixel's 32-bit lane, from a per 32-bit lane.
 inline __m128i spreadSse2(__m128i a32)
@@ -57,39 +56,41 @@ inline __m128i opacitySse2(__m128i src, __m128i weight)
     return _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(src, 24), weight), 8);
 }
 
+// The colour bytes of `colours` with the alpha byte min(255, d.A + a).
+inline __m128i withAlphaSum4(__m128i colours, __m128i d, __m128i a32)
+{
+    const __m128i alpha = _mm_set1_epi32(ALPHA_BYTE);
+    const __m128i sum = _mm_adds_epu8(d, _mm_slli_epi32(a32, 24));
+    return _mm_or_si128(_mm_andnot_si128(alpha, colours), _mm_and_si128(alpha, sum));
+}
+
 inline __m128i blendAlpha4(__m128i d, __m128i s, __m128i weight)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i colour = _mm_set1_epi64x(COLOUR_LANES);
-    const __m128i alpha256 = _mm_set1_epi64x(ALPHA_LANE_256);
     const __m128i a32 = opacitySse2(s, weight);
     const __m128i a = spreadSse2(a32);
     const __m128i aLo = _mm_unpacklo_epi32(a, a);
     const __m128i aHi = _mm_unpackhi_epi32(a, a);
     const __m128i max = _mm_set1_epi16(255);
-    const __m128i invLo = _mm_or_si128(_mm_and_si128(_mm_sub_epi16(max, aLo), colour), alpha256);
-    const __m128i invHi = _mm_or_si128(_mm_and_si128(_mm_sub_epi16(max, aHi), colour), alpha256);
-    const __m128i sLo = _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi8(s, zero), colour), alpha256);
-    const __m128i sHi = _mm_or_si128(_mm_and_si128(_mm_unpackhi_epi8(s, zero), colour), alpha256);
-    const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), invLo), 8),
-                                     _mm_srli_epi16(_mm_mullo_epi16(sLo, aLo), 8));
-    const __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), invHi), 8),
-                                     _mm_srli_epi16(_mm_mullo_epi16(sHi, aHi), 8));
+    const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), _mm_sub_epi16(max, aLo)),
+                                     _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), aLo));
+    const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), _mm_sub_epi16(max, aHi)),
+                                     _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), aHi));
     const __m128i keep = _mm_cmpeq_epi32(a32, zero); // a = 0 leaves the pixel as it is
-    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, _mm_packus_epi16(lo, hi)));
+    const __m128i blended = withAlphaSum4(_mm_packus_epi16(lo, hi), d, a32);
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, blended));
 }
 
 inline __m128i blendAdd4(__m128i d, __m128i s, __m128i weight)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i colour = _mm_set1_epi64x(COLOUR_LANES);
-    const __m128i alpha256 = _mm_set1_epi64x(ALPHA_LANE_256);
-    const __m128i a = spreadSse2(opacitySse2(s, weight));
-    const __m128i sLo = _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi8(s, zero), colour), alpha256);
-    const __m128i sHi = _mm_or_si128(_mm_and_si128(_mm_unpackhi_epi8(s, zero), colour), alpha256);
-    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(sLo, _mm_unpacklo_epi32(a, a)), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(sHi, _mm_unpackhi_epi32(a, a)), 8);
-    return _mm_adds_epu8(d, _mm_packus_epi16(lo, hi));
+    const __m128i a32 = opacitySse2(s, weight);
+    const __m128i a = spreadSse2(a32);
+    const __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), _mm_unpacklo_epi32(a, a));
+    const __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), _mm_unpackhi_epi32(a, a));
+    const __m128i increments = _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(ALPHA_BYTE), _mm_packus_epi16(lo, hi)),
+                                            _mm_slli_epi32(a32, 24));
+    return _mm_adds_epu8(d, increments);
 }
 
 // tint holds (R, G, B, 0) of the tint in each pixel's 16-bit lanes.
@@ -108,7 +109,7 @@ inline __m128i blendTinted4(__m128i d, __m128i s, __m128i tint, __m128i weight)
     const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cHi, aHi),
                                                     _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(max, aHi))),
                                       8);
-    return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(ALPHA_BYTE));
 }
 
 __m128i tintLanesSse2(Pixel tint)
@@ -188,39 +189,39 @@ AVX2 inline __m256i opacityAvx2(__m256i src, __m256i weight)
     return _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(src, 24), weight), 8);
 }
 
+AVX2 inline __m256i withAlphaSum8(__m256i colours, __m256i d, __m256i a32)
+{
+    const __m256i alpha = _mm256_set1_epi32(ALPHA_BYTE);
+    const __m256i sum = _mm256_adds_epu8(d, _mm256_slli_epi32(a32, 24));
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, colours), _mm256_and_si256(alpha, sum));
+}
+
 AVX2 inline __m256i blendAlpha8(__m256i d, __m256i s, __m256i weight)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i colour = _mm256_set1_epi64x(COLOUR_LANES);
-    const __m256i alpha256 = _mm256_set1_epi64x(ALPHA_LANE_256);
     const __m256i a32 = opacityAvx2(s, weight);
     const __m256i a = spreadAvx2(a32);
     const __m256i aLo = _mm256_unpacklo_epi32(a, a);
     const __m256i aHi = _mm256_unpackhi_epi32(a, a);
     const __m256i max = _mm256_set1_epi16(255);
-    const __m256i invLo = _mm256_or_si256(_mm256_and_si256(_mm256_sub_epi16(max, aLo), colour), alpha256);
-    const __m256i invHi = _mm256_or_si256(_mm256_and_si256(_mm256_sub_epi16(max, aHi), colour), alpha256);
-    const __m256i sLo = _mm256_or_si256(_mm256_and_si256(_mm256_unpacklo_epi8(s, zero), colour), alpha256);
-    const __m256i sHi = _mm256_or_si256(_mm256_and_si256(_mm256_unpackhi_epi8(s, zero), colour), alpha256);
-    const __m256i lo = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), invLo), 8),
-                                        _mm256_srli_epi16(_mm256_mullo_epi16(sLo, aLo), 8));
-    const __m256i hi = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), invHi), 8),
-                                        _mm256_srli_epi16(_mm256_mullo_epi16(sHi, aHi), 8));
+    const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_sub_epi16(max, aLo)),
+                                        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), aLo));
+    const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_sub_epi16(max, aHi)),
+                                        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), aHi));
     const __m256i keep = _mm256_cmpeq_epi32(a32, zero);
-    return _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), d, keep);
+    return _mm256_blendv_epi8(withAlphaSum8(_mm256_packus_epi16(lo, hi), d, a32), d, keep);
 }
 
 AVX2 inline __m256i blendAdd8(__m256i d, __m256i s, __m256i weight)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i colour = _mm256_set1_epi64x(COLOUR_LANES);
-    const __m256i alpha256 = _mm256_set1_epi64x(ALPHA_LANE_256);
-    const __m256i a = spreadAvx2(opacityAvx2(s, weight));
-    const __m256i sLo = _mm256_or_si256(_mm256_and_si256(_mm256_unpacklo_epi8(s, zero), colour), alpha256);
-    const __m256i sHi = _mm256_or_si256(_mm256_and_si256(_mm256_unpackhi_epi8(s, zero), colour), alpha256);
-    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(sLo, _mm256_unpacklo_epi32(a, a)), 8);
-    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(sHi, _mm256_unpackhi_epi32(a, a)), 8);
-    return _mm256_adds_epu8(d, _mm256_packus_epi16(lo, hi));
+    const __m256i a32 = opacityAvx2(s, weight);
+    const __m256i a = spreadAvx2(a32);
+    const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), _mm256_unpacklo_epi32(a, a));
+    const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), _mm256_unpackhi_epi32(a, a));
+    const __m256i increments = _mm256_or_si256(
+        _mm256_andnot_si256(_mm256_set1_epi32(ALPHA_BYTE), _mm256_packus_epi16(lo, hi)), _mm256_slli_epi32(a32, 24));
+    return _mm256_adds_epu8(d, increments);
 }
 
 AVX2 inline __m256i blendTinted8(__m256i d, __m256i s, __m256i tint, __m256i weight)
@@ -238,7 +239,7 @@ AVX2 inline __m256i blendTinted8(__m256i d, __m256i s, __m256i tint, __m256i wei
     const __m256i hi = _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(cHi, aHi), _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(max, aHi))),
         8);
-    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(ALPHA_BYTE));
 }
 
 AVX2 inline __m256i load8(const Pixel* p)
