@@ -19,15 +19,19 @@ public:
     void draw(Bitmap& target, std::int32_t x, std::int32_t y) const;
 
 private:
+    // The part of a destination row that adds anything: columns [first, end), and where its
+    // increments start (at column 0 of the row) in `increments`.
     struct Span {
-        std::int32_t first, end; // the columns [first, end) of an expanded row that add anything
+        std::int32_t first, end;
+        std::size_t offset;
     };
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::vector<Pixel> increments;       // per source row, width pixels: additiveIncrement, stretched
-    std::vector<Span> spans;             // per source row
-    std::vector<std::int32_t> rowSource; // per destination row: the source row, or -1
-    Bitmap preparedSource;               // width and height of the source last prepared
-    std::vector<Pixel> preparedPixels;   // a copy of its pixels
+    std::int32_t firstRow = 0;        // the destination rows [firstRow, endRow) hold every
+    std::int32_t endRow = 0;          // non-empty span
+    std::vector<Pixel> increments;    // per source row, width pixels: additiveIncrement, stretched
+    std::vector<Span> rows;           // per destination row
+    Bitmap preparedSource;            // width and height of the source last prepared
+    std::vector<Pixel> preparedPixels; // a copy of its pixels
     std::int32_t preparedAdd = 0;
 };
