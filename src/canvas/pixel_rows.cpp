@@ -1,7 +1,8 @@
 #include "canvas/pixel_rows.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
-#define PIXEL_ROWS_X86 1
+#include "canvas/simd.h"
+
+#ifdef DEMO_X86_SIMD
 #include <immintrin.h>
 #endif
 
@@ -34,7 +35,7 @@ void blendTintedPortable(Pixel* dst, const Pixel* src, std::size_t count, Pixel 
 constexpr PixelRowOps portableOps = {PixelRowLevel::Portable, blendAlphaPortable, blendAddPortable,
                                      addSaturatedPortable, blendTintedPortable};
 
-#ifdef PIXEL_ROWS_X86
+#ifdef DEMO_X86_SIMD
 
 // The SIMD forms widen pixels to 16-bit lanes (R, G, B, A per pixel; 0-1 in the low half of a
 // 128-bit lane, 2-3 in the high half), where every product of two bytes fits, and pack back
@@ -326,7 +327,7 @@ const PixelRowOps* pixelRowsAt(PixelRowLevel level)
     switch (level) {
     case PixelRowLevel::Portable:
         return &portableOps;
-#ifdef PIXEL_ROWS_X86
+#ifdef DEMO_X86_SIMD
     case PixelRowLevel::Sse2:
         return &sse2Ops;
     case PixelRowLevel::Avx2:

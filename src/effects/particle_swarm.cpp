@@ -2,12 +2,13 @@
 
 #include "canvas/numeric.h"
 #include "canvas/random.h"
+#include "canvas/simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#ifdef __SSE2__
+#ifdef DEMO_X86_SIMD
 #include <emmintrin.h>
 #endif
 
@@ -41,7 +42,7 @@ inline Pixel addIncrement(Pixel p, Pixel increment)
 // version tests all four at once with the same float and double operations.
 inline bool insideAnyObstacle(Vec2 position)
 {
-#ifdef __SSE2__
+#ifdef DEMO_X86_SIMD
     static_assert(sizeof swarmObstacles / sizeof swarmObstacles[0] == 4, "one SSE lane per obstacle");
     const __m128 cx = _mm_setr_ps(swarmObstacles[0].centre.x, swarmObstacles[1].centre.x, swarmObstacles[2].centre.x,
                                   swarmObstacles[3].centre.x);
