@@ -312,15 +312,19 @@ AVX2 void blendTintedAvx2(Pixel* dst, const Pixel* src, std::size_t count, Pixel
 
 constexpr PixelRowOps avx2Ops = {PixelRowLevel::Avx2, blendAlphaAvx2, blendAddAvx2, addSaturatedAvx2, blendTintedAvx2};
 
-bool hasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-
 #endif
 
 } // namespace
+
+bool simdHasAvx2()
+{
+#ifdef DEMO_X86_SIMD
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
 
 const PixelRowOps* pixelRowsAt(PixelRowLevel level)
 {
@@ -331,7 +335,7 @@ const PixelRowOps* pixelRowsAt(PixelRowLevel level)
     case PixelRowLevel::Sse2:
         return &sse2Ops;
     case PixelRowLevel::Avx2:
-        return hasAvx2() ? &avx2Ops : nullptr;
+        return simdHasAvx2() ? &avx2Ops : nullptr;
 #endif
     default:
         return nullptr;

@@ -6,3 +6,6 @@
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) && !defined(DEMO_PORTABLE)
 #define DEMO_X86_SIMD 1
 #endif
+
+// Whether this processor runs AVX2 (false without the x86 forms); asked once.
+bool simdHasAvx2();
