@@ -1,32 +1,48 @@
 #!/bin/sh
-# Installs the Debian packages the demo needs: to build and run it, or with --tests also
-# everything the tests use. Idempotent: only missing packages are fetched.
-# Usage: scripts/setup.sh [--tests]
+# Installs the Debian packages the demo needs: to build and run it; with --web also to build
+# the browser version (scripts/web.sh); with --tests everything the tests use, the browser
+# build and its tests included. Idempotent: only missing packages are fetched.
+# Usage: scripts/setup.sh [--web | --tests]
 set -eu
 
-# Building and running: the toolchain, the libraries, and lame for the soundtrack.
+# Building and running: the toolchain, the libraries, lame for the soundtrack, and file,
+# which CPack needs to make the Debian package (cpack -G DEB).
 BUILD_PACKAGES="
 build-essential cmake pkg-config
 libsdl1.2-compat-dev libsdl-image1.2-dev libgl-dev
 libmpg123-dev libkissfft-dev libsamplerate0-dev
 libpng-dev zlib1g-dev
-lame
+lame file
 "
 
 # Testing: unit tests and benchmarks, the X server and tools of the OpenGL and end-to-end
-# tests, ffmpeg for the video captures, FreeType and DejaVu for the font generator.
+# tests, ffmpeg for the video captures, FreeType and DejaVu for the font generator, and the
+# checkers of the Debian package and its desktop entry.
 TEST_PACKAGES="
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
 ffmpeg
 libfreetype-dev fonts-dejavu-core
+lintian desktop-file-utils
+"
+
+# The browser build (scripts/web.sh): emscripten (with its node and acorn), stb_image's
+# header, Python's http.server for --serve.
+WEB_PACKAGES="
+emscripten libstb-dev python3
+"
+
+# Testing the browser build: headless Chromium with software WebGL, driven by Selenium.
+WEB_TEST_PACKAGES="
+chromium chromium-driver python3-selenium
 "
 
 packages=$BUILD_PACKAGES
 case "${1:-}" in
-    --tests) packages="$BUILD_PACKAGES $TEST_PACKAGES" ;;
+    --tests) packages="$BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES" ;;
+    --web) packages="$BUILD_PACKAGES $WEB_PACKAGES" ;;
     "") ;;
-    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--web | --tests]" >&2; exit 2 ;;
 esac
 
 missing=""

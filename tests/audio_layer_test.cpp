@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -39,7 +40,8 @@ int peakBin(const std::vector<float>& bins)
     return static_cast<int>(std::max_element(bins.begin(), bins.end()) - bins.begin());
 }
 
-// Polls the spectrum, as the frame loop does, until it satisfies done or the time is up.
+// Polls the spectrum, as the frame loop does, until it satisfies done or the time is up: only
+// for the real (dummy) device, whose thread runs in real time.
 bool waitForSpectrum(const std::function<bool(const std::vector<float>&)>& done, double seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -50,6 +52,14 @@ bool waitForSpectrum(const std::function<bool(const std::vector<float>&)>& done,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+// Pulls device buffers of 1024 frames through the manual device, as a device thread would.
+void mix(int buffers)
+{
+    std::vector<std::uint8_t> buffer(1024 * 4);
+    for (int i = 0; i < buffers; ++i)
+        mixDevice(buffer.data(), static_cast<int>(buffer.size()));
 }
 
 bool toneSounds(const std::vector<float>& bins, int bin)
@@ -64,36 +74,61 @@ std::string toneMp3(const FixtureDir& dir, int bin, double seconds)
     return dir.writeMp3("tone.mp3", 44100, 2, sineSamples(44100, 2, frames, binFrequency(bin), 0.5), "-b 128");
 }
 
+// The mixing path, driven buffer by buffer on this thread: a tune plays once, its spectrum
+// follows it and the unit's switch, and silence follows its end.
 TEST(AudioLayer, PlaysATuneAndFallsSilentAfterIt)
 {
     FixtureDir dir;
     const std::string path = toneMp3(dir, 8, 1.0);
     ASSERT_FALSE(path.empty());
-    useAudioDriver("dummy");
     EXPECT_TRUE(allZero(spectrum())) << "no device yet";
 
-    ASSERT_NE(FSOUND_Init(44100, 2, 0), 0);
+    ASSERT_NE(openManualDevice(44100), 0);
     FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0, 0);
     ASSERT_NE(stream, nullptr);
     FSOUND_DSPUNIT* fft = FSOUND_DSP_GetFFTUnit();
     ASSERT_NE(fft, nullptr);
     EXPECT_TRUE(allZero(spectrum())) << "unit off, nothing playing";
     EXPECT_EQ(FSOUND_DSP_SetActive(fft, 1), 1);
+    mix(2);
     EXPECT_TRUE(allZero(spectrum())) << "nothing playing yet";
 
     EXPECT_GE(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
-    ASSERT_TRUE(waitForSpectrum([](const std::vector<float>& s) { return toneSounds(s, 8); }, 2.0));
+    mix(4);
     const std::vector<float> playing = spectrum();
+    EXPECT_TRUE(toneSounds(playing, 8));
     EXPECT_NEAR(playing[8], 0.475f, 0.05f);
 
     FSOUND_DSP_SetActive(fft, 0);
     EXPECT_TRUE(allZero(spectrum())) << "unit switched off";
     FSOUND_DSP_SetActive(fft, 1);
+    EXPECT_TRUE(toneSounds(spectrum(), 8)) << "and on again";
 
-    EXPECT_TRUE(waitForSpectrum(allZero, 3.0)) << "the tune ends and the spectrum falls to zero";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // One second is 43 buffers; the decoder's tail and one silent buffer more end it.
+    mix(45);
+    EXPECT_TRUE(allZero(spectrum())) << "the tune ends and the spectrum falls to zero";
+    mix(10);
     EXPECT_TRUE(allZero(spectrum())) << "and stays there: the stream plays once";
 
+    EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+    FSOUND_Close();
+    EXPECT_TRUE(allZero(spectrum()));
+}
+
+// The same on SDL's real-time dummy device, briefly: the device thread pulls the frames.
+TEST(AudioLayer, TheDeviceThreadPlaysATune)
+{
+    FixtureDir dir;
+    const std::string path = toneMp3(dir, 8, 1.0);
+    ASSERT_FALSE(path.empty());
+    useAudioDriver("dummy");
+    ASSERT_NE(FSOUND_Init(44100, 2, 0), 0);
+    FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0, 0);
+    ASSERT_NE(stream, nullptr);
+    FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
+    EXPECT_GE(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
+    // A generous deadline: a loaded machine or a sanitizer slows the device thread down.
+    EXPECT_TRUE(waitForSpectrum([](const std::vector<float>& s) { return toneSounds(s, 8); }, 30.0));
     EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
     FSOUND_Close();
     EXPECT_TRUE(allZero(spectrum()));
@@ -141,19 +176,19 @@ TEST(AudioLayer, StoppingMidTuneSilencesAtOnce)
     FixtureDir dir;
     const std::string path = toneMp3(dir, 3, 3.0);
     ASSERT_FALSE(path.empty());
-    useAudioDriver("dummy");
     const struct {
         const char* name;
         bool closeStreamFirst;
     } cases[] = {{"stream closed, then the layer", true}, {"layer closed under a playing stream", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NE(FSOUND_Init(44100, 2, 0), 0);
+        ASSERT_NE(openManualDevice(44100), 0);
         FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0, 0);
         ASSERT_NE(stream, nullptr);
         FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
         FSOUND_Stream_Play(FSOUND_FREE, stream);
-        ASSERT_TRUE(waitForSpectrum([](const std::vector<float>& s) { return toneSounds(s, 3); }, 2.0));
+        mix(4);
+        ASSERT_TRUE(toneSounds(spectrum(), 3));
         if (c.closeStreamFirst) {
             EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
             EXPECT_TRUE(allZero(spectrum()));

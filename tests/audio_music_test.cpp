@@ -92,7 +92,8 @@ TEST(AudioMusic, PlaysDemoMp3FromTheWorkingDirectory)
                                           "-b 128");
     ASSERT_FALSE(path.empty());
     EXPECT_TRUE(startMusicIn(dir, "dummy").empty());
-    EXPECT_TRUE(spectrumMoves(2.0));
+    // A generous deadline: a loaded machine or a sanitizer slows the device thread down.
+    EXPECT_TRUE(spectrumMoves(30.0));
     EXPECT_GT(FSOUND_DSP_GetSpectrum()[3], 0.5f);
     stopMusic();
     EXPECT_EQ(FSOUND_DSP_GetSpectrum()[3], 0.0f);

@@ -35,6 +35,7 @@ constexpr Uint16 DEVICE_BUFFER_FRAMES = 1024;
 struct Layer {
     // Main thread only.
     bool deviceOpen = false;
+    bool manualDevice = false; // open without SDL: the caller pulls the frames (mixDevice)
     long deviceRate = Mp3Decoder::DEFAULT_RATE;
     const float* spectrumOverride = nullptr;
     SpectrumAnalyser analyser;
@@ -220,8 +221,11 @@ void FSOUND_Close()
     if (!l.deviceOpen)
         return;
     // Returns once the audio thread has stopped.
-    SDL_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!l.manualDevice) {
+        SDL_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    l.manualDevice = false;
     {
         std::lock_guard<std::mutex> mixGuard(l.mixLock);
         l.playing = nullptr;
@@ -236,4 +240,23 @@ void FSOUND_Close()
 void setSpectrumOverride(const float* bins)
 {
     layer().spectrumOverride = bins;
+}
+
+int openManualDevice(int mixRate)
+{
+    Layer& l = layer();
+    if (l.deviceOpen)
+        return l.manualDevice ? 1 : 0;
+    if (mixRate <= 0)
+        return 0;
+    l.deviceOpen = true;
+    l.manualDevice = true;
+    l.deviceRate = mixRate;
+    return 1;
+}
+
+void mixDevice(std::uint8_t* buffer, int length)
+{
+    if (layer().manualDevice && buffer != nullptr && length > 0)
+        fillDevice(nullptr, buffer, length);
 }

@@ -4,6 +4,8 @@
 
 #include "audio/spectrum.h"
 
+#include <cstdint>
+
 struct FSOUND_STREAM;
 struct FSOUND_DSPUNIT;
 
@@ -22,13 +24,22 @@ FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned mode, int offset, i
 FSOUND_DSPUNIT* FSOUND_DSP_GetFFTUnit();
 // Switches a unit on (non-zero) or off.
 int FSOUND_DSP_SetActive(FSOUND_DSPUNIT* unit, int active);
-// Starts playback at once, replacing whatever played; returns the channel, or -1 without a
-// device or stream.
+// Starts playback at once, replacing whatever played (the one channel; the channel asked for
+// is not used); returns the channel, or -1 without a device or stream.
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
-// Keeps the layer's processing going; called once per frame.
+// Called once per frame; does nothing here, since decoding and mixing run on the device's own
+// thread.
 void FSOUND_Update();
 // FSOUND_DSP_GetSpectrum: see audio/spectrum.h.
 // Stops and releases a stream.
 int FSOUND_Stream_Close(FSOUND_STREAM* stream);
 // Shuts the layer down.
 void FSOUND_Close();
+
+// Without a sound device: the layer acts as if FSOUND_Init had opened one at mixRate, and the
+// caller pulls the frames with mixDevice instead of a device thread, so the whole mixing path
+// runs on the caller's thread. Non-zero when ready; FSOUND_Close ends it.
+int openManualDevice(int mixRate);
+// Fills length bytes of 16-bit stereo frames from the playing stream, exactly as the device's
+// callback does (silence after the stream), and moves the spectrum on. Only with a manual device.
+void mixDevice(std::uint8_t* buffer, int length);

@@ -1,12 +1,11 @@
 #pragma once
 // Magnitude spectrum of a window of mono samples: periodic Hann window, 1024-point real FFT
-// (kissfft), bins 0..511 of |X[k]| * 4 / 1024, so a full-scale sine centred on bin k reads
-// 1.0 in bin k (and 0.5 in its two neighbours). Bin k is centred on k * rate / 1024 Hz.
-// One analysis is a few microseconds.
+// (kissfft's C++ form, in double precision), bins 0..511 of |X[k]| * 4 / 1024 rounded to
+// float, so a full-scale sine centred on bin k reads 1.0 in bin k (and 0.5 in its two
+// neighbours). Bin k is centred on k * rate / 1024 Hz. One analysis is a few microseconds.
 
 #include <cstdint>
-
-struct kiss_fftr_state;
+#include <memory>
 
 class SpectrumAnalyser {
 public:
@@ -23,9 +22,8 @@ public:
     void analyse(const float* samples, float* bins);
 
 private:
-    kiss_fftr_state* fft = nullptr;
-    float window[WINDOW_SIZE];
-    float windowed[WINDOW_SIZE];
+    struct Transform;
+    std::unique_ptr<Transform> transform;
 };
 
 // One mono sample from a 16-bit stereo frame: (left + right) / 65536, full scale 1.0.

@@ -3,10 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace {
 
 void writeToStandardError(const char* caption, const char* text, unsigned)
@@ -26,12 +22,6 @@ void setMessageSink(void (*sink)(const char*, const char*, unsigned))
 
 void showMessageBox(const char* caption, const char* text, unsigned style)
 {
-#ifdef _WIN32
-    if (messageSink == writeToStandardError) {
-        MessageBoxA(nullptr, text, caption, style);
-        return;
-    }
-#endif
     messageSink(caption, text, style);
 }
 

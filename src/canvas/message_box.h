@@ -1,8 +1,8 @@
 #pragma once
-// Message boxes for the few things the user must be told: on Windows a real message box,
-// elsewhere the caption and the text on standard error. Both return once the user has seen it.
+// Message boxes for the few things the user must be told, shown as "caption: text" on
+// standard error (there is no desktop message box to block on here).
 
-// Style bits, as the Windows message box takes them.
+// Style bits of a message box; accepted and passed to the sink, but nothing here shows icons.
 constexpr unsigned MB_OK = 0x00;
 constexpr unsigned MB_ICONWARNING = 0x30;
 
@@ -13,6 +13,5 @@ void showMessageBox(const char* caption, const char* text, unsigned style);
 // result with MB_OK | MB_ICONWARNING.
 void showMessage(const char* caption, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Where non-Windows builds write the boxes; standard error unless a test redirects it
-// (null restores standard error).
+// Where the boxes go: standard error unless a test redirects them (null restores it).
 void setMessageSink(void (*sink)(const char* caption, const char* text, unsigned style));

@@ -2,7 +2,7 @@
 
 #include "canvas/simd.h"
 
-#ifdef DEMO_X86_SIMD
+#ifdef DEMO_SSE2
 #include <immintrin.h>
 #endif
 
@@ -35,7 +35,7 @@ void blendTintedPortable(Pixel* dst, const Pixel* src, std::size_t count, Pixel 
 constexpr PixelRowOps portableOps = {PixelRowLevel::Portable, blendAlphaPortable, blendAddPortable,
                                      addSaturatedPortable, blendTintedPortable};
 
-#ifdef DEMO_X86_SIMD
+#ifdef DEMO_SSE2
 
 // The SIMD forms widen pixels to 16-bit lanes (R, G, B, A per pixel; 0-1 in the low half of a
 // 128-bit lane, 2-3 in the high half), where every product of two bytes fits, and pack back
@@ -175,6 +175,10 @@ void blendTintedSse2(Pixel* dst, const Pixel* src, std::size_t count, Pixel tint
 }
 
 constexpr PixelRowOps sse2Ops = {PixelRowLevel::Sse2, blendAlphaSse2, blendAddSse2, addSaturatedSse2, blendTintedSse2};
+
+#endif
+
+#ifdef DEMO_AVX2
 
 // The AVX2 forms: the SSE2 ones on 256-bit registers. Unpacking and packing work within each
 // 128-bit half, so pixels 0-3 and 4-7 are two independent copies of the SSE2 layout.
@@ -318,7 +322,7 @@ constexpr PixelRowOps avx2Ops = {PixelRowLevel::Avx2, blendAlphaAvx2, blendAddAv
 
 bool simdHasAvx2()
 {
-#ifdef DEMO_X86_SIMD
+#ifdef DEMO_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
 #else
@@ -331,9 +335,11 @@ const PixelRowOps* pixelRowsAt(PixelRowLevel level)
     switch (level) {
     case PixelRowLevel::Portable:
         return &portableOps;
-#ifdef DEMO_X86_SIMD
+#ifdef DEMO_SSE2
     case PixelRowLevel::Sse2:
         return &sse2Ops;
+#endif
+#ifdef DEMO_AVX2
     case PixelRowLevel::Avx2:
         return simdHasAvx2() ? &avx2Ops : nullptr;
 #endif

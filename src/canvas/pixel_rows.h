@@ -1,8 +1,9 @@
 #pragma once
 // Rows of pixels blended in one call: the inner loops of blitScaled, the additive sprites, the
 // glyphs and the glow. Every operation has a portable form made of the one-pixel functions of
-// bitmap.h and, on x86, SSE2 and AVX2 forms; the best one the processor runs is chosen once.
-// All forms give the same pixels (the unit tests compare them over every channel input).
+// bitmap.h, an SSE2 form (x86, and WebAssembly SIMD in the web build) and on x86 an AVX2 form;
+// the best one the processor runs is chosen once (canvas/simd.h). All forms give the same
+// pixels (the unit tests compare them over every channel input).
 
 #include "canvas/bitmap.h"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,23 +49,27 @@ bool ChildPipe::start(const std::string& program, const std::vector<std::string>
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        error = std::string("cannot start ") + program + ": " + std::strerror(errno);
+    // The child gets the pipe's reading end as stdin (both ends close on exec anyway) and
+    // SIGPIPE back at its default: we ignore it, and an ignored signal stays ignored across exec.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int failure = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failure != 0) {
+        error = std::string("cannot start ") + program + ": " + std::strerror(failure);
         ::close(ends[0]);
         ::close(ends[1]);
         return false;
-    }
-    if (pid == 0) {
-        // The child: the pipe becomes stdin; both ends close on exec. We ignore SIGPIPE in
-        // the parent, and an ignored signal would stay ignored across exec.
-        ::signal(SIGPIPE, SIG_DFL);
-        if (ends[0] == STDIN_FILENO)
-            ::fcntl(STDIN_FILENO, F_SETFD, 0);
-        else if (::dup2(ends[0], STDIN_FILENO) < 0)
-            ::_exit(127);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
     }
     ::close(ends[0]);
     input = ends[1];

@@ -1,6 +1,6 @@
 #pragma once
-// A child process (ffmpeg) fed through a pipe on its standard input. Started with fork and
-// exec from an argument vector, never through a shell, so file names pass unchanged.
+// A child process (ffmpeg) fed through a pipe on its standard input. Started with
+// posix_spawnp from an argument vector, never through a shell, so file names pass unchanged.
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
 #include "capture/frame_sink.h"
 
 #include "canvas/canvas_size.h"
-#include "capture/ffmpeg_pipe.h"
 #include "capture/capture_frames.h"
+#include "capture/ffmpeg_pipe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +13,8 @@
 #include <thread>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,22 +306,13 @@ bool makeParentDirectories(const std::string& path, std::string& error)
     const std::string parent = parentOf(path);
     if (parent.empty())
         return true;
-    // Every prefix ending before a slash, then the whole parent; a leading "/" is the root.
-    for (std::size_t slash = 0; slash != std::string::npos;) {
-        slash = parent.find('/', slash + 1);
-        const std::string prefix = parent.substr(0, slash);
-        struct stat info;
-        if (::stat(prefix.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) {
-                error = "cannot create directory '" + prefix + "': a file of that name exists";
-                return false;
-            }
-            continue;
-        }
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
-            error = "cannot create directory '" + prefix + "': " + std::strerror(errno);
-            return false;
-        }
+    std::error_code failure;
+    std::filesystem::create_directories(parent, failure);
+    if (!failure && !std::filesystem::is_directory(parent, failure))
+        failure = std::make_error_code(std::errc::not_a_directory);
+    if (failure) {
+        error = "cannot create directory '" + parent + "': " + failure.message();
+        return false;
     }
     return true;
 }

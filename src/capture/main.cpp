@@ -13,6 +13,7 @@
 #include "capture/scene_digest.h"
 #include "capture/scene_timing.h"
 #include "effects/effect_set.h"
+#include "runtime/data_files.h"
 #include "runtime/images.h"
 #include "runtime/scenes.h"
 #include "text/font.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr double SAMPLE_RATE = 44100.0;
-const char* const MUSIC_FILE = "demo.mp3";
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -110,15 +110,17 @@ int main(int argc, char** argv)
     static OwnedBitmap screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
     static OwnedBitmap scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
     SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());
-    loadImages();
+    const DataPaths data = locateDataFiles("demo-capture", !options.noAudio);
+    const char* const musicFile = data.music.c_str();
+    loadImages(data.media.c_str());
 
     // The spectrum the scenes read comes from the decoded file at each frame's time.
     OfflineSpectrum music;
     bool haveMusic = false;
     if (!options.noAudio) {
-        haveMusic = music.open(MUSIC_FILE);
-        if (!haveMusic && ::access(MUSIC_FILE, F_OK) == 0)
-            std::fprintf(stderr, "demo-capture: %s could not be decoded; the spectrum stays silent%s\n", MUSIC_FILE,
+        haveMusic = music.open(musicFile);
+        if (!haveMusic && ::access(musicFile, F_OK) == 0)
+            std::fprintf(stderr, "demo-capture: %s could not be decoded; the spectrum stays silent%s\n", musicFile,
                          options.kind == OutputKind::Video ? " and the video has no sound" : "");
     }
     std::vector<float> bins(FSOUND_SPECTRUM_SIZE, 0.0f);
@@ -130,7 +132,7 @@ int main(int argc, char** argv)
         VideoSound sound;
         // The soundtrack is the file the spectrum was taken from; ffmpeg decodes it again.
         if (haveMusic) {
-            sound.path = MUSIC_FILE;
+            sound.path = musicFile;
             sound.start = frameTime(range.first, options.fps);
             sound.duration = static_cast<double>((range.end - range.first) * options.fps.den) /
                              static_cast<double>(options.fps.num);

@@ -14,7 +14,7 @@
 #include "effects/tunnel.h"
 
 struct EffectSet {
-    NoiseEffect noise1;
+    NoiseEffect noise1; // neither noise instance is ever drawn; both keep their places in the order
     MetaballsEffect metaballs;
     NoiseEffect noise2;
     PlasmaEffect plasma;

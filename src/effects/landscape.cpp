@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#ifdef DEMO_X86_SIMD
+#ifdef DEMO_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -22,7 +22,7 @@ namespace {
 // two lines by four entries, alpha 255. The sums (at most 8 * 255) are taken in 16 bits.
 void reducePair(const Pixel* first, const Pixel* second, int x, Pixel* pixels)
 {
-#ifdef DEMO_X86_SIMD
+#ifdef DEMO_SSE2
     // Per block: the two lines' four pixels widened to 16-bit lanes and summed, then the two
     // pixel halves of the sum added, leaving the block's R, G, B, A sums in lanes 0-3.
     const __m128i zero = _mm_setzero_si128();

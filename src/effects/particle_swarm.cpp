@@ -8,7 +8,7 @@
 #include <cmath>
 #include <new>
 
-#ifdef DEMO_X86_SIMD
+#ifdef DEMO_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -42,7 +42,7 @@ inline Pixel addIncrement(Pixel p, Pixel increment)
 // version tests all four at once with the same float and double operations.
 inline bool insideAnyObstacle(Vec2 position)
 {
-#ifdef DEMO_X86_SIMD
+#ifdef DEMO_SSE2
     static_assert(sizeof swarmObstacles / sizeof swarmObstacles[0] == 4, "one SSE lane per obstacle");
     const __m128 cx = _mm_setr_ps(swarmObstacles[0].centre.x, swarmObstacles[1].centre.x, swarmObstacles[2].centre.x,
                                   swarmObstacles[3].centre.x);
@@ -134,7 +134,7 @@ inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin orig
     if (px < 1 || px >= width - 1 || py < 1 || py >= static_cast<std::int64_t>(target.height) - 1)
         return;
     Pixel* pixel = target.pixels + py * width + px;
-#ifdef DEMO_X86_SIMD
+#ifdef DEMO_SSE2
     // The row of the plus as one saturating add of four pixels: left arm, centre, right arm and
     // one more that gains nothing (it lies inside the target: px + 2 <= width, py + 1 < height).
     const __m128i rowAdd = _mm_setr_epi32(static_cast<int>(arm), static_cast<int>(centre), static_cast<int>(arm), 0);

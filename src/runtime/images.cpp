@@ -81,10 +81,10 @@ void loadImage(int slot, const char* path)
     table().owned[index] = std::move(image.pixels);
 }
 
-void loadImages()
+void loadImages(const char* directory)
 {
     for (const MediaFile& file : MEDIA_FILES)
-        loadImage(file.slot, (std::string("media/") + file.name).c_str());
+        loadImage(file.slot, (std::string(directory) + "/" + file.name).c_str());
     // One swarm for the process: it keeps a pointer to slot 8's record, not a copy.
     if (effects().swarm == nullptr)
         effects().swarm = createParticleSwarm(&imageTable()[8]);

@@ -1,5 +1,6 @@
 #pragma once
-// The image table: 52 numbered slots filled once at start-up from PNG files under media/.
+// The image table: 52 numbered slots filled once at start-up from PNG files under media/
+// (or the installed copy of it).
 // Scenes and effects name images by slot. A file that does not load leaves its slot empty,
 // and every blit from an empty slot draws nothing.
 
@@ -19,8 +20,9 @@ std::array<Bitmap, IMAGE_SLOT_COUNT>& imageTable();
 // Reads one PNG file into slot (0..51) as Pixels; leaves the slot untouched on any failure.
 void loadImage(int slot, const char* path);
 
-// Loads the demo's 22 files into their slots, then creates the particle swarm (once).
-void loadImages();
+// Loads the demo's 22 files from directory (media/ under the working directory unless told
+// otherwise) into their slots, then creates the particle swarm (once).
+void loadImages(const char* directory = "media");
 
 // Empties every slot and releases the pixels the table loaded, so a test can start afresh.
 void clearImages();

@@ -7,13 +7,13 @@ namespace {
 FSOUND_STREAM* musicStream = nullptr;
 }
 
-void startMusic()
+void startMusic(const char* file)
 {
     if (FSOUND_Init(44100, 2, 0) == 0) {
         showMessageBox("FSOUND Error", "foo", MB_OK);
         return;
     }
-    musicStream = FSOUND_Stream_Open("demo.mp3", FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0, 0);
+    musicStream = FSOUND_Stream_Open(file, FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0, 0);
     if (musicStream == nullptr) {
         showMessageBox("FSOUND Error", "bar", MB_OK);
         return;

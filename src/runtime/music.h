@@ -1,10 +1,11 @@
 #pragma once
-// The soundtrack: demo.mp3 from the working directory, played once from the start of the
-// timeline. Without audio the demo runs silently and the spectrum reads zeros.
+// The soundtrack: demo.mp3 (from the working directory or the installed data), played once
+// from the start of the timeline. Without audio the demo runs silently and the spectrum
+// reads zeros.
 
-// Opens the audio output and starts demo.mp3; tells the user ("foo" / "bar", caption
-// "FSOUND Error") when that fails, and goes on.
-void startMusic();
+// Opens the audio output and starts the music file (normally "demo.mp3"); tells the user
+// ("foo" / "bar", caption "FSOUND Error") when that fails, and goes on.
+void startMusic(const char* file = "demo.mp3");
 
 // Closes the stream, if one was opened, and the audio output.
 void stopMusic();

@@ -29,7 +29,8 @@ const char* playerHelp()
 {
     return "usage: demo [--window] [--no-vsync] [--help]\n"
            "Plays the demo full screen at 640x480; Escape or closing the window ends it.\n"
-           "It reads media/ and demo.mp3 from the working directory.\n"
+           "It reads media/ and demo.mp3 from the working directory, or else from its installed\n"
+           "data (PREFIX/share/vook-demo for a program in PREFIX/bin).\n"
            "\n"
            "  --window    run in a 640x480 window instead of full screen\n"
            "  --no-vsync  do not ask for vertical sync; the swap interval is the platform's default\n"

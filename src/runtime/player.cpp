@@ -6,6 +6,7 @@
 #include "canvas/message_box.h"
 #include "effects/effect_set.h"
 #include "runtime/clock.h"
+#include "runtime/data_files.h"
 #include "runtime/images.h"
 #include "runtime/music.h"
 #include "runtime/options.h"
@@ -131,8 +132,9 @@ int runPlayer(int argc, char** argv)
     SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());
 
     const unsigned texture = createDisplayTexture();
-    loadImages();
-    startMusic();
+    const DataPaths data = locateDataFiles("demo");
+    loadImages(data.media.c_str());
+    startMusic(data.music.c_str());
 
     SmoothedClock clock;
     clock.start(SDL_GetTicks());

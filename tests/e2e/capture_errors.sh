@@ -15,14 +15,14 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 # expect STATUS TEXT ARGS...: runs the capture, checks the status and that stderr is one line
-# holding TEXT.
+# holding TEXT (besides the notes that this directory has no media/ and no demo.mp3).
 expect() {
     want=$1; text=$2; shift 2
     status=0
     "$CAPTURE" --quiet "$@" >out 2>err || status=$?
     [ "$status" -eq "$want" ] || fail "'$*': status $status, expected $want; stderr: $(cat err)"
     grep -qF -- "$text" err || fail "'$*': message lacks '$text': $(cat err)"
-    [ "$(wc -l <err)" -eq 1 ] || fail "'$*': expected one line on stderr, got: $(cat err)"
+    [ "$(grep -vc '^demo-capture: found no ' err)" -eq 1 ] || fail "'$*': expected one line on stderr, got: $(cat err)"
 }
 
 expect 2 "unknown option '--bogus'" --bogus a.png

@@ -5,6 +5,8 @@
 //                                           pixel a K x K block of round(colour x alpha / 255)
 //   capture_check tone HZ SECONDS RATE [LEAD]  writes 16-bit mono PCM to stdout: LEAD seconds
 //                                           of silence, then a sine of HZ at half scale
+//   capture_check rgba FILE...              writes the RGBA bytes of each PNG to stdout (alpha
+//                                           255 where the file has none)
 // Exit status 0 when the check holds; otherwise 1 with the first failure on stderr.
 
 #include <png.h>
@@ -26,7 +28,8 @@ struct Image {
     int at(int x, int y, int c) const { return bytes[static_cast<std::size_t>((y * width + x) * channels + c)]; }
 };
 
-bool load(const char* path, Image& image)
+// Reads an 8-bit RGB or RGBA PNG; rgba also turns RGB into RGBA with alpha 255.
+bool load(const char* path, Image& image, bool rgba = false)
 {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -34,7 +37,7 @@ bool load(const char* path, Image& image)
         std::fprintf(stderr, "%s: %s\n", path, png.message);
         return false;
     }
-    image.channels = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0 ? 4 : 3;
+    image.channels = rgba || (png.format & PNG_FORMAT_FLAG_ALPHA) != 0 ? 4 : 3;
     png.format = image.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     image.width = static_cast<int>(png.width);
     image.height = static_cast<int>(png.height);
@@ -119,9 +122,19 @@ int main(int argc, char** argv)
             return 1;
         return checkViewer(canvas, viewer, std::atoi(argv[4]));
     }
+    if (argc >= 3 && std::strcmp(argv[1], "rgba") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            Image image;
+            if (!load(argv[i], image, true))
+                return 1;
+            if (std::fwrite(image.bytes.data(), 1, image.bytes.size(), stdout) != image.bytes.size())
+                return 1;
+        }
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc >= 5 && std::strcmp(argv[1], "tone") == 0)
         return writeTone(std::atof(argv[2]), std::atof(argv[3]), std::atoi(argv[4]), argc > 5 ? std::atof(argv[5]) : 0.0);
     std::fprintf(stderr, "usage: capture_check info FILE | black FILE | viewer CANVAS VIEWER SCALE"
-                         " | tone HZ SECONDS RATE [LEAD]\n");
+                         " | tone HZ SECONDS RATE [LEAD] | rgba FILE...\n");
     return 2;
 }

@@ -1,14 +1,18 @@
-// demo-media: paints every picture of the demo's image table and writes them as PNG files.
+// demo-media: paints every picture of the demo's image table and writes them as PNG files,
+// or the installed demo's icon.
 // Usage: demo-media OUTPUT_DIR [FILE...]   (every file of the table, or only the ones named)
+//        demo-media --icon SIZE FILE        (the icon, SIZE x SIZE pixels, 16 to 1024)
 
 #include "artwork.h"
 #include "data/media_files.h"
+#include "icon.h"
 #include "png_file.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -74,12 +78,33 @@ bool paintedBefore(std::size_t i)
     return false;
 }
 
+// demo-media --icon SIZE FILE.
+int writeIcon(int argc, char** argv)
+{
+    char* end = nullptr;
+    const long size = argc == 4 ? std::strtol(argv[2], &end, 10) : 0;
+    if (argc != 4 || end == argv[2] || *end != '\0' || size < 16 || size > 1024) {
+        std::fprintf(stderr, "usage: %s --icon SIZE FILE   (SIZE 16 to 1024)\n", argv[0]);
+        return 2;
+    }
+    Picture icon;
+    paintIcon(icon, static_cast<int>(size));
+    std::string error;
+    if (!writePng(argv[3], icon, true, error)) {
+        std::fprintf(stderr, "demo-media: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--icon") == 0)
+        return writeIcon(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [FILE...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR [FILE...]\n       %s --icon SIZE FILE\n", argv[0], argv[0]);
         return 2;
     }
     const std::string directory = argv[1];

@@ -1,0 +1,40 @@
+// The picture decoder of the web build: PNG files decoded inside WebAssembly by stb_image, so
+// every byte comes out as the file holds it, semi-transparent pixels included (the browser's
+// own decoders premultiply alpha and may colour-manage).
+
+#include "runtime/images.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_HDR
+#define STBI_NO_LINEAR
+#include <stb_image.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+bool decodeImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& result)
+{
+    result = DecodedImage{};
+    if (bytes == nullptr || size == 0 || size > static_cast<std::size_t>(INT_MAX))
+        return false;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    // Four channels asked for: R, G, B, A bytes per pixel, rows from the top, which is the
+    // Pixel order; a file without alpha comes out opaque.
+    stbi_uc* rgba = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);
+    if (rgba == nullptr)
+        return false;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    result.pixels.reset(new (std::nothrow) Pixel[count]);
+    if (result.pixels != nullptr) {
+        std::memcpy(result.pixels.get(), rgba, count * sizeof(Pixel));
+        result.width = width;
+        result.height = height;
+    }
+    stbi_image_free(rgba);
+    return result.pixels != nullptr;
+}

@@ -1,0 +1,143 @@
+#include "web/web_demo.h"
+
+#include "audio/spectrum.h"
+#include "canvas/canvas_size.h"
+#include "capture/capture_options.h"
+#include "capture/scene_timing.h"
+#include "data/media_files.h"
+#include "effects/effect_set.h"
+#include "runtime/clock.h"
+#include "runtime/images.h"
+#include "runtime/scenes.h"
+#include "text/font.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Everything the player's main function owns, kept for the module's life.
+struct WebDemo {
+    BitmapFont font;
+    OwnedBitmap screenCanvas{CANVAS_WIDTH, CANVAS_HEIGHT};
+    OwnedBitmap scratchCanvas{CANVAS_WIDTH, CANVAS_HEIGHT};
+    SceneSchedule schedule{screenCanvas.bitmap(), scratchCanvas.bitmap()};
+    SmoothedClock clock;
+    FrameRate rate;
+    SceneTiming timing;
+    std::string benchTable;
+};
+
+std::unique_ptr<WebDemo> demo;
+
+// Each file of the image table once, as the page fetches it: "media/" and the name.
+const std::vector<std::string>& mediaPaths()
+{
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> list;
+        for (const MediaFile& file : MEDIA_FILES) {
+            const std::string path = std::string("media/") + file.name;
+            bool seen = false;
+            for (const std::string& known : list)
+                seen = seen || known == path;
+            if (!seen)
+                list.push_back(path);
+        }
+        return list;
+    }();
+    return paths;
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int webMediaFileCount()
+{
+    return static_cast<int>(mediaPaths().size());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* webMediaFilePath(int i)
+{
+    return i >= 0 && i < webMediaFileCount() ? mediaPaths()[static_cast<std::size_t>(i)].c_str() : "";
+}
+
+EMSCRIPTEN_KEEPALIVE void webInit()
+{
+    if (demo)
+        return;
+    // The effect instances first, in their fixed order, as in the native programs.
+    effects();
+    demo = std::make_unique<WebDemo>();
+    shareFont(&demo->font);
+    loadImages();
+}
+
+EMSCRIPTEN_KEEPALIVE const Pixel* webScreenPixels()
+{
+    return demo ? demo->screenCanvas.bitmap().pixels : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE void webStart(std::uint32_t now)
+{
+    demo->clock.start(now);
+}
+
+EMSCRIPTEN_KEEPALIVE float webFrame(std::uint32_t now)
+{
+    const float t = demo->clock.advance(now);
+    demo->screenCanvas.clear();
+    demo->schedule.renderScene(t);
+    return t;
+}
+
+EMSCRIPTEN_KEEPALIVE int webSetFrameRate(const char* text)
+{
+    return parseFrameRate(text, demo->rate) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE float webFrameTime(int k)
+{
+    return frameTime(k, demo->rate);
+}
+
+EMSCRIPTEN_KEEPALIVE void webRenderFrame(int k)
+{
+    demo->screenCanvas.clear();
+    demo->schedule.renderScene(frameTime(k, demo->rate));
+}
+
+EMSCRIPTEN_KEEPALIVE void webBenchFrame(int k)
+{
+    const float t = frameTime(k, demo->rate);
+    demo->screenCanvas.clear();
+    const double before = emscripten_get_now();
+    demo->schedule.renderScene(t);
+    const double cost = (emscripten_get_now() - before) / 1000.0;
+    demo->timing.add(sceneForSlot(sceneSlot(t)), cost);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* webBenchTable()
+{
+    char* text = nullptr;
+    std::size_t size = 0;
+    if (std::FILE* out = open_memstream(&text, &size)) {
+        demo->timing.print(out, demo->rate);
+        std::fclose(out);
+        demo->benchTable.assign(text, size);
+        std::free(text);
+    }
+    return demo->benchTable.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const float* webSpectrum()
+{
+    return FSOUND_DSP_GetSpectrum();
+}
+
+} // extern "C"

@@ -1,0 +1,88 @@
+#include "web/web_music.h"
+
+#include "audio/spectrum.h"
+#include "audio/spectrum_analyser.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int WINDOW = SpectrumAnalyser::WINDOW_SIZE;
+
+struct Music {
+    std::unique_ptr<float[]> channels; // left then right, while the page fills them
+    std::unique_ptr<float[]> mono;     // full scale 1.0
+    std::int32_t count = 0;            // samples per channel
+    SpectrumAnalyser analyser;
+    float spectrum[FSOUND_SPECTRUM_SIZE] = {};
+};
+
+Music& music()
+{
+    static Music m;
+    return m;
+}
+
+} // namespace
+
+EMSCRIPTEN_KEEPALIVE float* webMusicChannels(std::int32_t count)
+{
+    Music& m = music();
+    m.mono.reset();
+    m.channels.reset();
+    m.count = 0;
+    if (count <= 0)
+        return nullptr;
+    m.channels.reset(new (std::nothrow) float[2 * static_cast<std::size_t>(count)]());
+    if (m.channels)
+        m.count = count;
+    return m.channels.get();
+}
+
+EMSCRIPTEN_KEEPALIVE void webMusicMix()
+{
+    Music& m = music();
+    if (!m.channels)
+        return;
+    m.mono.reset(new (std::nothrow) float[static_cast<std::size_t>(m.count)]);
+    if (m.mono) {
+        const float* left = m.channels.get();
+        const float* right = left + m.count;
+        for (std::int32_t i = 0; i < m.count; ++i)
+            m.mono[i] = (left[i] + right[i]) * 0.5f;
+    } else {
+        m.count = 0;
+    }
+    m.channels.reset();
+}
+
+EMSCRIPTEN_KEEPALIVE std::int32_t webMusicLength()
+{
+    return music().mono ? music().count : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void webMusicAt(std::int32_t endSample)
+{
+    Music& m = music();
+    const std::int32_t count = webMusicLength();
+    const std::int64_t start = static_cast<std::int64_t>(endSample) - WINDOW;
+    if (count == 0 || endSample <= 0 || start >= count) {
+        std::fill(m.spectrum, m.spectrum + FSOUND_SPECTRUM_SIZE, 0.0f);
+        return;
+    }
+    float window[WINDOW];
+    for (int i = 0; i < WINDOW; ++i) {
+        const std::int64_t s = start + i;
+        window[i] = s >= 0 && s < count ? m.mono[static_cast<std::size_t>(s)] : 0.0f;
+    }
+    m.analyser.analyse(window, m.spectrum);
+}
+
+float* FSOUND_DSP_GetSpectrum()
+{
+    return music().spectrum;
+}

@@ -1,0 +1,152 @@
+#include "runtime/data_files.h"
+#include "runtime/images.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DataDirectory, IsShareVookDemoBesideTheProgramsDirectory)
+{
+    const struct {
+        const char* executable;
+        const char* directory;
+    } cases[] = {
+        {"/usr/bin/vook-demo", "/usr/share/vook-demo"},
+        {"/usr/games/vook-capture", "/usr/share/vook-demo"},
+        {"/home/ana/.local/bin/vook-demo", "/home/ana/.local/share/vook-demo"},
+        {"/opt/moved here/bin/vook-demo", "/opt/moved here/share/vook-demo"},
+        {"/bin/vook-demo", "/share/vook-demo"},
+        {"vook-demo", ""},
+        {"bin/vook-demo", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dataDirectoryFor(c.executable), c.directory) << c.executable;
+}
+
+TEST(DataDirectory, OfTheRunningProgramComesFromItsRealPath)
+{
+    const fs::path self = fs::canonical("/proc/self/exe");
+    EXPECT_EQ(installedDataDirectory(), (self.parent_path().parent_path() / "share" / "vook-demo").string());
+}
+
+// A working directory and an installed data directory, both empty at first; the test runs
+// inside the working directory.
+class DataLookup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/data_files_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        fs::create_directories(root / "work");
+        fs::create_directories(root / "share" / "vook-demo");
+        installed = (root / "share" / "vook-demo").string();
+        previous = fs::current_path();
+        fs::current_path(root / "work");
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous);
+        fs::remove_all(root);
+        clearImages();
+    }
+    static void touch(const fs::path& path)
+    {
+        if (path.has_parent_path())
+            fs::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+    }
+
+    fs::path root;
+    fs::path previous;
+    std::string installed;
+};
+
+TEST_F(DataLookup, WorkingDirectoryFirstThenInstalledThenNothing)
+{
+    EXPECT_EQ(findMediaDirectory(installed), "");
+    EXPECT_EQ(findMusicFile(installed), "");
+
+    touch(installed + "/media/star.png");
+    touch(installed + "/demo.mp3");
+    EXPECT_EQ(findMediaDirectory(installed), installed + "/media");
+    EXPECT_EQ(findMusicFile(installed), installed + "/demo.mp3");
+    EXPECT_EQ(findMediaDirectory(""), "") << "no installed directory known";
+
+    // The working directory's own files win, whatever their content.
+    touch("media/velmora.png");
+    touch("demo.mp3");
+    EXPECT_EQ(findMediaDirectory(installed), "media");
+    EXPECT_EQ(findMusicFile(installed), "demo.mp3");
+    EXPECT_EQ(findMediaDirectory(""), "media");
+}
+
+TEST_F(DataLookup, AMediaDirectoryWithoutTheDemosPicturesDoesNotCount)
+{
+    touch(installed + "/media/velmora.png");
+    touch(installed + "/demo.mp3");
+    // Like a system's /media, or a home directory's folder of photographs.
+    fs::create_directories("media/usb0");
+    touch("media/holiday.png");
+    // A directory named demo.mp3 is no music file.
+    fs::create_directories("demo.mp3");
+    EXPECT_EQ(findMediaDirectory(installed), installed + "/media");
+    EXPECT_EQ(findMusicFile(installed), installed + "/demo.mp3");
+    // Nor does a directory named like a picture.
+    fs::create_directories(installed + "/media2/star.png");
+    EXPECT_EQ(findMediaDirectory(root.string() + "/nowhere"), "");
+}
+
+TEST_F(DataLookup, LoadImagesReadsTheDirectoryFound)
+{
+    const std::uint8_t rgb[2 * 3 * 3] = {};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 3;
+    image.height = 2;
+    image.format = PNG_FORMAT_RGB;
+    fs::create_directories(installed + "/media");
+    ASSERT_NE(png_image_write_to_file(&image, (installed + "/media/velmora.png").c_str(), 0, rgb, 0, nullptr), 0);
+
+    const std::string media = findMediaDirectory(installed);
+    ASSERT_EQ(media, installed + "/media");
+    loadImages(media.c_str());
+    EXPECT_EQ(imageTable()[5].width, 3) << "slot 5 is velmora.png";
+    EXPECT_EQ(imageTable()[4].pixels, nullptr);
+}
+
+TEST_F(DataLookup, NothingFoundSaysWhereItLookedAndKeepsTheWorkingDirectorysNames)
+{
+    testing::internal::CaptureStderr();
+    const DataPaths paths = locateDataFiles("tool");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(paths.media, "media");
+    EXPECT_EQ(paths.music, "demo.mp3");
+    const std::string work = fs::current_path().string();
+    const std::string own = installedDataDirectory();
+    EXPECT_NE(said.find("tool: found no media/ with the demo's pictures in the working directory (" + work +
+                        ") nor in " + own + "; going on without pictures\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("tool: found no demo.mp3 in the working directory (" + work + ") nor in " + own +
+                        "; going on without music\n"),
+              std::string::npos)
+        << said;
+
+    testing::internal::CaptureStderr();
+    locateDataFiles("tool", false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("demo.mp3"), std::string::npos)
+        << "the music is not looked for without withMusic";
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#!/bin/sh
+# The installed programs: `cmake --install` into a temporary prefix gives bin/vook-demo and
+# bin/vook-capture with their data in share/vook-demo; run from / and from a moved prefix,
+# vook-capture writes the same frames as the build tree's demo-capture beside its media/ and
+# demo.mp3; a working directory's own media/ and demo.mp3 win, a media/ without the demo's
+# pictures does not count; with no data anywhere the message names both places and the
+# frames are those of a run without data. The manual pages name every option of --help.
+# Usage: install.sh RUN_DIR SOURCE_DIR BUILD_DIR
+set -eu
+RUN_DIR=$(cd "$1" && pwd)
+BUILD_DIR=$(cd "$3" && pwd)
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ ! -d "$RUN_DIR/media" ]; then
+    echo "skipped: this build does not generate the media (DEMO_BUILD_TOOLS=OFF)"
+    exit 0
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+work=$(cd "$work" && pwd -P)
+prefix="$work/prefix"
+cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null || fail "cmake --install"
+
+for f in bin/vook-demo bin/vook-capture share/vook-demo/media/velmora.png share/vook-demo/media/star.png \
+    share/applications/vook-demo.desktop share/icons/hicolor/48x48/apps/vook-demo.png \
+    share/man/man6/vook-demo.6.gz share/man/man1/vook-capture.1.gz share/doc/vook-demo/copyright; do
+    [ -s "$prefix/$f" ] || fail "$f not installed"
+done
+[ -x "$prefix/bin/vook-capture" ] && [ -x "$prefix/bin/vook-demo" ] || fail "programs not executable"
+[ "$(ls "$prefix/share/vook-demo/media" | wc -l)" -eq 21 ] || fail "not 21 pictures installed"
+have_music=false
+if [ -f "$RUN_DIR/demo.mp3" ]; then
+    cmp -s "$RUN_DIR/demo.mp3" "$prefix/share/vook-demo/demo.mp3" || fail "demo.mp3 not installed"
+    have_music=true
+fi
+echo "ok: installed layout"
+
+# reference DIR OUT ARGS...: the build tree's demo-capture, run in DIR.
+reference() {
+    dir=$1; shift
+    (cd "$dir" && "$RUN_DIR/demo-capture" --quiet "$@" >/dev/null 2>&1) || fail "demo-capture $* in $dir"
+}
+# installed PROGRAM DIR ARGS...: an installed vook-capture run in DIR, its messages in $work/err.
+installed() {
+    program=$1; dir=$2; shift 2
+    (cd "$dir" && "$program" --quiet "$@" >/dev/null 2>"$work/err") || fail "$program $* in $dir: $(cat "$work/err")"
+}
+same() { cmp -s "$1" "$2" || fail "$3"; }
+
+# From /, the command of the README: the metaballs frame at 48 s.
+reference "$RUN_DIR" --canvas --from 48 --to 48 "$work/ref48/%05d.png"
+installed "$prefix/bin/vook-capture" / --canvas --from 48 --to 48 "$work/inst48/%05d.png"
+same "$work/ref48/02880.png" "$work/inst48/02880.png" "the frame at 48 s differs from the build tree's"
+[ ! -s "$work/err" ] || fail "messages with the data installed: $(cat "$work/err")"
+# Scene 1 draws media/velmora.png; at 112 s scene 8 shakes it by the music's spectrum.
+reference "$RUN_DIR" --canvas --fps 1/8 --from 8 --to 8 "$work/ref8/%d.png"
+installed "$prefix/bin/vook-capture" / --canvas --fps 1/8 --from 8 --to 8 "$work/inst8/%d.png"
+same "$work/ref8/1.png" "$work/inst8/1.png" "the frame at 8 s (a picture) differs from the build tree's"
+if $have_music; then
+    reference "$RUN_DIR" --canvas --fps 1/112 --from 112 --to 112 "$work/ref112/%d.png"
+    reference "$RUN_DIR" --no-audio --canvas --fps 1/112 --from 112 --to 112 "$work/silent112/%d.png"
+    installed "$prefix/bin/vook-capture" / --canvas --fps 1/112 --from 112 --to 112 "$work/inst112/%d.png"
+    same "$work/ref112/1.png" "$work/inst112/1.png" "the frame at 112 s (the music) differs from the build tree's"
+    cmp -s "$work/inst112/1.png" "$work/silent112/1.png" && fail "the installed demo.mp3 did not reach scene 8"
+fi
+echo "ok: the installed vook-capture runs from /"
+
+# A moved prefix, with a space in its name.
+mv "$prefix" "$work/moved prefix"
+prefix="$work/moved prefix"
+installed "$prefix/bin/vook-capture" / --canvas --fps 1/8 --from 8 --to 8 "$work/moved8/%d.png"
+same "$work/ref8/1.png" "$work/moved8/1.png" "the frame at 8 s from a moved prefix"
+echo "ok: a moved prefix"
+
+# The working directory's own media/ (another picture as velmora.png) and demo.mp3 (not MP3) win.
+mkdir -p "$work/own/media"
+cp "$RUN_DIR/media/blue.png" "$work/own/media/velmora.png"
+head -c 5000 /dev/zero >"$work/own/demo.mp3"
+installed "$prefix/bin/vook-capture" "$work/own" --canvas --fps 1/8 --from 8 --to 8 "$work/own8/%d.png"
+grep -q "demo.mp3 could not be decoded" "$work/err" || fail "the working directory's demo.mp3 was not used: $(cat "$work/err")"
+reference "$work/own" --canvas --fps 1/8 --from 8 --to 8 "$work/ownref8/%d.png"
+same "$work/ownref8/1.png" "$work/own8/1.png" "the working directory's media/ was not used as the build tree uses it"
+cmp -s "$work/own8/1.png" "$work/ref8/1.png" && fail "the working directory's media/velmora.png did not win"
+# A media/ without any of the demo's pictures, like a system's /media, does not count.
+mkdir -p "$work/mounts/media/usb0"
+: >"$work/mounts/media/notes.txt"
+installed "$prefix/bin/vook-capture" "$work/mounts" --canvas --fps 1/8 --from 8 --to 8 "$work/mounts8/%d.png"
+same "$work/ref8/1.png" "$work/mounts8/1.png" "a media/ without the demo's pictures hid the installed ones"
+echo "ok: the working directory's own data wins"
+
+# No data anywhere: the program alone in a prefix. It says where it looked, then runs as the
+# build tree's demo-capture does without data.
+mkdir -p "$work/bare/bin" "$work/empty" "$work/empty2"
+cp "$prefix/bin/vook-capture" "$work/bare/bin/"
+installed "$work/bare/bin/vook-capture" "$work/empty" --canvas --fps 1/8 --from 8 --to 8 "$work/bare8/%d.png"
+grep -qF "found no media/ with the demo's pictures in the working directory ($work/empty) nor in $work/bare/share/vook-demo" \
+    "$work/err" || fail "no-media message: $(cat "$work/err")"
+grep -qF "found no demo.mp3 in the working directory ($work/empty) nor in $work/bare/share/vook-demo" \
+    "$work/err" || fail "no-music message: $(cat "$work/err")"
+reference "$work/empty2" --canvas --fps 1/8 --from 8 --to 8 "$work/bareref8/%d.png"
+same "$work/bareref8/1.png" "$work/bare8/1.png" "without data the frame differs from the build tree's without data"
+cmp -s "$work/bare8/1.png" "$work/ref8/1.png" && fail "the frame without data shows the pictures"
+installed "$work/bare/bin/vook-capture" "$work/empty" --no-audio --canvas --fps 1/8 --from 8 --to 8 "$work/bare8b/%d.png"
+grep -q "demo.mp3" "$work/err" && fail "--no-audio still looks for demo.mp3: $(cat "$work/err")"
+echo "ok: no data anywhere"
+
+# Every option of --help is in the manual page.
+check_page() {
+    page=$1; shift
+    text=$(gzip -dc "$page" | sed 's/\\-/-/g')
+    for option in $("$@" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+        printf '%s\n' "$text" | grep -q -- "$option" || fail "$(basename "$page") does not mention $option"
+    done
+}
+check_page "$prefix/share/man/man1/vook-capture.1.gz" "$prefix/bin/vook-capture"
+check_page "$prefix/share/man/man6/vook-demo.6.gz" "$prefix/bin/vook-demo"
+echo "ok: manual pages"

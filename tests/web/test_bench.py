@@ -1,0 +1,42 @@
+"""index.html?bench renders the timeline at 60 fps as fast as it can and shows the per-scene
+table of demo-capture --bench; this prints it beside the native table of the same run.
+Usage: test_bench.py SITE_DIR RUN_DIR BUILD_DIR"""
+
+import os
+import subprocess
+import unittest
+
+import webtest
+
+ROWS = ["0 title landscape", "1 plasma, tunnel, image", "2 tunnel, heart sprites", "3 star sprites, greetings",
+        "4 metaballs, greetings", "5 tunnel, greetings", "6 flame sprites, image", "7 particle swarm",
+        "8 shaken image, plasma", "9 tunnel, sprites twice", "- after 128 s (black)", "all"]
+
+
+class BenchTest(unittest.TestCase):
+    def test_bench_table_covers_the_timeline_like_demo_capture(self):
+        native = subprocess.run([os.path.join(webtest.RUN_DIR, "demo-capture"), "--quiet", "--bench"],
+                                cwd=webtest.RUN_DIR, check=True, stdout=subprocess.PIPE, text=True).stdout
+        site = webtest.Site(webtest.SITE_DIR)
+        browser = webtest.Browser()
+        try:
+            browser.driver.get(site.url + "index.html?bench")
+            web = browser.wait_for("window.demoBench || window.demoTestError", 600, poll=1)
+            shown = browser.driver.execute_script("return document.getElementById('report').textContent")
+            console = [e for e in browser.console() if e["level"] == "SEVERE"]
+        finally:
+            browser.close()
+            site.close()
+        print(f"\n== index.html?bench in headless Chromium\n{web}\n== demo-capture --bench\n{native}")
+        self.assertIn(web, shown)
+        self.assertEqual(console, [])
+        # The same frames land in the same rows: the frame counts agree line by line.
+        frames = lambda table: {line[:27].strip(): line.split()[-3] for line in table.splitlines()
+                                if line[:27].strip() in ROWS}
+        self.assertEqual(list(frames(web)), ROWS)
+        self.assertEqual(frames(web), frames(native))
+        self.assertIn("renderScene:", web)
+
+
+if __name__ == "__main__":
+    webtest.main()
