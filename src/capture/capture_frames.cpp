@@ -76,8 +76,9 @@ void canvasImage(const Bitmap& canvas, std::vector<std::uint8_t>& rgba)
         std::memcpy(rgba.data(), canvas.pixels, rgba.size());
 }
 
-void encodePng(const std::uint8_t* data, int width, int height, int channels, std::vector<std::uint8_t>& png)
+bool encodePng(const std::uint8_t* data, int width, int height, int channels, std::vector<std::uint8_t>& png)
 {
+    png.clear();
     const std::size_t pixelBytes = static_cast<std::size_t>(channels);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelBytes;
     thread_local std::vector<std::uint8_t> filtered;
@@ -96,18 +97,20 @@ void encodePng(const std::uint8_t* data, int width, int height, int channels, st
     }
 
     z_stream stream{};
-    deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE);
+    if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
+        return false;
     thread_local std::vector<std::uint8_t> deflated;
     deflated.resize(deflateBound(&stream, filtered.size()));
     stream.next_in = filtered.data();
     stream.avail_in = static_cast<uInt>(filtered.size());
     stream.next_out = deflated.data();
     stream.avail_out = static_cast<uInt>(deflated.size());
-    deflate(&stream, Z_FINISH); // the output has room for all of it
+    const bool finished = deflate(&stream, Z_FINISH) == Z_STREAM_END; // the output has room for all of it
     deflated.resize(stream.total_out);
     deflateEnd(&stream);
+    if (!finished)
+        return false;
 
-    png.clear();
     const std::uint8_t signature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
     png.insert(png.end(), signature, signature + 8);
     const auto putU32 = [&png](std::uint32_t v) {
@@ -133,6 +136,7 @@ void encodePng(const std::uint8_t* data, int width, int height, int channels, st
     chunk("IHDR", header, sizeof header);
     chunk("IDAT", deflated.data(), deflated.size());
     chunk("IEND", nullptr, 0);
+    return true;
 }
 
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
@@ -178,6 +182,9 @@ bool writePngFile(const std::string& path, const std::uint8_t* data, int width, 
                   std::string& error)
 {
     std::vector<std::uint8_t> png;
-    encodePng(data, width, height, channels, png);
+    if (!encodePng(data, width, height, channels, png)) {
+        error = "cannot encode '" + path + "': zlib failed (out of memory?)";
+        return false;
+    }
     return writeFileAtomically(path, png, error);
 }

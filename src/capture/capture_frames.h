@@ -38,7 +38,8 @@ void canvasImage(const Bitmap& canvas, std::vector<std::uint8_t>& rgba);
 // zeros, the others with Sub; the whole is deflated with run-length matches at level 1, which
 // is fast and keeps a 640x480 viewer frame near 45 KB. The same pixels always give the same
 // bytes.
-void encodePng(const std::uint8_t* data, int width, int height, int channels, std::vector<std::uint8_t>& png);
+// False, with png empty, when zlib fails (it can only run out of memory).
+bool encodePng(const std::uint8_t* data, int width, int height, int channels, std::vector<std::uint8_t>& png);
 
 // Writes bytes to path + ".part" and renames it to path once complete. On failure nothing is
 // left under either name and error says what went wrong.

@@ -148,6 +148,10 @@ private:
             lastDirectory = directory;
             directoryReady = true;
         }
+        if (job.png.empty()) {
+            error = "cannot encode '" + path + "': zlib failed (out of memory?)";
+            return false;
+        }
         return writeFileAtomically(path, job.png, error);
     }
 
