@@ -34,7 +34,7 @@ void landscapeCloudTexture(benchmark::State& state)
 {
     const LandscapeTables& tables = landscape().tables();
     std::vector<std::uint8_t> texture(tables.cloudTexture);
-    std::vector<std::int32_t> slopes(tables.slopeTable);
+    std::vector<std::uint16_t> slopes(tables.slopeTable);
     int ms = 0;
     for (auto _ : state) {
         animateCloudTexture(texture.data(), ms);

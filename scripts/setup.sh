@@ -11,7 +11,7 @@ BUILD_PACKAGES="
 build-essential cmake pkg-config
 libsdl1.2-compat-dev libsdl-image1.2-dev libgl-dev
 libmpg123-dev libkissfft-dev libsamplerate0-dev
-libpng-dev
+libpng-dev zlib1g-dev
 lame file
 "
 

@@ -1,4 +1,5 @@
 #include "capture/capture_frames.h"
+#include "capture/frame_sink.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +166,82 @@ TEST_F(CapturePng, WritesWhatReadsBack)
     ASSERT_NE(png_image_begin_read_from_file(&rgb, again.c_str()), 0);
     EXPECT_EQ(rgb.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
     png_image_free(&rgb);
+}
+
+// The pixels a PNG file holds, as 8-bit RGB or RGBA rows, read back with libpng.
+std::vector<std::uint8_t> readPng(const std::string& path, png_uint_32 format, int& width, int& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return {};
+    image.format = format;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0)
+        return {};
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return pixels;
+}
+
+OwnedBitmap gradientCanvas(int shift)
+{
+    OwnedBitmap canvas(160, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            canvas.at(x, y) = makePixel((x * 3 + shift) & 255, (y * 2) & 255, (x ^ y) & 255, (x + y + shift) & 255);
+    return canvas;
+}
+
+// A viewer picture: rows repeat within each block (Up) and pixels within each row (Sub).
+TEST_F(CapturePng, ViewerPicturesReadBack)
+{
+    const OwnedBitmap canvas = gradientCanvas(0);
+    for (const int scale : {1, 3, 4}) {
+        std::vector<std::uint8_t> rgb;
+        viewerImage(canvas.bitmap(), scale, rgb);
+        const std::string path = directory + "/a.png";
+        std::string error;
+        ASSERT_TRUE(writePngFile(path, rgb.data(), 160 * scale, 120 * scale, 3, error)) << error;
+        int width = 0;
+        int height = 0;
+        EXPECT_EQ(readPng(path, PNG_FORMAT_RGB, width, height), rgb) << "scale " << scale;
+        EXPECT_EQ(width, 160 * scale);
+        EXPECT_EQ(height, 120 * scale);
+    }
+}
+
+// The PNG sink encodes on several threads: every frame still lands in its own file, with the
+// bytes a single call of writePngFile gives, for the viewer picture and for --canvas.
+TEST_F(CapturePng, TheSinkWritesEveryFrameAsOneCallWould)
+{
+    for (const bool rawCanvas : {false, true}) {
+        CaptureOptions options;
+        std::string problem;
+        ASSERT_TRUE(options.pattern.parse(directory + "/f%03d.png", problem)) << problem;
+        options.canvas = rawCanvas;
+        options.scale = 2;
+        const std::unique_ptr<FrameSink> sink = makePngSink(options);
+        constexpr int FRAMES = 40;
+        std::string error;
+        for (int k = 0; k < FRAMES; ++k)
+            ASSERT_TRUE(sink->write(100 + k, gradientCanvas(k).bitmap(), error)) << error;
+        ASSERT_TRUE(sink->finish(error)) << error;
+        for (int k = 0; k < FRAMES; ++k) {
+            std::vector<std::uint8_t> image;
+            if (rawCanvas)
+                canvasImage(gradientCanvas(k).bitmap(), image);
+            else
+                viewerImage(gradientCanvas(k).bitmap(), 2, image);
+            const std::string reference = directory + "/a.png";
+            ASSERT_TRUE(writePngFile(reference, image.data(), rawCanvas ? 160 : 320, rawCanvas ? 120 : 240,
+                                     rawCanvas ? 4 : 3, error))
+                << error;
+            const std::string path = options.pattern.format(100 + k);
+            EXPECT_EQ(contents(path), contents(reference)) << path;
+            ::unlink(path.c_str());
+        }
+    }
 }
 
 TEST_F(CapturePng, FailuresLeaveNothingAndNameTheFile)

@@ -181,6 +181,12 @@ TEST(CaptureOptions, GoodCommandLines)
     EXPECT_TRUE(options.bench);
     EXPECT_EQ(options.kind, OutputKind::None);
 
+    options = CaptureOptions();
+    ASSERT_EQ(parse({"--digest", "--bench", "--from", "30"}, options, problem), CaptureParse::Run) << problem;
+    EXPECT_TRUE(options.digest);
+    EXPECT_TRUE(options.bench);
+    EXPECT_EQ(options.kind, OutputKind::None);
+
     // Options may follow OUTPUT and may be shortened while they stay unambiguous; the caller's
     // vector keeps its order.
     options = CaptureOptions();
@@ -234,6 +240,8 @@ TEST(CaptureOptions, BadCommandLinesNameTheProblem)
         {{"--canvas", "a.mp4"}, "--canvas writes RGBA PNG frames, not a video"},
         {{"--canvas", "--scale", "2", "f%d.png"}, "--scale does not apply to --canvas"},
         {{"--bench", "f%d.png"}, "--bench writes nothing, so it takes no OUTPUT"},
+        {{"--digest", "v.mp4"}, "--digest writes nothing, so it takes no OUTPUT"},
+        {{"--digest", "--scale", "2"}, "--scale has no effect with --digest"},
         {{"--bench", "--canvas"}, "--canvas has no effect with --bench"},
         {{"--bench", "--scale", "2"}, "--scale has no effect with --bench"},
     };

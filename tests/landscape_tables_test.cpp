@@ -236,9 +236,9 @@ TEST(LandscapeTables, CloudTextureMultipliesTheTwoWindows)
 TEST(LandscapeTables, SlopeTableWrapsEachRowAndColumnOntoItself)
 {
     std::vector<std::uint8_t> texture(LANDSCAPE_TABLE_SIZE, 77);
-    std::vector<std::int32_t> slopes(LANDSCAPE_TABLE_SIZE);
+    std::vector<std::uint16_t> slopes(LANDSCAPE_TABLE_SIZE);
     buildSlopeTable(texture.data(), slopes.data());
-    EXPECT_TRUE(std::all_of(slopes.begin(), slopes.end(), [](std::int32_t s) { return s == 7296; }))
+    EXPECT_TRUE(std::all_of(slopes.begin(), slopes.end(), [](std::uint16_t s) { return s == 7296; }))
         << "a flat texture gives 7296 everywhere";
 
     texture[255 * 256 + 0] = 200; // above (0, 0)
@@ -246,18 +246,23 @@ TEST(LandscapeTables, SlopeTableWrapsEachRowAndColumnOntoItself)
     texture[0 * 256 + 255] = 90;  // left
     texture[0 * 256 + 1] = 30;    // right
     buildSlopeTable(texture.data(), slopes.data());
-    EXPECT_EQ(slopes[0], 2 * (256 * (200 - 10) + (90 - 30)) + 7296);
+    EXPECT_EQ(slopes[0], (2 * (256 * (200 - 10) + (90 - 30)) + 7296) & 0xFFFF);
+    texture[255 * 256 + 0] = 10;
+    texture[1 * 256 + 0] = 200;
+    buildSlopeTable(texture.data(), slopes.data());
+    EXPECT_EQ(slopes[0], (2 * (256 * (10 - 200) + (90 - 30)) + 7296) & 0xFFFF) << "negative slopes mod 65,536";
 }
 
 TEST(LandscapeTables, SlopeTableMatchesItsFormulaEverywhere)
 {
     const std::vector<std::uint8_t> texture = plainCloudTexture(2345);
-    std::vector<std::int32_t> slopes(LANDSCAPE_TABLE_SIZE);
+    std::vector<std::uint16_t> slopes(LANDSCAPE_TABLE_SIZE);
     buildSlopeTable(texture.data(), slopes.data());
     auto at = [&](int i, int j) { return static_cast<int>(texture[((i + 256) % 256) * 256 + (j + 256) % 256]); };
     for (int i = 0; i < 256; ++i)
         for (int j = 0; j < 256; ++j)
-            ASSERT_EQ(slopes[i * 256 + j], 2 * (256 * (at(i - 1, j) - at(i + 1, j)) + (at(i, j - 1) - at(i, j + 1))) + 7296)
+            ASSERT_EQ(slopes[i * 256 + j],
+                      (2 * (256 * (at(i - 1, j) - at(i + 1, j)) + (at(i, j - 1) - at(i, j + 1))) + 7296) & 0xFFFF)
                 << i << "," << j;
 }
 
@@ -274,7 +279,7 @@ TEST(LandscapeTables, ConstructionDrawsTheHeightFieldAndLeavesSlopesEmpty)
 
     EXPECT_EQ(fresh.heightField, tables().heightField) << "the same generator state gives the same field";
     EXPECT_EQ(fresh.cloudTexture, plainCloudTexture(0));
-    EXPECT_TRUE(std::all_of(fresh.slopeTable.begin(), fresh.slopeTable.end(), [](std::int32_t s) { return s == 0; }));
+    EXPECT_TRUE(std::all_of(fresh.slopeTable.begin(), fresh.slopeTable.end(), [](std::uint16_t s) { return s == 0; }));
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #include "canvas/bitmap.h"
 
+#include "canvas/blit_walk.h"
+#include "canvas/pixel_rows.h"
+
 #include <algorithm>
 #include <utility>
-
-#if defined(__x86_64__) || defined(__i386__) || defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 OwnedBitmap::OwnedBitmap(std::int32_t width, std::int32_t height)
     : storage(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)), 0)
@@ -25,12 +24,14 @@ void OwnedBitmap::clear()
     std::fill(storage.begin(), storage.end(), 0);
 }
 
-namespace {
+float blitStep(std::int32_t sourceSize, std::int32_t size)
+{
+    return static_cast<float>(static_cast<double>(sourceSize) / size);
+}
 
-// The source index of every visible destination step. The accumulator walk is replayed
-// from step 0 (it is only float additions), so each visible step reads exactly the source
-// index of the unclipped walk; the walk stops early once the accumulator has passed the
-// end of the source, since it never decreases. Entries of -1 mark steps outside the source.
+// The accumulator walk is replayed from step 0 (it is only float additions), so each visible
+// step reads exactly the source index of the unclipped walk; the walk stops early once the
+// accumulator has passed the end of the source, since it never decreases.
 void sourceIndices(float step, std::int32_t sourceSize, std::int64_t first, std::int64_t end,
                    std::vector<std::int32_t>& out)
 {
@@ -53,31 +54,13 @@ void sourceIndices(float step, std::int32_t sourceSize, std::int64_t first, std:
     }
 }
 
-template <typename Blend>
-void blitRows(const Bitmap& source, Bitmap& target, std::int64_t x, std::int64_t y, const std::vector<std::int32_t>& columns,
-              std::int64_t firstColumn, const std::vector<std::int32_t>& rows, std::int64_t firstRow, Blend blend)
-{
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::int32_t sy = rows[i];
-        if (sy < 0)
-            continue;
-        const Pixel* sourceRow = source.pixels + static_cast<std::size_t>(sy) * source.width;
-        Pixel* targetRow = target.pixels + static_cast<std::size_t>(y + firstRow + static_cast<std::int64_t>(i)) * target.width +
-                           (x + firstColumn);
-        for (std::size_t j = 0; j < columns.size(); ++j) {
-            const std::int32_t sx = columns[j];
-            if (sx >= 0)
-                targetRow[j] = blend(targetRow[j], sourceRow[sx]);
-        }
-    }
-}
+namespace {
 
 // The visible part of the destination rectangle: steps j in [firstColumn, endColumn) and
-// i in [firstRow, endRow), in 64 bits so that no position can overflow, with the float steps.
+// i in [firstRow, endRow), in 64 bits so that no position can overflow.
 struct Footprint {
     std::int64_t firstColumn, endColumn;
     std::int64_t firstRow, endRow;
-    float stepX, stepY;
 };
 
 // False when nothing is visible.
@@ -93,48 +76,33 @@ bool findFootprint(const Bitmap& source, const Bitmap& target, std::int32_t x, s
     footprint.endColumn = std::min<std::int64_t>(width, static_cast<std::int64_t>(target.width) - x);
     footprint.firstRow = std::max<std::int64_t>(0, -static_cast<std::int64_t>(y));
     footprint.endRow = std::min<std::int64_t>(height, static_cast<std::int64_t>(target.height) - y);
-    if (footprint.firstColumn >= footprint.endColumn || footprint.firstRow >= footprint.endRow)
-        return false;
-    footprint.stepX = static_cast<float>(static_cast<double>(source.width) / width);
-    footprint.stepY = static_cast<float>(static_cast<double>(source.height) / height);
-    return true;
+    return footprint.firstColumn < footprint.endColumn && footprint.firstRow < footprint.endRow;
 }
 
-// target[j] = addSaturated(target[j], add[j]) for j < count, 16 or 32 bytes at a time where the
-// processor allows.
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void addRowSaturatedAvx2(Pixel* target, const Pixel* add, std::size_t count)
+Pixel* targetRow(Bitmap& target, std::int64_t x, std::int64_t y, const Footprint& footprint, std::size_t i)
 {
-    std::size_t j = 0;
-    for (; j + 8 <= count; j += 8) {
-        const __m256i sum = _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + j)),
-                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add + j)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + j), sum);
-    }
-    for (; j < count; ++j)
-        target[j] = addSaturated(target[j], add[j]);
+    return target.pixels + static_cast<std::size_t>(y + footprint.firstRow + static_cast<std::int64_t>(i)) * target.width +
+           (x + footprint.firstColumn);
 }
-#endif
 
-void addRowSaturated(Pixel* target, const Pixel* add, std::size_t count)
+// The plain walk, one blend call per pixel: for weights outside 0..255, which the row
+// operations do not take.
+template <typename Blend>
+void blitPixels(const Bitmap& source, Bitmap& target, std::int64_t x, std::int64_t y, const Footprint& footprint,
+                const std::vector<std::int32_t>& columns, const std::vector<std::int32_t>& rows, Blend blend)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        addRowSaturatedAvx2(target, add, count);
-        return;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::int32_t sy = rows[i];
+        if (sy < 0)
+            continue;
+        const Pixel* sourceRow = source.pixels + static_cast<std::size_t>(sy) * source.width;
+        Pixel* row = targetRow(target, x, y, footprint, i);
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            const std::int32_t sx = columns[j];
+            if (sx >= 0)
+                row[j] = blend(row[j], sourceRow[sx]);
+        }
     }
-#endif
-    std::size_t j = 0;
-#ifdef __SSE2__
-    for (; j + 4 <= count; j += 4) {
-        const __m128i sum = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(target + j)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + j)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j), sum);
-    }
-#endif
-    for (; j < count; ++j)
-        target[j] = addSaturated(target[j], add[j]);
 }
 
 } // namespace
@@ -147,56 +115,52 @@ void blitScaled(const Bitmap& source, Bitmap& target, std::int32_t x, std::int32
         return;
     thread_local std::vector<std::int32_t> columns;
     thread_local std::vector<std::int32_t> rows;
-    sourceIndices(footprint.stepX, source.width, footprint.firstColumn, footprint.endColumn, columns);
-    sourceIndices(footprint.stepY, source.height, footprint.firstRow, footprint.endRow, rows);
+    sourceIndices(blitStep(source.height, height), source.height, footprint.firstRow, footprint.endRow, rows);
+    const std::int64_t visibleColumns = footprint.endColumn - footprint.firstColumn;
 
-    if (add != 0)
-        blitRows(source, target, x, y, columns, footprint.firstColumn, rows, footprint.firstRow,
-                 [add](Pixel d, Pixel s) { return blendAdd(d, s, add); });
-    else
-        blitRows(source, target, x, y, columns, footprint.firstColumn, rows, footprint.firstRow,
-                 [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); });
-}
-
-void blitScaledAddSaturated(const Bitmap& source, Bitmap& target, std::int32_t x, std::int32_t y, std::int32_t width,
-                            std::int32_t height)
-{
-    Footprint footprint;
-    if (!findFootprint(source, target, x, y, width, height, footprint))
+    const std::int32_t weight = add != 0 ? add : alpha;
+    if (weight < 0 || weight > 255) {
+        sourceIndices(blitStep(source.width, width), source.width, footprint.firstColumn, footprint.endColumn, columns);
+        if (add != 0)
+            blitPixels(source, target, x, y, footprint, columns, rows, [add](Pixel d, Pixel s) { return blendAdd(d, s, add); });
+        else
+            blitPixels(source, target, x, y, footprint, columns, rows,
+                       [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); });
         return;
-    thread_local std::vector<std::int32_t> rows;
-    sourceIndices(footprint.stepY, source.height, footprint.firstRow, footprint.endRow, rows);
-    const std::size_t visibleColumns = static_cast<std::size_t>(footprint.endColumn - footprint.firstColumn);
+    }
+    if (weight == 0)
+        return; // an effective opacity of 0 everywhere: nothing changes
+
+    const PixelRowOps& ops = pixelRows();
+    const auto blendRow = add != 0 ? ops.blendAdd : ops.blendAlpha;
 
     // A source as wide as the rectangle is read column for column (the float step is exactly
-    // 1, and its sums stay exact up to 2^24): its rows are added as they are. Otherwise one
-    // source row at a time is laid out as the visible columns read it, steps outside the
-    // source adding 0.
+    // 1, and its sums stay exact up to 2^24). Otherwise each source row is first laid out as
+    // the visible columns read it; the columns past the source's end (-1) come last and are
+    // left out.
     const bool sameWidth = source.width == width && width <= (1 << 24);
-    thread_local std::vector<std::int32_t> columns;
+    std::size_t count = static_cast<std::size_t>(visibleColumns);
     thread_local std::vector<Pixel> expanded;
     if (!sameWidth) {
-        sourceIndices(footprint.stepX, source.width, footprint.firstColumn, footprint.endColumn, columns);
-        expanded.resize(visibleColumns);
+        sourceIndices(blitStep(source.width, width), source.width, footprint.firstColumn, footprint.endColumn, columns);
+        count = static_cast<std::size_t>(std::find(columns.begin(), columns.end(), -1) - columns.begin());
+        expanded.resize(count);
     }
     std::int32_t expandedRow = -1;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::int32_t sy = rows[i];
         if (sy < 0)
             continue;
-        Pixel* targetRow = target.pixels +
-                           static_cast<std::size_t>(y + footprint.firstRow + static_cast<std::int64_t>(i)) * target.width +
-                           (x + footprint.firstColumn);
         const Pixel* sourceRow = source.pixels + static_cast<std::size_t>(sy) * source.width;
         if (sameWidth) {
-            addRowSaturated(targetRow, sourceRow + footprint.firstColumn, visibleColumns);
+            blendRow(targetRow(target, x, y, footprint, i), sourceRow + footprint.firstColumn, count, weight);
             continue;
         }
         if (sy != expandedRow) {
-            for (std::size_t j = 0; j < visibleColumns; ++j)
-                expanded[j] = columns[j] >= 0 ? sourceRow[columns[j]] : 0;
+            for (std::size_t j = 0; j < count; ++j)
+                expanded[j] = sourceRow[columns[j]];
             expandedRow = sy;
         }
-        addRowSaturated(targetRow, expanded.data(), visibleColumns);
+        blendRow(targetRow(target, x, y, footprint, i), expanded.data(), count, weight);
     }
 }

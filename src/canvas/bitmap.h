@@ -110,20 +110,13 @@ inline Pixel additiveIncrement(Pixel src, std::int32_t amount)
     return (((src & 0x00FF00FFu) * a >> 8) & 0x00FF00FFu) | (((src & 0x0000FF00u) * a >> 8) & 0x0000FF00u) | a << 24;
 }
 
-// Per byte (all four channels) min(255, dst + add). The low seven bits of each byte are summed
-// without crossing into the next byte; the carry out of bit 7 is the majority of the two top
-// bits and the carry into bit 7, and a byte that carries out becomes 255.
+// Per byte (all four channels) min(255, dst + add); addSaturatedRow (pixel_rows.h) adds whole
+// rows. The low seven bits of each byte are summed without crossing into the next byte; the
+// carry out of bit 7 is the majority of the two top bits and the carry into bit 7, and a byte
+// that carries out becomes 255.
 inline Pixel addSaturated(Pixel dst, Pixel add)
 {
     const std::uint32_t low = (dst & 0x7F7F7F7Fu) + (add & 0x7F7F7F7Fu);
     const std::uint32_t carry = ((dst & add) | ((dst | add) & low)) & 0x80808080u;
     return (low ^ ((dst ^ add) & 0x80808080u)) | ((carry >> 7) * 0xFFu);
 }
-
-// The rectangle and sampling of blitScaled, with each visible pixel becoming
-// addSaturated(target pixel, source pixel). With a source of additiveIncrement pixels this
-// draws exactly what blitScaled draws in additive mode, but a source row is expanded once
-// however many target rows repeat it, and the rows are added four pixels at a time: the
-// fast path for many additive sprites cut from one cell.
-void blitScaledAddSaturated(const Bitmap& source, Bitmap& target, std::int32_t x, std::int32_t y,
-                            std::int32_t width, std::int32_t height);

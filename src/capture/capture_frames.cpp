@@ -1,6 +1,6 @@
 #include "capture/capture_frames.h"
 
-#include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cmath>
@@ -76,8 +76,70 @@ void canvasImage(const Bitmap& canvas, std::vector<std::uint8_t>& rgba)
         std::memcpy(rgba.data(), canvas.pixels, rgba.size());
 }
 
-bool writePngFile(const std::string& path, const std::uint8_t* data, int width, int height, int channels,
-                  std::string& error)
+bool encodePng(const std::uint8_t* data, int width, int height, int channels, std::vector<std::uint8_t>& png)
+{
+    png.clear();
+    const std::size_t pixelBytes = static_cast<std::size_t>(channels);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelBytes;
+    thread_local std::vector<std::uint8_t> filtered;
+    filtered.resize((rowBytes + 1) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = data + static_cast<std::size_t>(y) * rowBytes;
+        std::uint8_t* out = filtered.data() + static_cast<std::size_t>(y) * (rowBytes + 1);
+        if (y > 0 && std::memcmp(row, row - rowBytes, rowBytes) == 0) {
+            out[0] = 2; // Up: each byte minus the one above, all zero
+            std::memset(out + 1, 0, rowBytes);
+            continue;
+        }
+        out[0] = 1; // Sub: each byte minus the one a pixel to the left
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            out[1 + i] = static_cast<std::uint8_t>(row[i] - (i >= pixelBytes ? row[i - pixelBytes] : 0));
+    }
+
+    z_stream stream{};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK)
+        return false;
+    thread_local std::vector<std::uint8_t> deflated;
+    deflated.resize(deflateBound(&stream, filtered.size()));
+    stream.next_in = filtered.data();
+    stream.avail_in = static_cast<uInt>(filtered.size());
+    stream.next_out = deflated.data();
+    stream.avail_out = static_cast<uInt>(deflated.size());
+    const bool finished = deflate(&stream, Z_FINISH) == Z_STREAM_END; // the output has room for all of it
+    deflated.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (!finished)
+        return false;
+
+    const std::uint8_t signature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
+    png.insert(png.end(), signature, signature + 8);
+    const auto putU32 = [&png](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    // A chunk: length, type, data, and the CRC of type and data.
+    const auto chunk = [&](const char* type, const std::uint8_t* bytes, std::size_t size) {
+        putU32(static_cast<std::uint32_t>(size));
+        const std::size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), bytes, bytes + size);
+        putU32(static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+    };
+    std::uint8_t header[13];
+    for (int k = 0; k < 4; ++k) {
+        header[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (24 - 8 * k));
+        header[4 + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (24 - 8 * k));
+    }
+    header[8] = 8;                     // bits per channel
+    header[9] = channels == 4 ? 6 : 2; // RGBA or RGB
+    header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, no interlace
+    chunk("IHDR", header, sizeof header);
+    chunk("IDAT", deflated.data(), deflated.size());
+    chunk("IEND", nullptr, 0);
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
 {
     const std::string partial = path + ".part";
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -85,36 +147,26 @@ bool writePngFile(const std::string& path, const std::uint8_t* data, int width, 
         error = systemError("cannot create", partial);
         return false;
     }
-    FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
+    // A short write (a full disk) shows as an error or a count below the size.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 0)
+            errno = ENOSPC;
+        if (written <= 0)
+            break;
+        done += static_cast<std::size_t>(written);
+    }
+    if (done < bytes.size()) {
         error = systemError("cannot write", partial);
         ::close(fd);
         ::unlink(partial.c_str());
         return false;
     }
-
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    image.flags = PNG_IMAGE_FLAG_FAST; // quick filters and compression: a 640x480 frame in a few ms
-    const bool encoded = png_image_write_to_stdio(&image, file, 0, data, 0, nullptr) != 0;
-    if (!encoded)
-        error = "cannot write '" + partial + "': " + image.message;
-    png_image_free(&image);
-
-    // A short write (a full disk) shows in fflush or fclose.
-    errno = 0;
-    bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    if (!flushed && encoded)
+    if (::close(fd) != 0) {
         error = systemError("cannot write", partial);
-    if (std::fclose(file) != 0 && encoded && flushed) {
-        error = systemError("cannot write", partial);
-        flushed = false;
-    }
-    if (!encoded || !flushed) {
         ::unlink(partial.c_str());
         return false;
     }
@@ -124,4 +176,15 @@ bool writePngFile(const std::string& path, const std::uint8_t* data, int width, 
         return false;
     }
     return true;
+}
+
+bool writePngFile(const std::string& path, const std::uint8_t* data, int width, int height, int channels,
+                  std::string& error)
+{
+    std::vector<std::uint8_t> png;
+    if (!encodePng(data, width, height, channels, png)) {
+        error = "cannot encode '" + path + "': zlib failed (out of memory?)";
+        return false;
+    }
+    return writeFileAtomically(path, png, error);
 }

@@ -33,8 +33,18 @@ void viewerImage(const Bitmap& canvas, int scale, std::vector<std::uint8_t>& rgb
 // The canvas itself as RGBA bytes (Pixel memory order), nothing converted.
 void canvasImage(const Bitmap& canvas, std::vector<std::uint8_t>& rgba);
 
-// Writes an 8-bit RGB (channels 3) or RGBA (channels 4) PNG to path + ".part" and renames it
-// to path once it is complete. On failure nothing is left under either name and error says
-// what went wrong.
+// An 8-bit RGB (channels 3) or RGBA (channels 4) image as the bytes of a PNG file. Rows that
+// repeat the row above (the blocks of the viewer picture) are filtered with Up, which leaves
+// zeros, the others with Sub; the whole is deflated with run-length matches at level 1, which
+// is fast and keeps a 640x480 viewer frame near 45 KB. The same pixels always give the same
+// bytes.
+// False, with png empty, when zlib fails (it can only run out of memory).
+bool encodePng(const std::uint8_t* data, int width, int height, int channels, std::vector<std::uint8_t>& png);
+
+// Writes bytes to path + ".part" and renames it to path once complete. On failure nothing is
+// left under either name and error says what went wrong.
+bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);
+
+// encodePng and writeFileAtomically in one.
 bool writePngFile(const std::string& path, const std::uint8_t* data, int width, int height, int channels,
                   std::string& error);

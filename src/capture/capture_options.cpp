@@ -206,13 +206,14 @@ std::string FramePattern::format(std::int64_t k) const
 
 CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& problem)
 {
-    enum Option { FPS = 256, FROM, TO, SCALE, CANVAS, NO_AUDIO, QUIET, BENCH, HELP = 'h' };
+    enum Option { FPS = 256, FROM, TO, SCALE, CANVAS, NO_AUDIO, QUIET, BENCH, DIGEST, HELP = 'h' };
     static const struct option longOptions[] = {
         {"fps", required_argument, nullptr, FPS},       {"from", required_argument, nullptr, FROM},
         {"to", required_argument, nullptr, TO},         {"scale", required_argument, nullptr, SCALE},
         {"canvas", no_argument, nullptr, CANVAS},       {"no-audio", no_argument, nullptr, NO_AUDIO},
         {"quiet", no_argument, nullptr, QUIET},         {"bench", no_argument, nullptr, BENCH},
-        {"help", no_argument, nullptr, HELP},           {nullptr, 0, nullptr, 0},
+        {"digest", no_argument, nullptr, DIGEST},       {"help", no_argument, nullptr, HELP},
+        {nullptr, 0, nullptr, 0},
     };
     auto nameOf = [](int code) {
         for (const struct option* o = longOptions; o->name != nullptr; ++o)
@@ -273,6 +274,9 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
         case BENCH:
             options.bench = true;
             break;
+        case DIGEST:
+            options.digest = true;
+            break;
         case ':':
             problem = nameOf(optopt) + " needs a value";
             return CaptureParse::Error;
@@ -308,13 +312,14 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
         problem = text;
         return CaptureParse::Error;
     }
-    if (options.bench) {
+    if (options.bench || options.digest) {
+        const std::string mode = options.bench ? "--bench" : "--digest";
         if (haveOutput) {
-            problem = "--bench writes nothing, so it takes no OUTPUT (got '" + options.output + "')";
+            problem = mode + " writes nothing, so it takes no OUTPUT (got '" + options.output + "')";
             return CaptureParse::Error;
         }
         if (options.canvas || scaleGiven) {
-            problem = std::string(options.canvas ? "--canvas" : "--scale") + " has no effect with --bench";
+            problem = std::string(options.canvas ? "--canvas" : "--scale") + " has no effect with " + mode;
             return CaptureParse::Error;
         }
         return CaptureParse::Run;
@@ -339,13 +344,13 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
 const char* captureUsage()
 {
     return "usage: demo-capture [--fps N] [--from S] [--to S] [--canvas] [--scale K] [--no-audio] [--quiet] OUTPUT\n"
-           "       demo-capture --bench [--fps N] [--from S] [--to S] [--no-audio] [--quiet]";
+           "       demo-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio] [--quiet]";
 }
 
 const char* captureHelp()
 {
     return "usage: demo-capture [--fps N] [--from S] [--to S] [--canvas] [--scale K] [--no-audio] [--quiet] OUTPUT\n"
-           "       demo-capture --bench [--fps N] [--from S] [--to S] [--no-audio] [--quiet]\n"
+           "       demo-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio] [--quiet]\n"
            "Renders the demo offline, frame by frame at a fixed rate, without a display or an audio\n"
            "device. Like the player, it reads media/ and demo.mp3 from the working directory, or\n"
            "else from its installed data (PREFIX/share/vook-demo for a program in PREFIX/bin).\n"
@@ -365,6 +370,7 @@ const char* captureHelp()
            "  --no-audio    silent spectrum, and no soundtrack in a video\n"
            "  --quiet       no progress line\n"
            "  --bench       time every frame's drawing per scene and write nothing\n"
+           "  --digest      print a hash of the canvases per scene and of them all, write nothing\n"
            "  --help        show this text\n"
            "\n"
            "Exit status: 0 done, 1 a failure while writing, 2 bad arguments or an unwritable OUTPUT.\n";

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of demo-capture, parsed without touching the file system:
 //   demo-capture [--fps N] [--from S] [--to S] [--canvas] [--scale K] [--no-audio] [--quiet] OUTPUT
-//   demo-capture --bench [--fps N] [--from S] [--to S] [--no-audio]
+//   demo-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio]
 // OUTPUT is a PNG file-name pattern with one integer conversion (the frame number) or a
 // video file ending in .mp4, .mkv or .webm.
 
@@ -46,6 +46,7 @@ struct CaptureOptions {
     bool noAudio = false; // silent spectrum and no soundtrack in a video
     bool quiet = false;   // no progress line
     bool bench = false;   // time renderScene per scene, write nothing
+    bool digest = false;  // hash the canvas of every frame per scene, write nothing
     std::string output;
     OutputKind kind = OutputKind::None;
     FramePattern pattern; // for PngFrames

@@ -10,6 +10,7 @@
 #include "capture/ffmpeg_pipe.h"
 #include "capture/frame_sink.h"
 #include "capture/progress.h"
+#include "capture/scene_digest.h"
 #include "capture/scene_timing.h"
 #include "effects/effect_set.h"
 #include "runtime/data_files.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv)
             return fail(1, "cannot make the video '" + options.output +
                                "': ffmpeg was not found on PATH (Debian: apt-get install ffmpeg)");
     }
-    if (!options.bench) {
+    if (!options.bench && !options.digest) {
         const std::string first =
             options.kind == OutputKind::PngFrames ? options.pattern.format(range.first) : options.output;
         if (!checkOutputWritable(first, problem))
@@ -150,6 +151,7 @@ int main(int argc, char** argv)
     const Clock::time_point started = Clock::now();
     Progress progress(!options.quiet, range.end);
     SceneTiming timing;
+    SceneDigest digest;
     std::int64_t written = 0;
     std::int64_t k = 0;
     for (; k < range.end && !interrupted; ++k) {
@@ -165,6 +167,8 @@ int main(int argc, char** argv)
 
         if (k >= range.first) {
             timing.add(sceneForSlot(sceneSlot(t)), cost);
+            if (options.digest)
+                digest.add(sceneForSlot(sceneSlot(t)), screenCanvas.bitmap());
             if (sink) {
                 if (!sink->write(k, screenCanvas.bitmap(), problem)) {
                     progress.finish();
@@ -192,6 +196,8 @@ int main(int argc, char** argv)
         static_cast<double>(range.end * options.fps.den) / static_cast<double>(options.fps.num);
     if (options.bench)
         timing.print(stdout, options.fps);
+    if (options.digest)
+        digest.print(stdout);
     std::printf("demo-capture: %lld frames rendered, %lld written, %.2f s wall time, %.2fx real time\n",
                 static_cast<long long>(range.end), static_cast<long long>(written), wall,
                 wall > 0.0 ? demoSeconds / wall : 0.0);

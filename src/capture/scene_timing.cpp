@@ -18,6 +18,11 @@ const char* const sceneNames[] = {
 };
 } // namespace
 
+const char* sceneLabel(int scene)
+{
+    return sceneNames[scene >= 0 && scene < 10 ? scene : 10];
+}
+
 void SceneTiming::add(int scene, double seconds)
 {
     Row& row = rows[scene >= 0 && scene < ROWS - 1 ? scene : ROWS - 1];

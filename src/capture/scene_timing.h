@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
+// The name of a scene (0..9) in the tables; anything else is the time after the timeline.
+const char* sceneLabel(int scene);
+
 class SceneTiming {
 public:
     // One frame of scene (0..9, or -1 when nothing is drawn) took seconds.

@@ -2,10 +2,16 @@
 
 #include "canvas/canvas_size.h"
 #include "canvas/numeric.h"
+#include "canvas/pixel_rows.h"
+#include "canvas/simd.h"
 #include "text/font.h"
 
 #include <algorithm>
 #include <cmath>
+
+#ifdef DEMO_SSE2
+#include <emmintrin.h>
+#endif
 
 const char* const landscapeTitleText = "KILL ALL AUDIO AND LIGHTS !!!11   ";
 
@@ -13,30 +19,32 @@ namespace {
 
 
 // Screen column x from lines 2x and 2x+1: each channel is the mean (sum >> 3) of a block of
-// two lines by four entries, alpha 255. Summed byte-wise in 16 bits (at most 8 * 255): first
-// the two lines, then the four entries of each block.
+// two lines by four entries, alpha 255. The sums (at most 8 * 255) are taken in 16 bits.
 void reducePair(const Pixel* first, const Pixel* second, int x, Pixel* pixels)
 {
-    constexpr int BYTES = LANDSCAPE_LINE_LENGTH * 4;
-    const std::uint8_t* a = reinterpret_cast<const std::uint8_t*>(first);
-    const std::uint8_t* b = reinterpret_cast<const std::uint8_t*>(second);
-    std::uint16_t lines[BYTES];
-    for (int k = 0; k < BYTES; ++k)
-        lines[k] = static_cast<std::uint16_t>(a[k] + b[k]);
-    std::uint16_t blocks[CANVAS_HEIGHT * 4];
-    for (int y = 0; y < CANVAS_HEIGHT; ++y)
-        for (int c = 0; c < 4; ++c)
-            blocks[4 * y + c] = static_cast<std::uint16_t>(lines[16 * y + c] + lines[16 * y + 4 + c] +
-                                                           lines[16 * y + 8 + c] + lines[16 * y + 12 + c]);
-    for (int y = 0; y < CANVAS_HEIGHT; ++y)
-        pixels[y * CANVAS_WIDTH + x] = makePixel(blocks[4 * y] >> 3, blocks[4 * y + 1] >> 3, blocks[4 * y + 2] >> 3, 255);
-}
-
-// row[k] = min(row[k] + add[k], 255) over the 640 bytes of a canvas row.
-void addSaturated(std::uint8_t* __restrict row, const std::uint8_t* __restrict add)
-{
-    for (int k = 0; k < CANVAS_WIDTH * 4; ++k)
-        row[k] = static_cast<std::uint8_t>(std::min(row[k] + add[k], 255));
+#ifdef DEMO_SSE2
+    // Per block: the two lines' four pixels widened to 16-bit lanes and summed, then the two
+    // pixel halves of the sum added, leaving the block's R, G, B, A sums in lanes 0-3.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4 * y));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 4 * y));
+        const __m128i pairs = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)),
+                                            _mm_add_epi16(_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)));
+        const __m128i sums = _mm_srli_epi16(_mm_add_epi16(pairs, _mm_srli_si128(pairs, 8)), 3);
+        const __m128i pixel = _mm_or_si128(_mm_packus_epi16(sums, zero), opaque);
+        pixels[y * CANVAS_WIDTH + x] = static_cast<Pixel>(_mm_cvtsi128_si32(pixel));
+    }
+#else
+    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+        std::uint32_t sums[4] = {};
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 4; ++c)
+                sums[c] += ((first[4 * y + k] >> (8 * c)) & 0xFF) + ((second[4 * y + k] >> (8 * c)) & 0xFF);
+        pixels[y * CANVAS_WIDTH + x] = makePixel(sums[0] >> 3, sums[1] >> 3, sums[2] >> 3, 255);
+    }
+#endif
 }
 
 // Adds the sweeping colour band: column x gains A = trunc(255 * band) of each glow colour,
@@ -50,22 +58,21 @@ void applyGlow(Pixel* pixels, std::int32_t ms)
     const float a = static_cast<float>(q - 256);
     const float b = static_cast<float>(q - 128);
     const float d = static_cast<float>(q);
-    std::uint8_t amounts[CANVAS_WIDTH * 4] = {};
+    Pixel amounts[CANVAS_WIDTH] = {};
     bool glows = false;
     for (int x = 0; x < CANVAS_WIDTH; ++x) {
         const float v = glowBand(static_cast<float>(x), a, b, b, d);
         if (!(v > 0.0f))
             continue;
         const std::int32_t strength = truncToInt(v * 255.0);
-        for (int c = 0; c < 3; ++c)
-            amounts[4 * x + c] = static_cast<std::uint8_t>((strength * colour[c]) >> 8);
+        const auto part = [strength](std::int32_t c) { return static_cast<std::uint32_t>((strength * c) >> 8) & 0xFF; };
+        amounts[x] = makePixel(part(colour[0]), part(colour[1]), part(colour[2]), 0);
         glows = true;
     }
     if (!glows)
         return;
-    std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(pixels); // R, G, B, A per pixel
     for (int y = 0; y < CANVAS_HEIGHT; ++y)
-        addSaturated(bytes + y * CANVAS_WIDTH * 4, amounts);
+        addSaturatedRow(pixels + y * CANVAS_WIDTH, amounts, CANVAS_WIDTH);
 }
 
 } // namespace

@@ -118,16 +118,15 @@ void multiplyRow(const std::uint8_t* __restrict a, const std::uint8_t* __restric
         out[c] = static_cast<std::uint8_t>((a[c] * b[c]) >> 8);
 }
 
-// One slope row: out[j] = 2 * (256 * (above[j] - below[j]) + (row[j - 1] - row[j + 1])) + 7296,
-// where wrapped[k] = row[(k - 1) mod 256] (258 entries) so no entry needs a wrap. Computed
-// mod 2^32, which gives the same int32 results.
+// One slope row: out[j] = 2 * (256 * (above[j] - below[j]) + (row[j - 1] - row[j + 1])) + 7296
+// mod 65,536, where wrapped[k] = row[(k - 1) mod 256] (258 entries) so no entry needs a wrap.
 void slopeRow(const std::uint8_t* __restrict above, const std::uint8_t* __restrict wrapped,
-              const std::uint8_t* __restrict below, std::int32_t* __restrict out)
+              const std::uint8_t* __restrict below, std::uint16_t* __restrict out)
 {
     for (int j = 0; j < 256; ++j) {
-        const std::uint32_t plus = 512u * above[j] + 2u * wrapped[j] + 7296u;
-        const std::uint32_t minus = 512u * below[j] + 2u * wrapped[j + 2];
-        out[j] = static_cast<std::int32_t>(plus - minus);
+        const auto plus = static_cast<std::uint16_t>(512u * above[j] + 2u * wrapped[j] + 7296u);
+        const auto minus = static_cast<std::uint16_t>(512u * below[j] + 2u * wrapped[j + 2]);
+        out[j] = static_cast<std::uint16_t>(plus - minus);
     }
 }
 
@@ -205,7 +204,7 @@ void animateCloudTexture(std::uint8_t* texture, std::int32_t ms)
                     texture + r * 256);
 }
 
-void buildSlopeTable(const std::uint8_t* texture, std::int32_t* slopes)
+void buildSlopeTable(const std::uint8_t* texture, std::uint16_t* slopes)
 {
     std::uint8_t wrapped[258];
     for (int i = 0; i < 256; ++i) {

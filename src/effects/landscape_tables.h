@@ -29,7 +29,7 @@ struct LandscapeTables {
     std::vector<Pixel> shadeTable;             // light level * 256 + palette entry, alpha 0
     std::vector<std::uint8_t> lightMap;        // 256x256 light spot, brightness 0..255
     std::vector<std::uint8_t> cloudTexture;    // 256x256 cloud values 0..254, recomposed per frame
-    std::vector<std::int32_t> slopeTable;      // 256x256 light-map offsets, rebuilt per frame
+    std::vector<std::uint16_t> slopeTable;     // 256x256 light-map offsets mod 65,536, rebuilt per frame
 };
 
 // Where the two 256x256 windows into the 512x512 tables start for time ms: a into the
@@ -45,8 +45,9 @@ CloudWindows cloudWindows(std::int32_t ms);
 void animateCloudTexture(std::uint8_t* texture, std::int32_t ms);
 
 // slopes[i * 256 + j] = 2 * (256 * (T[i-1][j] - T[i+1][j]) + (T[i][j-1] - T[i][j+1])) + 7296,
-// rows and columns wrapping mod 256: a light-map offset moved by the texture's slope.
-void buildSlopeTable(const std::uint8_t* texture, std::int32_t* slopes);
+// rows and columns wrapping mod 256: a light-map offset moved by the texture's slope. Kept mod
+// 65,536, which is all the light-map index (offset + slope) mod 65,536 uses.
+void buildSlopeTable(const std::uint8_t* texture, std::uint16_t* slopes);
 
 // The process's two 512x512 tables, built on first use (the first build reseeds the
 // generator with 0 and draws 262,144 numbers).

@@ -33,7 +33,7 @@ struct StepTables {
     }
 
     const std::uint8_t* texture;
-    const std::int32_t* slopes;
+    const std::uint16_t* slopes;
     const std::uint8_t* light;
     const std::uint8_t* field;
     const Pixel* shade;
@@ -117,6 +117,9 @@ LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFram
         upperReach = std::min(upperReach, upper.wave + ((brightest * upper.sine) >> 18));
         upper.reach = upperReach;
     }
+    // After the last step: heights relative to the horizon stay far inside the int range.
+    steps.lower[STEPS] = LandscapeStep{0, 0, 0, INT_MIN};
+    steps.upper[STEPS] = LandscapeStep{0, 0, 0, INT_MAX};
     return steps;
 }
 
@@ -133,7 +136,7 @@ std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeStep
     Runs runs;
     int count = 0;
     int top = -1; // relative to the horizon
-    for (int l = 0; l < STEPS && top < steps.lower[l].reach; ++l) {
+    for (int l = 0; top < steps.lower[l].reach; ++l) { // the entry after the last step ends it
         const LandscapeStep& step = steps.lower[l];
         const unsigned p = ((step.rowOffset + lineRow) & 0xFF00) | ((l + shift) & 255);
         const int h = step.wave + ((t.texture[p] * step.sine) >> 18);
@@ -165,7 +168,7 @@ std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeStep
     Runs runs;
     int count = 0;
     int bottom = 1; // relative to the horizon
-    for (int e = 0; e < STEPS && bottom > steps.upper[e].reach; ++e) {
+    for (int e = 0; bottom > steps.upper[e].reach; ++e) {
         const LandscapeStep& step = steps.upper[e];
         const unsigned p = ((step.rowOffset + lineRow) & 0xFF00) | ((shift - e) & 255);
         const int h = step.wave + ((t.texture[p] * step.sine) >> 18);

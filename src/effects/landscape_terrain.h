@@ -43,8 +43,8 @@ struct LandscapeStep {
     std::int32_t reach;
 };
 struct LandscapeSteps {
-    LandscapeStep lower[128]; // step l
-    LandscapeStep upper[128]; // step e, reading the tables at m = 255 - e
+    LandscapeStep lower[129]; // step l; entry 128 has a reach that ends every line's walk
+    LandscapeStep upper[129]; // step e, reading the tables at m = 255 - e; entry 128 likewise
 };
 // Call after the frame's cloud texture is in place.
 LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFrame& frame);

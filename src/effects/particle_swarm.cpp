@@ -2,12 +2,13 @@
 
 #include "canvas/numeric.h"
 #include "canvas/random.h"
+#include "canvas/simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
-#ifdef __SSE2__
+#ifdef DEMO_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -41,7 +42,7 @@ inline Pixel addIncrement(Pixel p, Pixel increment)
 // version tests all four at once with the same float and double operations.
 inline bool insideAnyObstacle(Vec2 position)
 {
-#ifdef __SSE2__
+#ifdef DEMO_SSE2
     static_assert(sizeof swarmObstacles / sizeof swarmObstacles[0] == 4, "one SSE lane per obstacle");
     const __m128 cx = _mm_setr_ps(swarmObstacles[0].centre.x, swarmObstacles[1].centre.x, swarmObstacles[2].centre.x,
                                   swarmObstacles[3].centre.x);
@@ -133,11 +134,22 @@ inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin orig
     if (px < 1 || px >= width - 1 || py < 1 || py >= static_cast<std::int64_t>(target.height) - 1)
         return;
     Pixel* pixel = target.pixels + py * width + px;
+#ifdef DEMO_SSE2
+    // The row of the plus as one saturating add of four pixels: left arm, centre, right arm and
+    // one more that gains nothing (it lies inside the target: px + 2 <= width, py + 1 < height).
+    const __m128i rowAdd = _mm_setr_epi32(static_cast<int>(arm), static_cast<int>(centre), static_cast<int>(arm), 0);
+    __m128i* row = reinterpret_cast<__m128i*>(pixel - 1);
+    _mm_storeu_si128(row, _mm_adds_epu8(_mm_loadu_si128(row), rowAdd));
+    const __m128i armAdd = _mm_cvtsi32_si128(static_cast<int>(arm));
+    for (Pixel* vertical : {pixel - width, pixel + width})
+        *vertical = static_cast<Pixel>(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(*vertical)), armAdd)));
+#else
     pixel[0] = addIncrement(pixel[0], centre);
     pixel[-1] = addIncrement(pixel[-1], arm);
     pixel[1] = addIncrement(pixel[1], arm);
     pixel[-width] = addIncrement(pixel[-width], arm);
     pixel[width] = addIncrement(pixel[width], arm);
+#endif
 }
 
 

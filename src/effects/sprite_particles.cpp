@@ -1,6 +1,7 @@
 #include "effects/sprite_particles.h"
 
 #include "audio/spectrum.h"
+#include "canvas/additive_sprite.h"
 #include "canvas/numeric.h"
 #include "canvas/random.h"
 
@@ -65,44 +66,42 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
         }
     }
 
-    // The cell: one square frame of the strip, h x h pixels. In additive mode the cell holds
-    // what blendAdd would add for each pixel instead, and is then stretched once to the sprite
-    // width of its frame (exactly as the blit would sample it), so that each sprite only adds
-    // whole rows of it.
+    // The cell: one square frame of the strip, h x h pixels. In additive mode each strip frame
+    // is prepared at the sprite size of its frame (again only when its pixels, size or amount
+    // change), and each sprite adds only the parts of its rows that add anything.
     const std::size_t side = static_cast<std::size_t>(h);
     std::vector<Pixel> cellPixels(side * side);
     Bitmap cell{h, h, cellPixels.data()};
-    std::vector<Pixel> widePixels;
+    thread_local std::vector<AdditiveSprite> prepared;
+    if (add != 0 && prepared.size() < static_cast<std::size_t>(frameCount))
+        prepared.resize(static_cast<std::size_t>(frameCount));
 
     for (std::int32_t i = 0; i < frameCount; ++i) {
         const std::size_t first = firstOfFrame[static_cast<std::size_t>(i)];
         const std::size_t end = firstOfFrame[static_cast<std::size_t>(i) + 1];
         if (first == end)
             continue;
-        const std::size_t left = static_cast<std::size_t>(i) * side;
-        for (std::size_t row = 0; row < side; ++row) {
-            const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
-            Pixel* to = cellPixels.data() + row * side;
-            if (add != 0)
-                std::transform(from, from + side, to, [add](Pixel p) { return additiveIncrement(p, add); });
-            else
-                std::copy(from, from + side, to);
-        }
         const std::int32_t size = spriteSize(h, frameCount, i);
-        Bitmap wide{size, h, nullptr};
-        if (add != 0) {
-            widePixels.assign(static_cast<std::size_t>(size) * side, 0);
-            wide.pixels = widePixels.data();
-            blitScaledAddSaturated(cell, wide, 0, 0, size, h);
-        }
+        bool cellReady = false;
         for (std::size_t k = first; k < end; ++k) {
             const SpriteParticle& p = particles[order[k]];
             std::int32_t x = 0;
             std::int32_t y = 0;
             if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
                 continue;
+            if (!cellReady) {
+                // Cut (and prepare) the cell at the frame's first visible sprite.
+                const std::size_t left = static_cast<std::size_t>(i) * side;
+                for (std::size_t row = 0; row < side; ++row) {
+                    const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
+                    std::copy(from, from + side, cellPixels.data() + row * side);
+                }
+                if (add != 0)
+                    prepared[static_cast<std::size_t>(i)].prepare(cell, size, size, add);
+                cellReady = true;
+            }
             if (add != 0)
-                blitScaledAddSaturated(wide, target, x, y, size, size);
+                prepared[static_cast<std::size_t>(i)].draw(target, x, y);
             else
                 blitScaled(cell, target, x, y, size, size, add, alpha);
         }

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -108,10 +109,13 @@ int runPlayer(int argc, char** argv)
         break;
     }
 
-    // The effect instances exist before anything else, in their fixed order.
-    effects();
-
-    if (!openScreen(options)) {
+    // The effect instances exist before anything else, in their fixed order. Building their
+    // tables is pure computation, so it runs on a second thread while the screen opens, which
+    // takes longer; nothing else draws from the random generator until the thread is joined.
+    std::thread buildEffects([] { effects(); });
+    const bool screenOpen = openScreen(options);
+    buildEffects.join();
+    if (!screenOpen) {
         SDL_Quit();
         return 1;
     }

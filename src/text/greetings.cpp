@@ -3,8 +3,10 @@
 #include "canvas/numeric.h"
 #include "text/font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 // Latin-1; a literal is split after each \x escape so no letter joins the escape.
 const char greetingsText[] =
@@ -43,8 +45,22 @@ void drawGreetings(Bitmap& target, const char* text, float t)
     const float scroll = static_cast<float>(static_cast<double>(260.0f) - static_cast<double>(130.0f) * time);
     const float wavePhase = static_cast<float>(static_cast<double>(0.55f) * time);
     const std::size_t length = std::strlen(text);
+    // The default compositor draws nothing for a glyph wholly off the canvas, so with it the
+    // characters that cannot reach the canvas are passed over, sines and all: a character's
+    // centre x lies within 31 pixels of 16i + scroll, its box within a glyph width of x, and its
+    // shadow 2 pixels further right. Any other compositor sees every call.
+    double margin = std::numeric_limits<double>::infinity();
+    if (greetingsFont->blendFunction() == blendGlyph) {
+        std::int32_t widest = 0;
+        for (std::uint32_t k = 0; k < greetingsFont->characterCount() && k < 256; ++k)
+            widest = std::max(widest, greetingsFont->glyph(static_cast<std::uint8_t>(k)).width);
+        margin = 64.0 + 2.0 * widest + greetingsFont->glyphSpacing();
+    }
     for (std::size_t i = 0; i < length; ++i) {
         const double position = static_cast<double>(i);
+        const double centre = 16.0 * position + scroll;
+        if (centre < -margin || centre > TEXT_TARGET_WIDTH + margin)
+            continue;
         const double sway = std::trunc(30.0 * std::sin(static_cast<double>(0.4f) * position + swayPhase));
         const std::int32_t x = truncToInt(sway + 16.0 * position + scroll);
         const std::int32_t y = 60 - truncToInt(-40.0 * std::cos(static_cast<double>(0.5f) * position + wavePhase));

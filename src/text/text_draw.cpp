@@ -1,5 +1,7 @@
 #include "text/font.h"
 
+#include "canvas/pixel_rows.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -79,6 +81,18 @@ void blendGlyph(Pixel* pixels, const Glyph& glyph, std::int32_t x, std::int32_t 
     if (w <= 0 || h <= 0)
         return;
 
+    const auto inByteRange = [](std::int32_t v) { return v >= 0 && v <= 255; };
+    if (inByteRange(r) && inByteRange(g) && inByteRange(b) && inByteRange(opacity)) {
+        const auto blendRow = pixelRows().blendTinted;
+        const Pixel tint = makePixel(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(g),
+                                     static_cast<std::uint32_t>(b), 0);
+        for (std::int64_t i = 0; i < h; ++i)
+            blendRow(pixels + (top + i) * TEXT_TARGET_WIDTH + left, glyph.pixels + (sy + i) * glyph.width + sx,
+                     static_cast<std::size_t>(w), tint, opacity);
+        return;
+    }
+
+    // Tints and opacities beyond a byte: the same formula in unsigned 32-bit arithmetic.
     const auto tintR = static_cast<std::uint32_t>(r);
     const auto tintG = static_cast<std::uint32_t>(g);
     const auto tintB = static_cast<std::uint32_t>(b);

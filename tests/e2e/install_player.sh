@@ -1,8 +1,9 @@
 #!/bin/sh
 # The installed player under Xvfb, started from /: it shows the installed media/velmora.png
-# (replaced by a red/green pixel checker) as the second scene's backdrop and plays the
-# installed demo.mp3 without a word; alone in a prefix without data it names both places it
-# looked, says "bar" as without demo.mp3, and still runs until Escape.
+# (replaced by a red/green pixel checker, with the layers over it removed) as the second
+# scene's backdrop and plays the installed demo.mp3 without a word; alone in a prefix without
+# data it names both places it looked, says "bar" as without demo.mp3, and still runs until
+# Escape.
 # Usage: install_player.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
@@ -29,6 +30,9 @@ convert \( -size 2x2 xc:red -fill '#800000' -draw 'point 0,0' -draw 'point 1,1' 
         \( -size 2x2 xc:lime -fill '#008000' -draw 'point 0,0' -draw 'point 1,1' -write mpr:g +delete \) \
         \( -size 80x120 tile:mpr:r \) \( -size 80x120 tile:mpr:g \) +append +repage \
         "PNG24:$prefix/share/vook-demo/media/velmora.png"
+# Without the tunnel's texture and the corner ornament, nothing but the faint plasma covers the
+# checker, so it shows through the whole second scene (as in player.sh).
+rm "$prefix/share/vook-demo/media/lent-tex.png" "$prefix/share/vook-demo/media/cornerleiska04.png"
 mkdir -p "$work/bare/bin"
 cp "$prefix/bin/vook-demo" "$work/bare/bin/"
 

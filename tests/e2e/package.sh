@@ -53,7 +53,7 @@ echo "ok: file list"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 printf '%s\n' "$depends" | tr ',|' '\n\n' | grep -E -- '-dev( |$)' && fail "Depends names a -dev package"
-for library in libsdl1.2-compat-shim libsdl-image1.2 libmpg123-0 libpng16-16 libgl1; do
+for library in libsdl1.2-compat-shim libsdl-image1.2 libmpg123-0 zlib1g libgl1; do
     printf '%s\n' "$depends" | grep -q "$library" || fail "Depends lacks $library"
 done
 dpkg-deb -f "$deb" Description | grep -q "Bitstream Vera" || fail "the description does not note the typeface"

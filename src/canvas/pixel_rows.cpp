@@ -1,0 +1,360 @@
+#include "canvas/pixel_rows.h"
+
+#include "canvas/simd.h"
+
+#ifdef DEMO_SSE2
+#include <immintrin.h>
+#endif
+
+namespace {
+
+void blendAlphaPortable(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
+{
+    for (std::size_t j = 0; j < count; ++j)
+        dst[j] = blendAlpha(dst[j], src[j], alpha);
+}
+
+void blendAddPortable(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
+{
+    for (std::size_t j = 0; j < count; ++j)
+        dst[j] = blendAdd(dst[j], src[j], amount);
+}
+
+void addSaturatedPortable(Pixel* dst, const Pixel* add, std::size_t count)
+{
+    for (std::size_t j = 0; j < count; ++j)
+        dst[j] = addSaturated(dst[j], add[j]);
+}
+
+void blendTintedPortable(Pixel* dst, const Pixel* src, std::size_t count, Pixel tint, std::int32_t opacity)
+{
+    for (std::size_t j = 0; j < count; ++j)
+        dst[j] = blendTinted(dst[j], src[j], tint, opacity);
+}
+
+constexpr PixelRowOps portableOps = {PixelRowLevel::Portable, blendAlphaPortable, blendAddPortable,
+                                     addSaturatedPortable, blendTintedPortable};
+
+#ifdef DEMO_SSE2
+
+// The SIMD forms widen pixels to 16-bit lanes (R, G, B, A per pixel; 0-1 in the low half of a
+// 128-bit lane, 2-3 in the high half), where every product of two bytes fits, and pack back
+// with unsigned saturation. A byte unpacked above a zero byte is c * 256, so the high half of
+// its product with w is (c * w) >> 8: one multiply per rounded-down product. The effective
+// opacity a of a pixel is (src.A * weight) >> 8, at most 254 for a weight of 0..255; the alpha
+// byte, min(255, dst.A + a), is a saturating byte add of a into the destination's alpha.
+constexpr int ALPHA_BYTE = static_cast<int>(0xFF000000u);
+
+// a in both 16-bit halves of each pixel's 32-bit lane, from a per 32-bit lane.
+inline __m128i spreadSse2(__m128i a32)
+{
+    return _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
+}
+
+// (src.A * weight) >> 8 per pixel, in 32-bit lanes; weight holds the weight in each 32-bit lane.
+inline __m128i opacitySse2(__m128i src, __m128i weight)
+{
+    return _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(src, 24), weight), 8);
+}
+
+// The colour bytes of `colours` with the alpha byte min(255, d.A + a).
+inline __m128i withAlphaSum4(__m128i colours, __m128i d, __m128i a32)
+{
+    const __m128i alpha = _mm_set1_epi32(ALPHA_BYTE);
+    const __m128i sum = _mm_adds_epu8(d, _mm_slli_epi32(a32, 24));
+    return _mm_or_si128(_mm_andnot_si128(alpha, colours), _mm_and_si128(alpha, sum));
+}
+
+inline __m128i blendAlpha4(__m128i d, __m128i s, __m128i weight)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a32 = opacitySse2(s, weight);
+    const __m128i a = spreadSse2(a32);
+    const __m128i aLo = _mm_unpacklo_epi32(a, a);
+    const __m128i aHi = _mm_unpackhi_epi32(a, a);
+    const __m128i max = _mm_set1_epi16(255);
+    const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), _mm_sub_epi16(max, aLo)),
+                                     _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), aLo));
+    const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), _mm_sub_epi16(max, aHi)),
+                                     _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), aHi));
+    const __m128i keep = _mm_cmpeq_epi32(a32, zero); // a = 0 leaves the pixel as it is
+    const __m128i blended = withAlphaSum4(_mm_packus_epi16(lo, hi), d, a32);
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, blended));
+}
+
+inline __m128i blendAdd4(__m128i d, __m128i s, __m128i weight)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a32 = opacitySse2(s, weight);
+    const __m128i a = spreadSse2(a32);
+    const __m128i lo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), _mm_unpacklo_epi32(a, a));
+    const __m128i hi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), _mm_unpackhi_epi32(a, a));
+    const __m128i increments = _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(ALPHA_BYTE), _mm_packus_epi16(lo, hi)),
+                                            _mm_slli_epi32(a32, 24));
+    return _mm_adds_epu8(d, increments);
+}
+
+// tint holds (R, G, B, 0) of the tint in each pixel's 16-bit lanes.
+inline __m128i blendTinted4(__m128i d, __m128i s, __m128i tint, __m128i weight)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = spreadSse2(opacitySse2(s, weight));
+    const __m128i aLo = _mm_unpacklo_epi32(a, a);
+    const __m128i aHi = _mm_unpackhi_epi32(a, a);
+    const __m128i max = _mm_set1_epi16(255);
+    const __m128i cLo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), tint), 8);
+    const __m128i cHi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), tint), 8);
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cLo, aLo),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(max, aLo))),
+                                      8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(cHi, aHi),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(max, aHi))),
+                                      8);
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(ALPHA_BYTE));
+}
+
+__m128i tintLanesSse2(Pixel tint)
+{
+    return _mm_set_epi16(0, static_cast<short>(pixelB(tint)), static_cast<short>(pixelG(tint)),
+                         static_cast<short>(pixelR(tint)), 0, static_cast<short>(pixelB(tint)),
+                         static_cast<short>(pixelG(tint)), static_cast<short>(pixelR(tint)));
+}
+
+inline __m128i load4(const Pixel* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void store4(Pixel* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// dst[j] = step(dst block, src block) over count pixels, four at a time, and the last few
+// one by one with the same operation's one-pixel form.
+template <typename Step, typename Single>
+inline void forEachBlock4(Pixel* dst, const Pixel* src, std::size_t count, Step step, Single single)
+{
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4)
+        store4(dst + j, step(load4(dst + j), load4(src + j)));
+    for (; j < count; ++j)
+        dst[j] = single(dst[j], src[j]);
+}
+
+void blendAlphaSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
+{
+    const __m128i weight = _mm_set1_epi32(alpha);
+    forEachBlock4(
+        dst, src, count, [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); },
+        [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); });
+}
+
+void blendAddSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
+{
+    const __m128i weight = _mm_set1_epi32(amount);
+    forEachBlock4(
+        dst, src, count, [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); },
+        [amount](Pixel d, Pixel s) { return blendAdd(d, s, amount); });
+}
+
+void addSaturatedSse2(Pixel* dst, const Pixel* add, std::size_t count)
+{
+    forEachBlock4(
+        dst, add, count, [](__m128i d, __m128i s) { return _mm_adds_epu8(d, s); },
+        [](Pixel d, Pixel s) { return addSaturated(d, s); });
+}
+
+void blendTintedSse2(Pixel* dst, const Pixel* src, std::size_t count, Pixel tint, std::int32_t opacity)
+{
+    const __m128i weight = _mm_set1_epi32(opacity);
+    const __m128i lanes = tintLanesSse2(tint);
+    forEachBlock4(
+        dst, src, count, [weight, lanes](__m128i d, __m128i s) { return blendTinted4(d, s, lanes, weight); },
+        [tint, opacity](Pixel d, Pixel s) { return blendTinted(d, s, tint, opacity); });
+}
+
+constexpr PixelRowOps sse2Ops = {PixelRowLevel::Sse2, blendAlphaSse2, blendAddSse2, addSaturatedSse2, blendTintedSse2};
+
+#endif
+
+#ifdef DEMO_AVX2
+
+// The AVX2 forms: the SSE2 ones on 256-bit registers. Unpacking and packing work within each
+// 128-bit half, so pixels 0-3 and 4-7 are two independent copies of the SSE2 layout.
+#define AVX2 __attribute__((target("avx2")))
+
+AVX2 inline __m256i spreadAvx2(__m256i a32)
+{
+    return _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+}
+
+AVX2 inline __m256i opacityAvx2(__m256i src, __m256i weight)
+{
+    return _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_srli_epi32(src, 24), weight), 8);
+}
+
+AVX2 inline __m256i withAlphaSum8(__m256i colours, __m256i d, __m256i a32)
+{
+    const __m256i alpha = _mm256_set1_epi32(ALPHA_BYTE);
+    const __m256i sum = _mm256_adds_epu8(d, _mm256_slli_epi32(a32, 24));
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, colours), _mm256_and_si256(alpha, sum));
+}
+
+AVX2 inline __m256i blendAlpha8(__m256i d, __m256i s, __m256i weight)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a32 = opacityAvx2(s, weight);
+    const __m256i a = spreadAvx2(a32);
+    const __m256i aLo = _mm256_unpacklo_epi32(a, a);
+    const __m256i aHi = _mm256_unpackhi_epi32(a, a);
+    const __m256i max = _mm256_set1_epi16(255);
+    const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_sub_epi16(max, aLo)),
+                                        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), aLo));
+    const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_sub_epi16(max, aHi)),
+                                        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), aHi));
+    const __m256i keep = _mm256_cmpeq_epi32(a32, zero);
+    return _mm256_blendv_epi8(withAlphaSum8(_mm256_packus_epi16(lo, hi), d, a32), d, keep);
+}
+
+AVX2 inline __m256i blendAdd8(__m256i d, __m256i s, __m256i weight)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a32 = opacityAvx2(s, weight);
+    const __m256i a = spreadAvx2(a32);
+    const __m256i lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), _mm256_unpacklo_epi32(a, a));
+    const __m256i hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), _mm256_unpackhi_epi32(a, a));
+    const __m256i increments = _mm256_or_si256(
+        _mm256_andnot_si256(_mm256_set1_epi32(ALPHA_BYTE), _mm256_packus_epi16(lo, hi)), _mm256_slli_epi32(a32, 24));
+    return _mm256_adds_epu8(d, increments);
+}
+
+AVX2 inline __m256i blendTinted8(__m256i d, __m256i s, __m256i tint, __m256i weight)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a = spreadAvx2(opacityAvx2(s, weight));
+    const __m256i aLo = _mm256_unpacklo_epi32(a, a);
+    const __m256i aHi = _mm256_unpackhi_epi32(a, a);
+    const __m256i max = _mm256_set1_epi16(255);
+    const __m256i cLo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), tint), 8);
+    const __m256i cHi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), tint), 8);
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(cLo, aLo), _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(max, aLo))),
+        8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(cHi, aHi), _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(max, aHi))),
+        8);
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(ALPHA_BYTE));
+}
+
+AVX2 inline __m256i load8(const Pixel* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+AVX2 inline void store8(Pixel* p, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// forEachBlock4 eight at a time; the last few go through masked loads and stores, which touch
+// no pixel beyond the rows. The steps are function objects whose call carries the target,
+// which a lambda's would not.
+template <typename Step>
+AVX2 inline void forEachBlock8(Pixel* dst, const Pixel* src, std::size_t count, Step step)
+{
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8)
+        store8(dst + j, step(load8(dst + j), load8(src + j)));
+    if (j == count)
+        return;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(count - j)),
+                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* d = reinterpret_cast<int*>(dst + j);
+    const int* s = reinterpret_cast<const int*>(src + j);
+    _mm256_maskstore_epi32(d, mask, step(_mm256_maskload_epi32(d, mask), _mm256_maskload_epi32(s, mask)));
+}
+
+struct BlendAlphaStep8 {
+    __m256i weight;
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAlpha8(d, s, weight); }
+};
+struct BlendAddStep8 {
+    __m256i weight;
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAdd8(d, s, weight); }
+};
+struct AddSaturatedStep8 {
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return _mm256_adds_epu8(d, s); }
+};
+struct BlendTintedStep8 {
+    __m256i tint, weight;
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendTinted8(d, s, tint, weight); }
+};
+
+AVX2 void blendAlphaAvx2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
+{
+    forEachBlock8(dst, src, count, BlendAlphaStep8{_mm256_set1_epi32(alpha)});
+}
+
+AVX2 void blendAddAvx2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
+{
+    forEachBlock8(dst, src, count, BlendAddStep8{_mm256_set1_epi32(amount)});
+}
+
+AVX2 void addSaturatedAvx2(Pixel* dst, const Pixel* add, std::size_t count)
+{
+    forEachBlock8(dst, add, count, AddSaturatedStep8{});
+}
+
+AVX2 void blendTintedAvx2(Pixel* dst, const Pixel* src, std::size_t count, Pixel tint, std::int32_t opacity)
+{
+    forEachBlock8(dst, src, count,
+                  BlendTintedStep8{_mm256_broadcastsi128_si256(tintLanesSse2(tint)), _mm256_set1_epi32(opacity)});
+}
+
+#undef AVX2
+
+constexpr PixelRowOps avx2Ops = {PixelRowLevel::Avx2, blendAlphaAvx2, blendAddAvx2, addSaturatedAvx2, blendTintedAvx2};
+
+#endif
+
+} // namespace
+
+bool simdHasAvx2()
+{
+#ifdef DEMO_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+const PixelRowOps* pixelRowsAt(PixelRowLevel level)
+{
+    switch (level) {
+    case PixelRowLevel::Portable:
+        return &portableOps;
+#ifdef DEMO_SSE2
+    case PixelRowLevel::Sse2:
+        return &sse2Ops;
+#endif
+#ifdef DEMO_AVX2
+    case PixelRowLevel::Avx2:
+        return simdHasAvx2() ? &avx2Ops : nullptr;
+#endif
+    default:
+        return nullptr;
+    }
+}
+
+const PixelRowOps& pixelRows()
+{
+    static const PixelRowOps& best = *[] {
+        for (PixelRowLevel level : {PixelRowLevel::Avx2, PixelRowLevel::Sse2})
+            if (const PixelRowOps* ops = pixelRowsAt(level))
+                return ops;
+        return &portableOps;
+    }();
+    return best;
+}
