@@ -91,7 +91,8 @@
 
   let audio = null;      // AudioContext, made on the first start gesture
   let musicStart = 0;    // audio clock time at which the music started
-  const startSeconds = Math.max(0, Math.min(DEMO_SECONDS, Number(params.get('start')) || 0));
+  // Where the next start begins, in demo seconds: ?start=S for the first, 0 for "play again".
+  let startSeconds = Math.max(0, Math.min(DEMO_SECONDS, Number(params.get('start')) || 0));
 
   // The browser's tick count: milliseconds, wrapping mod 2^32 like SDL_GetTicks.
   const ticks = () => Math.floor(performance.now()) >>> 0;
@@ -181,6 +182,7 @@
     $('again').querySelector('button').addEventListener('click', async (event) => {
       event.stopPropagation();
       show('again', false);
+      startSeconds = 0;
       program = await createVook();
       setUpProgram();
       begin();
