@@ -8,12 +8,10 @@
 #include "icon.h"
 #include "png_file.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -108,8 +106,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string directory = argv[1];
-    if (mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "demo-media: cannot create %s: %s\n", directory.c_str(), std::strerror(errno));
+    std::error_code failure;
+    std::filesystem::create_directories(directory, failure);
+    if (failure) {
+        std::fprintf(stderr, "demo-media: cannot create %s: %s\n", directory.c_str(), failure.message().c_str());
         return 1;
     }
     int failures = 0;
