@@ -6,6 +6,7 @@
 #include "runtime/clock.h"
 #include "runtime/data_files.h"
 #include "runtime/demo.h"
+#include "runtime/frame_log.h"
 #include "runtime/music.h"
 #include "runtime/options.h"
 #include "runtime/presenter.h"
@@ -74,6 +75,15 @@ bool openScreen(const PlayerOptions& options)
     return true;
 }
 
+// One black frame through the whole presenter path (the screen canvas is still all zeros): the
+// driver's first draw, often slow, is paid here instead of by the first frame on the clock.
+void drawBlackFrame(unsigned texture, const Bitmap& blankScreen)
+{
+    beginFrame();
+    showCanvas(texture, blankScreen);
+    endFrame();
+}
+
 // Drains every pending event; true when one of them asks to quit.
 bool drainEvents()
 {
@@ -123,8 +133,13 @@ int runPlayer(int argc, char** argv)
     SDL_ShowCursor(0);
     const unsigned texture = createDisplayTexture();
     const DataPaths data = locateDataFiles();
+    FrameLog frameLog;
     DemoSteps steps;
-    steps.startMusic = [&data] { startMusic(data.music.c_str()); };
+    steps.startMusic = [&data, &demo, texture, &frameLog] {
+        drawBlackFrame(texture, demo.screen());
+        frameLog.blackFrame();
+        startMusic(data.music.c_str());
+    };
     if (demo.bringUp(data.media, steps) != BringUp::Ready) {
         SDL_Quit();
         return 1;
@@ -132,14 +147,19 @@ int runPlayer(int argc, char** argv)
 
     SmoothedClock clock;
     clock.start(SDL_GetTicks());
+    musicFollowsClock(clock.startTicks);
+    frameLog.start(clock.startTicks);
     bool quitRequested = false;
     while (!quitRequested) {
         quitRequested = drainEvents();
-        const float t = clock.advance(SDL_GetTicks());
+        const std::uint32_t now = SDL_GetTicks();
+        const float t = clock.advance(now);
         renderFrame(demo, texture, t);
+        frameLog.frame(now, t);
         FSOUND_Update();
     }
 
+    frameLog.quit(SDL_GetTicks(), musicLatencyMs());
     stopMusic();
     SDL_Quit();
     return 0;
