@@ -1,13 +1,26 @@
 #include "audio/device_timeline.h"
 
 #include <algorithm>
+#include <limits>
 
 double DeviceTimeline::queueBefore() const
 {
-    double largest = 0.0;
+    if (queueCount == 0)
+        return 0.0;
+    double largest = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < std::min(queueCount, REFERENCE_BUFFERS); ++i)
         largest = std::max(largest, queues[static_cast<std::size_t>(i)]);
     return largest;
+}
+
+double DeviceTimeline::usualQueue() const
+{
+    const int count = std::min(queueCount, REFERENCE_BUFFERS);
+    if (count == 0)
+        return 0.0;
+    std::array<double, REFERENCE_BUFFERS> sorted = queues;
+    std::nth_element(sorted.begin(), sorted.begin() + count / 2, sorted.begin() + count);
+    return sorted[static_cast<std::size_t>(count / 2)];
 }
 
 double DeviceTimeline::handOver(double now, std::int64_t frameCount)
@@ -16,20 +29,21 @@ double DeviceTimeline::handOver(double now, std::int64_t frameCount)
     const double duration = static_cast<double>(frameCount) * 1000.0 / static_cast<double>(rate);
     if (!started) {
         started = true;
-    } else if (now > playedUntil + duration) {
+    } else if (playedUntil - now < usualQueue() - duration) {
         // The device ran dry. It plays again once it has what it keeps queued (or what it was
         // measured to need after the last gap); the next buffers tell how long it really took.
         ++gapCount;
         if (calibrating == 0)
             referenceQueue = queueBefore();
-        assumedRestart = restartLatency >= 0.0 ? restartLatency : referenceQueue;
+        assumedRestart = restartKnown ? restartLatency : referenceQueue;
         heardAt = now + assumedRestart;
         refilledAt = heardAt + referenceQueue;
         calibrating = queueCount > 0 ? CALIBRATION_BUFFERS : 0;
-        largestAfterGap = 0.0;
+        largestAfterGap = -std::numeric_limits<double>::infinity();
     } else {
-        // Up to a buffer late is not taken for a gap: how much the device holds is only known
-        // to about that much (a sound server keeps some of it to itself).
+        // Up to a buffer later than usual is not taken for a gap, and the buffer for the next
+        // one: how much the device holds is only known to about that much (a sound server keeps
+        // some of it to itself), and after a gap the buffers measure how wrong that was.
         const double queue = playedUntil - now;
         heardAt = playedUntil;
         if (calibrating > 0 && now < refilledAt) {
@@ -40,8 +54,9 @@ double DeviceTimeline::handOver(double now, std::int64_t frameCount)
                 // Buffers now arrive this much further ahead than before the gap: the device
                 // started again that much sooner than assumed.
                 const double error = largestAfterGap - referenceQueue;
-                heardAt = std::max(now, heardAt - error);
-                restartLatency = std::max(0.0, assumedRestart - error);
+                heardAt -= error;
+                restartLatency = assumedRestart - error;
+                restartKnown = true;
             }
         } else {
             queues[static_cast<std::size_t>(queueCount % REFERENCE_BUFFERS)] = queue;

@@ -1,8 +1,9 @@
 #pragma once
 // When the frames handed to a sound device are heard. The device plays what it is handed in
 // order and without pause, so a buffer handed over in time is heard right after the one
-// before it. A buffer handed over after the device ran dry (a busy machine, a stopped
-// process) is heard after a gap, once the device has started again: how long that takes
+// before it. A buffer handed over more than a buffer's length later than buffers usually come
+// (a busy machine, a stopped process) finds the device run dry and is heard after a gap, once
+// the device has started again: how long that takes
 // depends on the device (a sound server fills its queue first), so it is first taken to be
 // the queue the device kept before the gap, then measured: once the device has its queue
 // back, the buffers that follow show how far ahead of being heard they arrive, and that must
@@ -36,6 +37,7 @@ public:
 
 private:
     double queueBefore() const; // the largest queue of the last REFERENCE_BUFFERS buffers
+    double usualQueue() const;  // their median
 
     long rate;
     bool started = false;
@@ -47,7 +49,10 @@ private:
     int queueCount = 0;
     // After a gap: the queue to come back to, the buffers measured so far and their largest.
     double referenceQueue = 0.0;
-    double restartLatency = -1.0;       // how long the device took to start again; -1: not known
+    // How long the device took to start again after the last gap (in this model's terms: the
+    // model may be off by a constant, and so may this).
+    double restartLatency = 0.0;
+    bool restartKnown = false;
     double assumedRestart = 0.0;
     double refilledAt = 0.0;            // after a gap, the buffers before this refill the queue
     int calibrating = 0;

@@ -93,10 +93,11 @@ void zeroSpectrum(Layer& l)
 }
 
 // Runs open() with standard error sent to a scratch file: while SDL tries its drivers, the
-// sound libraries print their complaints there (ALSA one line per missing card). SDL's own
-// error message survives for the line FSOUND_Init writes. Only the main thread runs here.
+// sound libraries print their complaints there (ALSA several lines per missing card). When
+// open() fails, the last line they printed is kept in lastNoise, for the one line FSOUND_Init
+// writes. Only the main thread runs here.
 template <class Open>
-bool openQuietly(Open open)
+bool openQuietly(Open open, std::string& lastNoise)
 {
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
@@ -112,19 +113,33 @@ bool openQuietly(Open open)
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
     close(saved);
+    if (!opened) {
+        std::rewind(scratch);
+        char line[512];
+        while (std::fgets(line, sizeof line, scratch) != nullptr) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            if (!text.empty())
+                lastNoise = text;
+        }
+    }
     std::fclose(scratch);
     return opened;
 }
 
-// One line for the user when there is no sound: which driver was tried and what SDL said.
-void reportNoDevice()
+// One line for the user when there is no sound: which driver was tried, what SDL said and the
+// last thing the sound libraries said.
+void reportNoDevice(const std::string& lastNoise)
 {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     const std::string tried = driver != nullptr && driver[0] != '\0'
                                   ? std::string("the SDL audio driver \"") + driver + "\""
                                   : std::string("SDL's audio drivers (SDL_AUDIODRIVER chooses one)");
-    const char* why = SDL_GetError();
-    reportNotice("no sound device: tried " + tried + (why != nullptr && why[0] != '\0' ? std::string(": ") + why : "") +
+    std::string why = SDL_GetError();
+    if (!lastNoise.empty())
+        why += (why.empty() ? "" : "; ") + lastNoise;
+    reportNotice("no sound device: tried " + tried + (why.empty() ? "" : " (" + why + ")") +
                  "; the demo plays without sound");
 }
 
@@ -169,6 +184,7 @@ int FSOUND_Init(int mixRate, int, unsigned)
     wanted.callback = fillDevice;
     // Without an "obtained" format SDL converts to whatever the hardware takes, so the
     // callback always sees exactly this format.
+    std::string lastNoise;
     const bool opened = openQuietly([&l, &wanted] {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
@@ -177,9 +193,9 @@ int FSOUND_Init(int mixRate, int, unsigned)
             return true;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
-    });
+    }, lastNoise);
     if (!opened) {
-        reportNoDevice();
+        reportNoDevice(lastNoise);
         return 0;
     }
     l.deviceOpen = true;
@@ -341,7 +357,7 @@ void mixDevice(std::uint8_t* buffer, int length)
     const int frames = length / 4;
     std::fill(buffer + 4 * frames, buffer + length, std::uint8_t{0});
     if (MusicStream* music = l.output.playingMusic())
-        music->decodeAhead(static_cast<std::size_t>(frames));
+        music->decodeAhead();
     l.output.fill(reinterpret_cast<std::int16_t*>(buffer), frames, l.now());
     l.manualMs += static_cast<double>(frames) * 1000.0 / static_cast<double>(l.deviceRate);
 }

@@ -42,11 +42,10 @@ void MusicStream::stop()
         thread.join();
 }
 
-void MusicStream::decodeAhead(std::size_t frameCount)
+void MusicStream::decodeAhead()
 {
     std::vector<std::int16_t> block(2 * BLOCK_FRAMES);
-    frameCount = std::min(frameCount, FrameRing::CAPACITY);
-    while ((frames.available() < frameCount || skipTarget.load(std::memory_order_relaxed) > decoded) &&
+    while ((frames.space() >= BLOCK_FRAMES || skipTarget.load(std::memory_order_relaxed) > decoded) &&
            !decodedAll.load(std::memory_order_relaxed) && decodeBlock(block)) {
     }
 }

@@ -31,10 +31,10 @@ public:
     void start();
     // Stops the decoder thread and waits for it; the ring keeps what it holds.
     void stop();
-    // Without the thread (a manual device): decodes on the caller's thread, skipping where
-    // asked, until the ring holds at least frameCount frames or the music has ended. Only when
+    // Without the thread (a manual device): decodes on the caller's thread what the thread
+    // would, skipping where asked, until the ring is full or the music has ended. Only when
     // start() was not called.
-    void decodeAhead(std::size_t frameCount);
+    void decodeAhead();
 
     // The device side: the ring it reads, and whether the music has ended (all of it decoded
     // and nothing left in the ring).

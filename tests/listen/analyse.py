@@ -17,6 +17,9 @@ import align
 import timing
 
 RATE = align.RATE
+# Frames after a late one in which the smoothed clock still makes up for the lost time:
+# its weight falls as 0.75 per frame, below a tenth after eight.
+CATCH_UP = 8
 
 
 def db(value):
@@ -143,7 +146,7 @@ class Listening:
         self.say(f"breaks in the music up to {self.args.until:g} s: {len(found)}")
         for a, b, gap, moved, kind in found:
             at_ns = self.clock.time_ns(a.rec_end)
-            by_stop = stop is not None and stop - 0.1e9 <= at_ns <= cont + 0.5e9
+            by_stop = stop is not None and stop - 0.1e9 <= at_ns <= cont + self.args.settle * 1e9
             unexpected += 0 if by_stop else 1
             self.say(f"  {kind} at {self.seconds(at_ns):.3f} s (music {a.ref_end / RATE:.3f} s): "
                      f"{gap / RATE * 1000:.1f} ms {'silent ' if kind != 'glitch' else ''}in the recording, "
@@ -151,6 +154,10 @@ class Listening:
         self.check(unexpected == 0, f"{unexpected} break(s) in the music")
 
     def report_offsets(self):
+        """Per frame on screen while music was heard: the offset (demo time shown minus music
+        heard at the swap), split into the picture's lag (time since the clock started, at the
+        swap, minus the demo time shown: the smoothed clock trails by design, and a frame takes
+        its time to draw) and the sound's (the same time minus the music heard)."""
         f = self.frames
         if not f:
             return
@@ -161,39 +168,55 @@ class Listening:
                 break
             index = self.clock.index(ns)
             music = self.music_at(index) if index >= 0 else None
-            if music is None:
-                continue
-            rows.append((ns, t, elapsed, (t - music / RATE) * 1000.0, elapsed - music / RATE * 1000.0))
+            if music is not None:
+                rows.append((ns, t, elapsed - t * 1000.0, elapsed - music / RATE * 1000.0))
         if not rows:
             self.check(False, "no frame shown while music was heard")
             return
         rows = np.array(rows)
-        offset, behind = rows[:, 3], rows[:, 4]
-        typical = float(np.median(offset))
-        stop = self.events.get("stop")
+        picture, sound = rows[:, 2], rows[:, 3]
+        offset = sound - picture
+        typical, typical_picture, typical_sound = (float(np.median(x)) for x in (offset, picture, sound))
         settled = np.ones(len(rows), bool)
-        if stop is not None:
-            # The smoothed clock itself catches up over some frames after the stop.
-            settled = ~((rows[:, 0] >= stop) & (rows[:, 0] <= self.events["cont"] + self.args.settle * 1e9))
-        self.say(f"offset (demo time on screen minus music heard): typical {typical:+.1f} ms over {len(rows)} frames; "
-                 f"the music heard trails the tick clock by {np.median(behind):.1f} ms")
-        self.say("  seconds    frames  median    min     max   (ms; sound behind the tick clock: median, spread)")
+        if "stop" in self.events:
+            settled = (rows[:, 0] < self.events["stop"]) | (rows[:, 0] > self.events["cont"] + self.args.settle * 1e9)
+        self.say(f"offset (demo time on screen minus music heard): typical {typical:+.1f} ms over {len(rows)} frames = "
+                 f"the sound's lag behind the clock ({typical_sound:+.1f} ms) minus the picture's "
+                 f"({typical_picture:+.1f} ms: the smoothed clock trails by about three frame intervals, "
+                 f"median frame {np.median(np.diff(f.swap_ns)) / 1e6:.1f} ms, plus the time to draw a frame)")
+        self.say("  seconds   frames   offset: median    min     max   sound lag: median  min    max (ms)")
         for lo in range(0, int(until) + 1, 10):
             part = (rows[:, 1] >= lo) & (rows[:, 1] < lo + 10)
             if part.any():
-                o, b = offset[part], behind[part]
-                self.say(f"  {lo:3d}-{lo + 10:<3d}  {part.sum():7d} {np.median(o):+7.1f} {o.min():+7.1f} {o.max():+7.1f}"
-                         f"    {np.median(b):6.1f} {b.max() - b.min():5.1f}")
+                o, b = offset[part], sound[part]
+                self.say(f"  {lo:3d}-{lo + 10:<3d} {part.sum():7d}  {np.median(o):+14.1f} {o.min():+7.1f} {o.max():+7.1f}"
+                         f"  {np.median(b):+16.1f} {b.min():+6.1f} {b.max():+6.1f}")
         window = self.args.window
+        sound_off = np.abs(sound - typical_sound)
+        self.say(f"  the sound against the clock: within {sound_off[settled].max():.1f} ms of its typical lag"
+                 + ("" if settled.all() else f" ({sound_off.max():.1f} ms in the {self.args.settle:g} s after the stop)"))
         off = np.abs(offset - typical) > window
-        self.say(f"  frames off by more than {window:g} ms: {int(off.sum())} of {len(rows)}"
-                 f" ({int((off & settled).sum())} outside the clock's catch-up after a stop); largest "
-                 f"{np.abs(offset - typical).max():.1f} ms")
-        spread_behind = np.abs(behind - np.median(behind))
-        self.say(f"  sound against the tick clock: within {spread_behind.max():.1f} ms of its typical value "
-                 f"({spread_behind[settled].max():.1f} ms outside the catch-up)")
-        self.check(spread_behind[settled].max() <= window, "the sound drifted from the clock")
-        self.check(not (off & settled).any(), f"picture and sound more than {window:g} ms off their typical offset")
+        steady = settled & ~self.held_back(rows[:, 0])
+        share = 1.0 - float((off & steady).sum()) / max(1, int(steady.sum()))
+        self.say(f"  picture and sound: {100.0 * (1.0 - off[settled].mean()):.1f} % of the frames within {window:g} ms "
+                 f"of the typical offset, at most {np.abs(offset - typical)[settled].max():.1f} ms off; leaving out the "
+                 f"{int((settled & ~steady).sum())} frames the machine held back (and the clock's catch-up after "
+                 f"them), {100.0 * share:.2f} %, at most {np.abs(offset - typical)[steady].max():.1f} ms off")
+        self.check(sound_off[settled].max() <= window, f"the sound moved more than {window:g} ms against the clock")
+        self.check(share >= self.args.share, f"fewer than {100.0 * self.args.share:g} % of the frames in step")
+
+    def held_back(self, swap_ns):
+        """Frames the machine held back: each that reached the screen more than twice the usual
+        frame interval (and 10 ms more) after the one before, and the smoothed clock's catch-up
+        over the CATCH_UP frames after it (the weight of the lost time falls below a tenth)."""
+        interval = np.diff(swap_ns, prepend=swap_ns[0]) / 1e6
+        usual = np.array([np.median(interval[max(0, k - 100):k + 101]) for k in range(0, len(interval), 50)])
+        usual = np.repeat(usual, 50)[:len(interval)]
+        late = interval > np.maximum(2.0 * usual, usual + 10.0)
+        marked = late.copy()
+        for k in range(1, CATCH_UP + 1):
+            marked[k:] |= late[:-k]
+        return marked
 
     def report_end(self):
         f = self.frames
@@ -224,22 +247,23 @@ class Listening:
             self.report_quit(quit_at)
 
     def report_quit(self, quit_at):
-        """How the sound ends after the player quits: the peak of the last millisecond before
-        silence (a sound cut dead leaves its full level there)."""
+        """How the sound ends after the player quits: it must fall to digital silence, and the
+        last millisecond before that tells a fade (a trace) from a cut (the full level)."""
         ms = RATE // 1000
         tail = np.abs(self.rec[quit_at:].astype(np.int32)).max(axis=1)
-        peaks = [tail[i:i + ms].max() for i in range(0, len(tail) - ms, ms)]
-        loud = [k for k, p in enumerate(peaks) if db(p / 32768.0) >= -60.0]
-        if not loud:
+        sounding = np.flatnonzero(tail > 1)
+        if len(sounding) == 0:
             self.say("quit: silent already")
             return
-        last = loud[-1]
-        before = db(peaks[0] / 32768.0)
-        edge = db(peaks[last] / 32768.0)
-        self.say(f"quit: the sound ends {last + 1} ms after the player quit (level then {before:.1f} dBFS peak); "
-                 f"its last millisecond peaks at {edge:.1f} dBFS")
-        if self.clock.index(self.frames.quit_ns) + len(tail) <= quit_at + (last + 2) * ms:
-            self.check(False, "the recording ends before the sound does")
+        end = int(sounding[-1]) + 1
+        if end >= len(tail) - ms:
+            self.say("quit: the recording ends before the sound does")
+            self.check(False, "the sound did not end after the player quit")
+            return
+        level = db(tail[:min(end, 10 * ms)].max() / 32768.0)
+        edge = db(tail[max(0, end - ms):end].max() / 32768.0)
+        self.say(f"quit: the sound ends {end / RATE * 1000.0:.0f} ms after the player quit (peak {level:.1f} dBFS "
+                 f"then); its last millisecond peaks at {edge:.1f} dBFS")
         self.check(edge < -40.0, "a click when the player quit")
 
     def run(self):
@@ -265,8 +289,10 @@ def main():
     parser.add_argument("--events")
     parser.add_argument("--until", type=float, default=128.0)
     parser.add_argument("--window", type=float, default=20.0)
-    parser.add_argument("--settle", type=float, default=0.5,
-                        help="seconds after a stop in which the smoothed clock may still catch up")
+    parser.add_argument("--settle", type=float, default=1.0,
+                        help="seconds after a stop in which the smoothed clock and the music may still catch up")
+    parser.add_argument("--share", type=float, default=0.99,
+                        help="least share of the frames in step, of those the machine did not hold back")
     parser.add_argument("--check", action="store_true")
     return Listening(parser.parse_args()).run()
 

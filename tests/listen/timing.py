@@ -7,15 +7,21 @@ RATE = 44100
 
 
 class RecordingClock:
-    """The moment the server played each recorded frame. The recorder notes when each piece
-    arrived and how many frames it had then; a piece can only arrive after its last frame was
-    played, so the earliest arrivals, against the frame count, trace the server's clock: a line
-    fitted under them (one point per two seconds, the stragglers dropped) gives frame 0's moment
-    and the device's rate against CLOCK_MONOTONIC."""
+    """The moment the server played each recorded frame. The server plays in blocks and hands
+    each block to the recorder as it starts playing it; the recorder notes when each piece
+    arrived and how many frames it had then. A whole block's first frame was played no later
+    than its arrival, so the earliest arrivals, against the frame count, trace the server's
+    clock: a line fitted under them (one point per two seconds, the stragglers dropped) gives
+    frame 0's moment and the device's rate against CLOCK_MONOTONIC. Pieces that are not one
+    whole block (the recorder fell behind, or a block came in two) do not count."""
 
     def __init__(self, rows):
         arrival = rows[:, 0].astype(np.float64)
-        frames = rows[:, 1].astype(np.float64)
+        total = rows[:, 1].astype(np.float64)
+        sizes = np.diff(np.concatenate(([0.0], total)))
+        values, counts = np.unique(sizes, return_counts=True)
+        whole = sizes == values[np.argmax(counts)]
+        arrival, frames, sizes = arrival[whole], (total - sizes)[whole], sizes[whole]
         lead = arrival - frames * 1e9 / RATE
         buckets = (frames // (2 * RATE)).astype(np.int64)
         xs, ys = [], []
@@ -33,7 +39,7 @@ class RecordingClock:
                 slope, intercept = np.polyfit(xs[keep], ys[keep], 1)
         self.slope, self.intercept = float(slope), float(intercept)
         self.ppm = -self.slope / (1e9 / RATE) * 1e6
-        self.piece_ms = float(np.median(np.diff(frames))) / RATE * 1000.0 if len(frames) > 1 else 0.0
+        self.piece_ms = float(np.median(sizes)) / RATE * 1000.0 if len(sizes) else 0.0
         late = lead - (self.slope * frames + self.intercept)
         self.spread_ms = float(np.percentile(late, 99)) / 1e6 if len(late) else 0.0
 
