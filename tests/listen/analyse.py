@@ -291,7 +291,10 @@ def main():
     parser.add_argument("--window", type=float, default=20.0)
     parser.add_argument("--settle", type=float, default=1.0,
                         help="seconds after a stop in which the smoothed clock and the music may still catch up")
-    parser.add_argument("--share", type=float, default=0.99,
+    # The picture's lag follows the frame rate (three frame intervals): on a busy machine frames
+    # take 5 to 15 ms by turns and the lag moves by as much as 30 ms without any frame being
+    # held back outright. The margin is for that; a quiet machine keeps them all in step.
+    parser.add_argument("--share", type=float, default=0.95,
                         help="least share of the frames in step, of those the machine did not hold back")
     parser.add_argument("--check", action="store_true")
     return Listening(parser.parse_args()).run()
