@@ -182,7 +182,8 @@ bool DeviceOutput::heardWindow(double now, float* window, int size) const
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::int64_t written = historyWritten.load(std::memory_order_acquire);
         const auto heard = static_cast<std::int64_t>((now - origin) * static_cast<double>(rate) / 1000.0);
-        const std::int64_t end = std::clamp(heard, std::min(written, written - HISTORY + size * 2), written);
+        // No further back than the history reaches, with room for a fill to write meanwhile.
+        const std::int64_t end = std::clamp(heard, written - HISTORY + 2 * size, written);
         const std::int64_t start = end - size;
         for (int i = 0; i < size; ++i) {
             const std::int64_t s = start + i;

@@ -27,14 +27,14 @@ public:
     void reset(long rate);
 
     // The main thread. Times are milliseconds of the clock fill is given.
-    // music plays from now on, replacing whatever played; its clock starts at now.
+    // Plays music from now on, replacing whatever played: its frame 0 is due one latency after
+    // now (see latencyMs), unless followClock says otherwise.
     void play(MusicStream* music, double now);
     // Whether music plays (with null: whether anything plays).
     bool isPlaying(const MusicStream* music) const;
     // The music playing, or null.
     MusicStream* playingMusic() const { return playing.load(); }
-    // From now on the playing music's frame 0 is due at startMs (until then: one latency after
-    // play, see latencyMs).
+    // From now on the playing music's frame 0 is due at startMs.
     void followClock(double startMs);
     // When the playing music's first frame is heard; NaN until fill knows.
     double firstHeardAt() const { return firstHeard.load(); }

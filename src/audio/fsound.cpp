@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <pthread.h>
 #include <sched.h>
+#include <string>
 #include <unistd.h>
 
 // The device runs one channel. Its callback (DeviceOutput) only copies frames that the playing
@@ -38,7 +38,7 @@ constexpr int DEVICE_THREAD_PRIORITY = 4;
 constexpr double FADE_WAIT_MS = 500.0;
 
 struct Layer {
-    // Main thread only.
+    // Main thread only (fillDevice reads only the output and the epoch).
     bool deviceOpen = false;
     bool manualDevice = false;
     double manualMs = 0.0; // the manual device's time without a clock of its own
@@ -48,14 +48,14 @@ struct Layer {
     float spectrum[FSOUND_SPECTRUM_SIZE] = {};
     FSOUND_DSPUNIT fftUnit;
 
-    // Set before the device starts, then read by both sides.
     long deviceRate = Mp3Decoder::DEFAULT_RATE;
-    Uint32 epoch = 0;                  // SDL ticks when the device opened: time 0
+    Uint32 epoch = 0;                  // SDL ticks when the device opened: time 0; set before
+                                       // the device's thread starts
     std::function<double()> clock;     // the manual device's clock, if it has one
 
     DeviceOutput output;
 
-    // Milliseconds since the device opened.
+    // Milliseconds since the device opened, as fill is given them.
     double now() const
     {
         if (manualDevice)
@@ -77,14 +77,16 @@ Layer& layer()
 // back. Where that is not allowed it keeps the priority SDL gave it.
 void fillDevice(void*, Uint8* stream, int length)
 {
-    static const bool realTime = [] {
+    thread_local bool priorityAsked = false;
+    if (!priorityAsked) {
+        priorityAsked = true;
         sched_param priority{};
         priority.sched_priority = DEVICE_THREAD_PRIORITY;
-        return pthread_setschedparam(pthread_self(), SCHED_RR, &priority) == 0;
-    }();
-    (void)realTime;
+        pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+    }
     Layer& l = layer();
-    l.output.fill(reinterpret_cast<std::int16_t*>(stream), length / 4, l.now());
+    const auto now = static_cast<double>(static_cast<Uint32>(SDL_GetTicks() - l.epoch));
+    l.output.fill(reinterpret_cast<std::int16_t*>(stream), length / 4, now);
 }
 
 void zeroSpectrum(Layer& l)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The whole demo as a listener hears it, at rest, which is also the soak: the real player with
 # the real media and music under Xvfb, playing to a PulseAudio server of the test's own with a
-# null sink whose monitor is recorded throughout (tests/listen/listen.py). Stopped with SIGSTOP
+# null sink whose monitor is recorded throughout (tools/listen/listen.py). Stopped with SIGSTOP
 # for one second at 60 s, ended with Escape at 130 s. It must keep the music whole (no break
 # up to 128 s but the stop's own), picture and sound in step, silence once the screen is black,
 # no click at Escape (status 0), and its resident memory, sampled every second, flat over the
@@ -32,8 +32,8 @@ fi
 for n in 71 72 73 74 75 76 77 78 79; do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
         # shellcheck disable=SC2086
-        exec xvfb-run -n "$n" -s "-screen 0 640x480x24" /usr/bin/python3 "$SOURCE_DIR/tests/listen/listen.py" \
-            "$RUN_DIR" "$BUILD_DIR/tests/music_pcm" --window --check $options
+        exec xvfb-run -n "$n" -s "-screen 0 640x480x24" /usr/bin/python3 "$SOURCE_DIR/tools/listen/listen.py" \
+            "$RUN_DIR" "$BUILD_DIR/tools/listen/music_pcm" --window --check $options
     fi
 done
 fail "no free display number among 71..79"

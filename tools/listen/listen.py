@@ -4,7 +4,9 @@ It records what a PulseAudio server plays, from before the player starts until a
 ended: its own private server with a null sink (--server private: started here with a config
 and socket of its own, stopped at the end), or the desktop's running one (--server current,
 recording the default sink's monitor). The player runs in DEMO_DIR on the display in DISPLAY,
-with its frame log; at --seconds of demo time Escape ends it. --stop-at S stops the player with
+with its frame log; at --seconds of demo time Escape ends it (pressed with xdotool; with
+--quit signal, a SIGTERM, which SDL turns into a window close: for Wayland, or when the window
+must keep its focus). --stop-at S stops the player with
 SIGSTOP for one second at demo time S; --stress runs `stress -c 2` beside it; --memory samples
 its resident memory every second and checks that it stays flat once every scene has been seen
 (the soak's check). With --check the goals decide the exit status. The files stay in --keep DIR
@@ -158,17 +160,20 @@ class Run:
                 next_sample += 1.0
             time.sleep(0.05)
         memory.close()
-        focus = subprocess.run(["xdotool", "search", "--sync", "--name", "vOOk", "windowfocus", "--sync", "key",
-                                "Escape"], env=self.env, timeout=30, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-        if focus.returncode != 0:
-            print("xdotool could not press Escape")
+        if self.args.quit == "signal":
+            self.player.send_signal(signal.SIGTERM)
+        else:
+            press = subprocess.run(["xdotool", "search", "--sync", "--name", "vOOk", "windowfocus", "--sync", "key",
+                                    "Escape"], env=self.env, timeout=30, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+            if press.returncode != 0:
+                print("xdotool could not press Escape")
         if not wait_for(lambda: self.player.poll() is not None, 15):
             self.player.kill()
             return fail("Escape did not end the demo")
         if self.player.returncode != 0:
             return fail(f"the demo ended with status {self.player.returncode}: {self.error_text()}")
-        print(f"ok: Escape ended it with status 0")
+        print(f"ok: {'SIGTERM' if self.args.quit == 'signal' else 'Escape'} ended it with status 0")
         # The fade and whatever the server still held reach the recording.
         time.sleep(0.5)
         return 0
@@ -228,6 +233,7 @@ def main():
     parser.add_argument("--memory", action="store_true")
     parser.add_argument("--window", action="store_true")
     parser.add_argument("--server", choices=["private", "current"], default="private")
+    parser.add_argument("--quit", choices=["escape", "signal"], default="escape")
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--keep")
     args = parser.parse_args()
