@@ -123,44 +123,48 @@ def mono(pcm):
 
 def align_approximate(rec_pcm, ref_pcm, block=2048):
     """Segments of a recording that only sounds like the music: each block of the recording
-    is placed by normalised cross-correlation, near the last lag first, else anywhere."""
+    is placed by normalised cross-correlation, near the last block's lag first (within a
+    block), else anywhere in the music; a segment is a run of blocks at the same lag."""
     rec, ref = mono(rec_pcm), mono(ref_pcm)
+    energy = np.concatenate(([0.0], np.cumsum(ref * ref)))
     size = 1 << int(np.ceil(np.log2(len(ref) + block)))
-    ref_spectrum = np.fft.rfft(ref, size)
-    ref_energy = np.concatenate(([0.0], np.cumsum(ref * ref)))
+    whole = None  # the music's spectrum, made the first time the whole music is searched
 
-    def window_energy(starts):
-        starts = np.clip(starts, 0, len(ref) - block)
-        return ref_energy[starts + block] - ref_energy[starts]
+    def normalised(scores, starts, chunk):
+        norm = np.sqrt((energy[starts + block] - energy[starts]) * float(np.dot(chunk, chunk))) + 1e-12
+        return scores / norm
 
-    def place(chunk, lo, hi):
-        """Best lag of chunk within ref[lo:hi + block] (all of ref when lo is None)."""
-        if lo is None:
-            scores = np.fft.irfft(ref_spectrum * np.conj(np.fft.rfft(chunk, size)), size)[:len(ref) - block]
-            candidates = np.arange(len(scores))
-        else:
-            lo, hi = max(0, lo), min(len(ref) - block, hi)
-            if hi <= lo:
-                return None, 0.0
-            part = ref[lo:hi + block]
-            scores = np.correlate(part, chunk, "valid")
-            candidates = np.arange(lo, lo + len(scores))
-        norm = np.sqrt(window_energy(candidates) * float(np.dot(chunk, chunk))) + 1e-12
-        scores = scores / norm
+    def near(chunk, lo):
+        """Best lag in ref[lo:lo + 3 * block]: lags lo .. lo + 2 * block."""
+        lo = max(0, min(lo, len(ref) - 3 * block))
+        part = ref[lo:lo + 3 * block]
+        n = 4 * block
+        scores = np.fft.irfft(np.fft.rfft(part, n) * np.conj(np.fft.rfft(chunk, n)), n)[:len(part) - block + 1]
+        starts = np.arange(lo, lo + len(scores))
+        scores = normalised(scores, starts, chunk)
         best = int(np.argmax(scores))
-        return int(candidates[best]), float(scores[best])
+        return int(starts[best]), float(scores[best])
+
+    def anywhere(chunk):
+        nonlocal whole
+        if whole is None:
+            whole = np.fft.rfft(ref, size)
+        scores = np.fft.irfft(whole * np.conj(np.fft.rfft(chunk, size)), size)[:len(ref) - block]
+        scores = normalised(scores, np.arange(len(scores)), chunk)
+        best = int(np.argmax(scores))
+        return best, float(scores[best])
 
     placed = []
     lag = None
     for start in range(0, len(rec) - block, block):
         chunk = rec[start:start + block]
-        if np.sqrt(np.mean(chunk * chunk)) < 10 ** (-45 / 20):
+        if len(ref) < 3 * block or np.sqrt(np.mean(chunk * chunk)) < 10 ** (-45 / 20):
             continue
         position, score = (None, 0.0)
         if lag is not None:
-            position, score = place(chunk, start + lag - block, start + lag + block)
+            position, score = near(chunk, start + lag - block)
         if score < 0.9:
-            position, score = place(chunk, None, None)
+            position, score = anywhere(chunk)
         if score < 0.9:
             continue
         lag = position - start
@@ -169,7 +173,7 @@ def align_approximate(rec_pcm, ref_pcm, block=2048):
     segments = []
     for start, lag in placed:
         last = segments[-1] if segments else None
-        if last and abs((last.ref - last.rec) - lag) <= 2 and start - last.rec_end <= block:
+        if last and abs((last.ref - last.rec) - lag) <= 4 and start - last.rec_end <= block:
             last.length = start + block - last.rec
         else:
             segments.append(Segment(start, start + lag, block))
