@@ -118,10 +118,11 @@
     return performance.now() + (c - audio.currentTime + latency) * 1000;
   }
 
-  // The music position heard now, in seconds.
+  // The music position heard now, in seconds: never past what the context has rendered (a
+  // suspended context keeps its last output timestamp).
   function musicHeard() {
-    const now = heardAt(audio.currentTime);
-    return audio.currentTime - (now - performance.now()) / 1000 - musicStart;
+    const latency = Math.max(0, heardAt(audio.currentTime) - performance.now()) / 1000;
+    return audio.currentTime - latency - musicStart;
   }
 
   // Plays the music from where the clock says it should be heard: the source starts a little
