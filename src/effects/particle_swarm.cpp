@@ -215,10 +215,10 @@ ParticleSwarm::ParticleSwarm(const Bitmap* background)
 
 std::unique_ptr<ParticleSwarm> createParticleSwarm(const Bitmap* background)
 {
-    std::unique_ptr<ParticleSwarm> swarm(new (std::nothrow) ParticleSwarm(background));
-    if (swarm == nullptr || !swarm->hasPool())
+    std::unique_ptr<ParticleSwarm> created(new (std::nothrow) ParticleSwarm(background));
+    if (created == nullptr || !created->hasPool())
         return nullptr;
-    return swarm;
+    return created;
 }
 
 void ParticleSwarm::render(Bitmap& target, float t)
