@@ -121,8 +121,8 @@ class Listening:
             self.say(f"start: the title's first second took {shown:.3f} s on screen, in {one[0]} frames")
             self.check(shown >= 0.9, "the title's first second flashed past")
         if f.latency_ms is not None:
-            self.say(f"device: frame 0 due {f.latency_ms:.1f} ms after the clock's start (the latency measured "
-                     "when the music started: what the device holds, plus one buffer)")
+            self.say(f"device: latency {f.latency_ms:.1f} ms, measured when the music started (what the device "
+                     "held then, plus one buffer); the clock started once frame 0 was heard")
 
     def breaks(self):
         """Breaks between segments, before the player quits, within the music checked."""
