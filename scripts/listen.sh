@@ -22,11 +22,11 @@ while [ $# -gt 0 ]; do
 done
 scripts/setup.sh --listen
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target demo media soundtrack music_pcm
+cmake --build build -j "$(nproc)" --target demo media soundtrack music_pcm >/dev/null
 if ! pactl info >/dev/null 2>&1; then
     echo "listen: no PulseAudio (or PipeWire-Pulse) server answers here: nothing to record" >&2
     exit 1
 fi
 # shellcheck disable=SC2086
-exec python3 tools/listen/listen.py build/run build/tools/listen/music_pcm --server current --quit signal \
+exec /usr/bin/python3 tools/listen/listen.py build/run build/tools/listen/music_pcm --server current --quit signal \
     --seconds "$seconds" $window $keep

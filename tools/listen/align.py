@@ -71,8 +71,8 @@ def matching_length(rec_words, ref_words, i, p):
 
 
 def align_exact(rec_pcm, ref_pcm, give_up_after=RATE * 5):
-    """Segments of a bit-exact recording; None when long stretches of sound match nothing
-    (the recording is not bit-exact)."""
+    """Segments of a bit-exact recording; None when long stretches of sound match nothing, or
+    more than a tenth of it does not (the recording is not bit-exact)."""
     rec_words, ref_words = frames_as_words(rec_pcm), frames_as_words(ref_pcm)
     ref_hashes, ref_loud = gram_hashes(ref_words)
     positions = np.flatnonzero(ref_loud)
@@ -114,7 +114,8 @@ def align_exact(rec_pcm, ref_pcm, give_up_after=RATE * 5):
         length = matching_length(rec_words, ref_words, start, ref_start)
         segments.append(Segment(start, ref_start, length))
         i = start + length
-    return segments
+    matched = sum(s.length for s in segments)
+    return segments if matched >= 0.9 * len(loud_frames) else None
 
 
 def mono(pcm):
