@@ -4,6 +4,7 @@
 #include "canvas/additive_sprite.h"
 #include "canvas/numeric.h"
 #include "canvas/random.h"
+#include "canvas/scaled_region.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,11 @@ namespace {
 
 constexpr float SPAWN_LIFE = 0.3f;      // scaled time a new particle shows frame 0
 constexpr float REMOVE_ABOVE = -64.0f;  // particles rising above this row are dropped
+// The largest sprite prepared from a copy of its strip frame. Since a sprite is at least as
+// large as its frame, a prepared frame holds at most 256 x 256 Pixels of increments and its
+// copy, and the frames prepared for one strip (their sizes at least 0.7 frame sizes apart)
+// about 0.3 million Pixels together: whatever the strip, the preparation stays small.
+constexpr std::int32_t PREPARED_SPRITE_SIDE = 256;
 
 // value * 0.1f in double precision, rounded to a float: the speeds in steps of 0.1.
 float speedStep(int value)
@@ -45,34 +51,38 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
                          const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
 {
     const std::int32_t h = strip.height;
-    if (frameCount <= 0 || h <= 0 || strip.pixels == nullptr)
+    if (frameCount <= 0 || h <= 0 || strip.pixels == nullptr || std::int64_t{frameCount} * h > strip.width)
         return;
 
     // Counting sort of the drawable particles by frame, keeping array order within a frame:
-    // one pass instead of one pass per strip frame.
-    std::vector<std::size_t> firstOfFrame(static_cast<std::size_t>(frameCount) + 1, 0);
+    // one pass instead of one pass per strip frame. The lists keep their storage from call to
+    // call.
+    thread_local std::vector<std::size_t> firstOfFrame;
+    thread_local std::vector<std::size_t> next;
+    thread_local std::vector<std::size_t> order;
+    firstOfFrame.assign(static_cast<std::size_t>(frameCount) + 1, 0);
     for (const SpriteParticle& p : particles)
         if (p.frame >= 0 && p.frame < frameCount)
             ++firstOfFrame[static_cast<std::size_t>(p.frame) + 1];
     for (std::size_t i = 1; i < firstOfFrame.size(); ++i)
         firstOfFrame[i] += firstOfFrame[i - 1];
-    std::vector<std::size_t> order(firstOfFrame.back());
-    {
-        std::vector<std::size_t> next(firstOfFrame.begin(), firstOfFrame.end() - 1);
-        for (std::size_t index = 0; index < particles.size(); ++index) {
-            const std::int32_t frame = particles[index].frame;
-            if (frame >= 0 && frame < frameCount)
-                order[next[static_cast<std::size_t>(frame)]++] = index;
-        }
+    order.resize(firstOfFrame.back());
+    next.assign(firstOfFrame.begin(), firstOfFrame.end() - 1);
+    for (std::size_t index = 0; index < particles.size(); ++index) {
+        const std::int32_t frame = particles[index].frame;
+        if (frame >= 0 && frame < frameCount)
+            order[next[static_cast<std::size_t>(frame)]++] = index;
     }
 
-    // The cell: one square frame of the strip, h x h pixels. In additive mode each strip frame
-    // is prepared at the sprite size of its frame (again only when its pixels, size or amount
-    // change), and each sprite adds only the parts of its rows that add anything.
+    // A sprite is never smaller than its strip frame (it is drawn at 1.4 times the frame size or
+    // more). In additive mode a sprite of up to PREPARED_SPRITE_SIDE pixels is prepared from a
+    // copy of its frame at the sprite size (again only when its pixels, size or amount change),
+    // and each draw adds only the parts of its rows that add anything. Larger sprites, and all
+    // in alpha mode, are drawn straight from the strip: a draw then costs the part that shows.
     const std::size_t side = static_cast<std::size_t>(h);
-    std::vector<Pixel> cellPixels(side * side);
-    Bitmap cell{h, h, cellPixels.data()};
+    thread_local std::vector<Pixel> cellPixels;
     thread_local std::vector<AdditiveSprite> prepared;
+    thread_local ScaledRegion region;
     if (add != 0 && prepared.size() < static_cast<std::size_t>(frameCount))
         prepared.resize(static_cast<std::size_t>(frameCount));
 
@@ -82,6 +92,7 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
         if (first == end)
             continue;
         const std::int32_t size = spriteSize(h, frameCount, i);
+        const bool fromCell = add != 0 && size <= PREPARED_SPRITE_SIDE;
         bool cellReady = false;
         for (std::size_t k = first; k < end; ++k) {
             const SpriteParticle& p = particles[order[k]];
@@ -90,20 +101,25 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
             if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
                 continue;
             if (!cellReady) {
-                // Cut (and prepare) the cell at the frame's first visible sprite.
+                // Cut and prepare the cell, or find the columns and rows the sprite reads, at the
+                // frame's first visible sprite.
                 const std::size_t left = static_cast<std::size_t>(i) * side;
-                for (std::size_t row = 0; row < side; ++row) {
-                    const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
-                    std::copy(from, from + side, cellPixels.data() + row * side);
+                if (fromCell) {
+                    cellPixels.resize(side * side);
+                    for (std::size_t row = 0; row < side; ++row) {
+                        const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
+                        std::copy(from, from + side, cellPixels.data() + row * side);
+                    }
+                    prepared[static_cast<std::size_t>(i)].prepare(Bitmap{h, h, cellPixels.data()}, size, size, add);
+                } else {
+                    region.prepare(strip, static_cast<std::int32_t>(left), 0, h, h, size, size);
                 }
-                if (add != 0)
-                    prepared[static_cast<std::size_t>(i)].prepare(cell, size, size, add);
                 cellReady = true;
             }
-            if (add != 0)
+            if (fromCell)
                 prepared[static_cast<std::size_t>(i)].draw(target, x, y);
             else
-                blitScaled(cell, target, x, y, size, size, add, alpha);
+                region.draw(target, x, y, add, alpha);
         }
     }
 }
