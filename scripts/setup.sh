@@ -24,7 +24,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
 ffmpeg
 libfreetype-dev fonts-dejavu-core
-lintian desktop-file-utils
+lintian desktop-file-utils time
 clang libclang-rt-14-dev
 "
 
