@@ -75,6 +75,43 @@ TEST(ScaledRegion, DrawsWhatBlitScaledDrawsFromACopy)
     }
 }
 
+// Additive draws from a prepared window add the same as blitScaled, one after the other: a
+// window covering the visible parts of all the draws, one covering some of them (the others
+// draw without it), and one outside the drawn rectangle (none prepared).
+TEST(ScaledRegion, AdditiveWindowAddsWhatBlitScaledAdds)
+{
+    const OwnedBitmap picture = numbered(600, 320);
+    const struct {
+        std::int32_t x, y;
+    } positions[] = {{-5, -3}, {-40, 10}, {30, -60}, {-395, -300}, {150, 115}};
+    const struct {
+        std::int32_t left, top, right, bottom;
+        bool prepared;
+    } windows[] = {{0, 0, 420, 420, true}, {5, 3, 200, 181, true}, {395, 300, 420, 420, true},
+                   {500, 0, 600, 50, false}};
+    OwnedBitmap copy(300, 300);
+    for (std::int32_t y = 0; y < 300; ++y)
+        for (std::int32_t x = 0; x < 300; ++x)
+            copy.at(x, y) = picture.at(250 + x, 10 + y);
+    for (const auto& w : windows)
+        for (const std::int32_t add : {16, 255}) {
+            SCOPED_TRACE(std::to_string(w.left) + "," + std::to_string(w.top) + " add " + std::to_string(add));
+            ScaledRegion region;
+            region.prepare(picture.bitmap(), 250, 10, 300, 300, 420, 420);
+            ASSERT_EQ(region.prepareWindow(add, w.left, w.top, w.right, w.bottom), w.prepared);
+            OwnedBitmap expected = backdrop();
+            OwnedBitmap actual = backdrop();
+            for (const auto& p : positions) {
+                blitScaled(copy.bitmap(), expected.bitmap(), p.x, p.y, 420, 420, add, 0);
+                if (w.prepared)
+                    region.drawAdditive(actual.bitmap(), p.x, p.y);
+                else
+                    region.draw(actual.bitmap(), p.x, p.y, add, 0);
+            }
+            ASSERT_TRUE(same(actual, expected));
+        }
+}
+
 TEST(ScaledRegion, RectangleOutsideThePictureDrawsNothing)
 {
     const OwnedBitmap picture = numbered(40, 20);

@@ -21,6 +21,17 @@ public:
     // alpha) changes, the same way, for any position and weights.
     void draw(Bitmap& target, std::int32_t x, std::int32_t y, std::int32_t add, std::int32_t alpha) const;
 
+    // For many additive draws with the amount add (1..255) whose visible parts all lie in the
+    // window [left, right) x [top, bottom) of the drawn rectangle: works out once what each
+    // drawn pixel there adds (blendAdd(d, s, add) adds additiveIncrement(s, add)), so that
+    // drawAdditive only adds rows of them. Holds (right - left) x (bottom - top) Pixels. False,
+    // with no window, for an amount outside 1..255 or a window outside the drawn rectangle.
+    bool prepareWindow(std::int32_t add, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+
+    // After prepareWindow: draw(target, x, y, add, 0) with the window's amount, from the window
+    // when the visible part lies inside it.
+    void drawAdditive(Bitmap& target, std::int32_t x, std::int32_t y) const;
+
 private:
     const Pixel* origin = nullptr; // the rectangle's top-left pixel; null: nothing to draw
     std::int32_t stride = 0;       // pixels from one picture row to the next
@@ -28,4 +39,7 @@ private:
     std::int32_t drawHeight = 0;
     std::vector<std::int32_t> columns; // per drawn column, the rectangle's column; -1 past its end
     std::vector<std::int32_t> rows;    // per drawn row, likewise
+    std::int32_t windowAdd = 0;        // 0: no window prepared
+    std::int32_t windowLeft = 0, windowTop = 0, windowRight = 0, windowBottom = 0;
+    std::vector<Pixel> increments;     // the window's, row by row
 };

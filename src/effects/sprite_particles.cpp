@@ -19,6 +19,9 @@ constexpr float REMOVE_ABOVE = -64.0f;  // particles rising above this row are d
 // copy, and the frames prepared for one strip (their sizes at least 0.7 frame sizes apart)
 // about 0.3 million Pixels together: whatever the strip, the preparation stays small.
 constexpr std::int32_t PREPARED_SPRITE_SIDE = 256;
+// The most a larger sprite's frame prepares for additive drawing: the part any of its sprites
+// shows, up to about seven canvases (512 KB). Particles spread wider draw without it.
+constexpr std::int64_t WINDOW_PIXELS = 1 << 17;
 
 // value * 0.1f in double precision, rounded to a float: the speeds in steps of 0.1.
 float speedStep(int value)
@@ -36,6 +39,61 @@ bool visibleCorner(float v, std::int32_t size, std::int32_t limit, std::int32_t&
         return false;
     out = static_cast<std::int32_t>(v);
     return true;
+}
+
+// The particles sorted by frame, and the strip frames drawn from; kept from call to call.
+struct DrawLists {
+    std::vector<std::size_t> firstOfFrame; // per frame, where its particles start in order
+    std::vector<std::size_t> next;
+    std::vector<std::size_t> order;        // particle indices, by frame, in array order
+    ScaledRegion region;
+};
+
+DrawLists& drawLists()
+{
+    thread_local DrawLists lists;
+    return lists;
+}
+
+// Draws the visible sprites of the particles order[first..end) (one strip frame, at columns
+// left.. of the strip, size x size pixels) straight from the strip. In additive mode what they
+// add is worked out once, for the part of the sprite that any of them shows, when that part
+// is at most WINDOW_PIXELS.
+void drawFromStrip(Bitmap& target, const Bitmap& strip, std::int32_t left, std::int32_t size, std::size_t first,
+                   std::size_t end, const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
+{
+    const std::vector<std::size_t>& order = drawLists().order;
+    ScaledRegion& region = drawLists().region;
+    std::int64_t windowLeft = size, windowTop = size, windowRight = 0, windowBottom = 0;
+    for (std::size_t k = first; k < end; ++k) {
+        const SpriteParticle& p = particles[order[k]];
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
+            continue;
+        windowLeft = std::min<std::int64_t>(windowLeft, std::max<std::int64_t>(0, -std::int64_t{x}));
+        windowRight = std::max<std::int64_t>(windowRight, std::min<std::int64_t>(size, std::int64_t{target.width} - x));
+        windowTop = std::min<std::int64_t>(windowTop, std::max<std::int64_t>(0, -std::int64_t{y}));
+        windowBottom = std::max<std::int64_t>(windowBottom, std::min<std::int64_t>(size, std::int64_t{target.height} - y));
+    }
+    if (windowLeft >= windowRight || windowTop >= windowBottom)
+        return;
+    region.prepare(strip, left, 0, strip.height, strip.height, size, size);
+    // Each bound lies in 0..size.
+    const bool window = add != 0 && (windowRight - windowLeft) * (windowBottom - windowTop) <= WINDOW_PIXELS &&
+                        region.prepareWindow(add, static_cast<std::int32_t>(windowLeft), static_cast<std::int32_t>(windowTop),
+                                             static_cast<std::int32_t>(windowRight), static_cast<std::int32_t>(windowBottom));
+    for (std::size_t k = first; k < end; ++k) {
+        const SpriteParticle& p = particles[order[k]];
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
+            continue;
+        if (window)
+            region.drawAdditive(target, x, y);
+        else
+            region.draw(target, x, y, add, alpha);
+    }
 }
 
 } // namespace
@@ -57,9 +115,9 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
     // Counting sort of the drawable particles by frame, keeping array order within a frame:
     // one pass instead of one pass per strip frame. The lists keep their storage from call to
     // call.
-    thread_local std::vector<std::size_t> firstOfFrame;
-    thread_local std::vector<std::size_t> next;
-    thread_local std::vector<std::size_t> order;
+    std::vector<std::size_t>& firstOfFrame = drawLists().firstOfFrame;
+    std::vector<std::size_t>& next = drawLists().next;
+    std::vector<std::size_t>& order = drawLists().order;
     firstOfFrame.assign(static_cast<std::size_t>(frameCount) + 1, 0);
     for (const SpriteParticle& p : particles)
         if (p.frame >= 0 && p.frame < frameCount)
@@ -82,7 +140,6 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
     const std::size_t side = static_cast<std::size_t>(h);
     thread_local std::vector<Pixel> cellPixels;
     thread_local std::vector<AdditiveSprite> prepared;
-    thread_local ScaledRegion region;
     if (add != 0 && prepared.size() < static_cast<std::size_t>(frameCount))
         prepared.resize(static_cast<std::size_t>(frameCount));
 
@@ -92,7 +149,11 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
         if (first == end)
             continue;
         const std::int32_t size = spriteSize(h, frameCount, i);
-        const bool fromCell = add != 0 && size <= PREPARED_SPRITE_SIDE;
+        const std::size_t left = static_cast<std::size_t>(i) * side;
+        if (add == 0 || size > PREPARED_SPRITE_SIDE) {
+            drawFromStrip(target, strip, static_cast<std::int32_t>(left), size, first, end, particles, add, alpha);
+            continue;
+        }
         bool cellReady = false;
         for (std::size_t k = first; k < end; ++k) {
             const SpriteParticle& p = particles[order[k]];
@@ -101,25 +162,16 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
             if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
                 continue;
             if (!cellReady) {
-                // Cut and prepare the cell, or find the columns and rows the sprite reads, at the
-                // frame's first visible sprite.
-                const std::size_t left = static_cast<std::size_t>(i) * side;
-                if (fromCell) {
-                    cellPixels.resize(side * side);
-                    for (std::size_t row = 0; row < side; ++row) {
-                        const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
-                        std::copy(from, from + side, cellPixels.data() + row * side);
-                    }
-                    prepared[static_cast<std::size_t>(i)].prepare(Bitmap{h, h, cellPixels.data()}, size, size, add);
-                } else {
-                    region.prepare(strip, static_cast<std::int32_t>(left), 0, h, h, size, size);
+                // Cut and prepare the cell at the frame's first visible sprite.
+                cellPixels.resize(side * side);
+                for (std::size_t row = 0; row < side; ++row) {
+                    const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
+                    std::copy(from, from + side, cellPixels.data() + row * side);
                 }
+                prepared[static_cast<std::size_t>(i)].prepare(Bitmap{h, h, cellPixels.data()}, size, size, add);
                 cellReady = true;
             }
-            if (fromCell)
-                prepared[static_cast<std::size_t>(i)].draw(target, x, y);
-            else
-                region.draw(target, x, y, add, alpha);
+            prepared[static_cast<std::size_t>(i)].draw(target, x, y);
         }
     }
 }
