@@ -91,7 +91,7 @@ bool drainEvents()
 
 // How long a quit request waits for the picture being decoded; a picture at the budget's limit
 // can take seconds, and the player must end within half a second.
-constexpr Uint32 STOP_GRACE_MS = 300;
+constexpr Uint32 STOP_GRACE_MS = 150;
 
 // Loads the pictures and creates the swarm on a second thread while this one keeps draining
 // the window's events, so that Escape, closing the window, SIGINT and SIGTERM (SDL turns both

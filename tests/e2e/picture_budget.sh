@@ -79,11 +79,11 @@ if [ "${4:-}" != "--inside-display" ]; then
     echo "ok: demo-capture, scene 2's strip 8192x8000: 32 s in $took s, $peak kB; scene 2:"
     grep -E '^ *2 ' "$work/strip/out" || cat "$work/strip/out"
 
-    # Not enough address space for the decoded picture: said as such.
-    media "$work/tight" "$work/bomb.png" velmora.png
-    (cd "$work/tight" && ulimit -v 400000 && exec "$CAPTURE" --bench --to 0 --no-audio --quiet >out 2>err) ||
+    # A picture within the budget, but not within 200 MB of address space: said as such.
+    media "$work/tight" "$work/strip.png" velmora.png
+    (cd "$work/tight" && ulimit -v 200000 && exec "$CAPTURE" --bench --to 0 --no-audio --quiet >out 2>err) ||
         fail "capture under a memory limit: status $?: $(cat "$work/tight/err")"
-    grep -qxF "demo-capture: media/velmora.png: not enough memory to decode its 8192x8192 pixels; image slot 5 stays empty" \
+    grep -qxF "demo-capture: media/velmora.png: not enough memory to decode its 8192x8000 pixels; image slot 5 stays empty" \
         "$work/tight/err" || fail "capture under a memory limit: $(cat "$work/tight/err")"
     echo "ok: demo-capture, too little memory for a picture says so"
 
@@ -96,7 +96,8 @@ media "$work/player" "$work/bomb.png" all
 # stop_while_loading HOW: starts the player, stops it (sigterm, sigint or escape) as soon as its
 # window shows, before the pictures are loaded, and polls until it ends (at most 20 s).
 stop_while_loading() {
-    (cd "$work/player" && SDL_AUDIODRIVER=dummy exec "$DEMO" --window >out 2>err) &
+    # A shell starts background jobs with SIGINT ignored; the player gets it as a user's would.
+    (cd "$work/player" && SDL_AUDIODRIVER=dummy exec env --default-signal=INT "$DEMO" --window >out 2>err) &
     pid=$!
     timeout 20 xdotool search --sync --name vOOk >/dev/null || fail "player: no window"
     started=$(date +%s%N)
