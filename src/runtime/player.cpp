@@ -125,7 +125,8 @@ BringUp bringUpListening(Demo& demo, const std::string& media)
         std::_Exit(0);
     }
     loader.join();
-    return result;
+    // A quit that came while the last file was loading still ends the player.
+    return stop && result == BringUp::Ready ? BringUp::Stopped : result;
 }
 
 } // namespace
