@@ -71,18 +71,20 @@ void drawFromStrip(Bitmap& target, const Bitmap& strip, std::int32_t left, std::
         std::int32_t y = 0;
         if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
             continue;
-        windowLeft = std::min<std::int64_t>(windowLeft, std::max<std::int64_t>(0, -std::int64_t{x}));
-        windowRight = std::max<std::int64_t>(windowRight, std::min<std::int64_t>(size, std::int64_t{target.width} - x));
-        windowTop = std::min<std::int64_t>(windowTop, std::max<std::int64_t>(0, -std::int64_t{y}));
-        windowBottom = std::max<std::int64_t>(windowBottom, std::min<std::int64_t>(size, std::int64_t{target.height} - y));
+        using Wide = std::int64_t;
+        windowLeft = std::min(windowLeft, std::max<Wide>(0, -Wide{x}));
+        windowRight = std::max(windowRight, std::min<Wide>(size, Wide{target.width} - x));
+        windowTop = std::min(windowTop, std::max<Wide>(0, -Wide{y}));
+        windowBottom = std::max(windowBottom, std::min<Wide>(size, Wide{target.height} - y));
     }
     if (windowLeft >= windowRight || windowTop >= windowBottom)
         return;
     region.prepare(strip, left, 0, strip.height, strip.height, size, size);
-    // Each bound lies in 0..size.
+    // Each bound lies in 0..size, an int32.
+    const auto bound = [](std::int64_t v) { return static_cast<std::int32_t>(v); };
     const bool window = add != 0 && (windowRight - windowLeft) * (windowBottom - windowTop) <= WINDOW_PIXELS &&
-                        region.prepareWindow(add, static_cast<std::int32_t>(windowLeft), static_cast<std::int32_t>(windowTop),
-                                             static_cast<std::int32_t>(windowRight), static_cast<std::int32_t>(windowBottom));
+                        region.prepareWindow(add, bound(windowLeft), bound(windowTop), bound(windowRight),
+                                             bound(windowBottom));
     for (std::size_t k = first; k < end; ++k) {
         const SpriteParticle& p = particles[order[k]];
         std::int32_t x = 0;
