@@ -242,7 +242,9 @@
       tryBegin();
     });
 
-    const prompt = () => { if (!wanted) $('action').textContent = touchFirst() ? 'tap to start' : 'click or press a key to start'; };
+    const prompt = () => {
+      if (!wanted) $('action').textContent = touchFirst() ? 'tap to start' : 'click or press a key to start';
+    };
     prompt();
     window.matchMedia('(pointer: coarse)').addEventListener('change', prompt);
     show('loading', false);
@@ -272,10 +274,12 @@
       pointerTimer = setTimeout(() => document.body.classList.remove('pointer'), 2000);
     });
     // A button clicked with the pointer gives its focus back, so that Space or Enter pressed
-    // later does not press it again; reached with Tab, it keeps the focus and its keys.
+    // later does not press it again; reached with Tab, it keeps the focus and its keys. On the
+    // start screen the focus goes back to the start button, the next thing to press.
     $('fullscreen').addEventListener('click', (event) => {
       event.stopPropagation();
-      if (event.detail > 0) event.currentTarget.blur();
+      if (shown('start')) $('start').focus({ preventScroll: true });
+      else if (event.detail > 0) event.currentTarget.blur();
       toggleFullscreen();
     });
     if (!document.fullscreenEnabled) show('fullscreen', false);

@@ -62,13 +62,22 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    """Says nothing when the browser drops a connection it no longer needs (a test that ends
+    while the offline copy is still being made)."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 class Site:
     """Serves a directory on 127.0.0.1 at a free port for as long as the object lives; `down`
     set to True makes the host unreachable until set back."""
 
     def __init__(self, directory):
         handler = functools.partial(QuietHandler, directory=directory)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = QuietServer(("127.0.0.1", 0), handler)
         self.server.down = False
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
