@@ -1,4 +1,5 @@
-#include "canvas/message_box.h"
+#include "base/report.h"
+#include "report_collector.h"
 #include "runtime/clock.h"
 #include "runtime/options.h"
 #include "runtime/scenes.h"
@@ -166,26 +167,21 @@ TEST(Options, Arguments)
     }
 }
 
-std::vector<std::string> shownMessages;
-void recordMessage(const char* caption, const char* text, unsigned style)
-{
-    shownMessages.push_back(std::string(caption) + "|" + text + "|" + std::to_string(style));
-}
-
 TEST(MessageBox, FormatsAndCutsAt999Characters)
 {
-    shownMessages.clear();
-    setMessageSink(recordMessage);
-    showMessage("Error", "No %s in %s", "characters", "font");
-    const std::string longText(1500, 'x');
-    showMessage("Long", "%s", longText.c_str());
-    showMessageBox("FSOUND Error", "bar", MB_OK);
-    setMessageSink(nullptr);
-
-    ASSERT_EQ(shownMessages.size(), 3u);
-    EXPECT_EQ(shownMessages[0], "Error|No characters in font|48");
-    EXPECT_EQ(shownMessages[1], "Long|" + std::string(999, 'x') + "|48");
-    EXPECT_EQ(shownMessages[2], "FSOUND Error|bar|0");
+    std::vector<std::string> shown;
+    {
+        ReportCollector collector;
+        showMessage("Error", "No %s in %s", "characters", "font");
+        const std::string longText(1500, 'x');
+        showMessage("Long", "%s", longText.c_str());
+        showMessageBox("FSOUND Error", "bar", MB_OK);
+        shown = collector.lines();
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "Error|No characters in font|48");
+    EXPECT_EQ(shown[1], "Long|" + std::string(999, 'x') + "|48");
+    EXPECT_EQ(shown[2], "FSOUND Error|bar|0");
 }
 
 } // namespace

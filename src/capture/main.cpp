@@ -3,8 +3,7 @@
 
 #include "audio/fsound.h"
 #include "audio/offline_spectrum.h"
-#include "canvas/bitmap.h"
-#include "canvas/canvas_size.h"
+#include "base/report.h"
 #include "capture/capture_frames.h"
 #include "capture/capture_options.h"
 #include "capture/ffmpeg_pipe.h"
@@ -12,11 +11,9 @@
 #include "capture/progress.h"
 #include "capture/scene_digest.h"
 #include "capture/scene_timing.h"
-#include "effects/effect_set.h"
 #include "runtime/data_files.h"
-#include "runtime/images.h"
+#include "runtime/demo.h"
 #include "runtime/scenes.h"
-#include "text/font.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,7 +50,7 @@ void installSignalHandlers()
 
 int fail(int status, const std::string& problem)
 {
-    std::fprintf(stderr, "demo-capture: %s\n", problem.c_str());
+    reportNotice(problem);
     return status;
 }
 
@@ -66,6 +63,7 @@ std::string rateText(const FrameRate& rate)
 
 int main(int argc, char** argv)
 {
+    setProgramName(argc > 0 ? argv[0] : "demo-capture");
     CaptureOptions options;
     std::string problem;
     switch (parseCaptureOptions(argc, argv, options, problem)) {
@@ -102,32 +100,30 @@ int main(int argc, char** argv)
     }
     installSignalHandlers();
 
-    // The player's start-up without screen or device: effect instances first, in their fixed
-    // order, then the font, the canvases and the images. SDL_image and SDL's surface
-    // conversion need no initialised video system.
-    effects();
-    const BitmapFont font;
-    shareFont(&font);
-    static OwnedBitmap screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
-    static OwnedBitmap scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
-    SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());
-    const DataPaths data = locateDataFiles("demo-capture", !options.noAudio);
+    // The player's start-up without screen or device; the music is decoded instead of
+    // played. SDL_image and SDL's surface conversion need no initialised video system.
+    Demo demo;
+    const DataPaths data = locateDataFiles(!options.noAudio);
     const char* const musicFile = data.music.c_str();
-    loadImages(data.media.c_str());
 
     // The spectrum the scenes read comes from the decoded file at each frame's time.
     OfflineSpectrum music;
     bool haveMusic = false;
-    if (!options.noAudio) {
+    DemoSteps steps;
+    steps.startMusic = [&] {
+        if (options.noAudio)
+            return;
         // A frame reads the samples before t * 44,100, and only while the timeline runs
         // (32 slots of 4 s): nothing after the last frame that can use them is decoded.
         const double lastTime = std::min(static_cast<double>(frameTime(range.end - 1, options.fps)),
                                          SCENE_SLOT_COUNT * 4.0);
         haveMusic = music.open(musicFile, std::llround(lastTime * SAMPLE_RATE));
         if (!haveMusic && !music.problem().empty())
-            std::fprintf(stderr, "demo-capture: %s: %s; the spectrum stays silent%s\n", musicFile,
-                         music.problem().c_str(), options.kind == OutputKind::Video ? " and the video has no sound" : "");
-    }
+            reportNotice(std::string(musicFile) + ": " + music.problem() + "; the spectrum stays silent" +
+                         (options.kind == OutputKind::Video ? " and the video has no sound" : ""));
+    };
+    if (demo.bringUp(data.media, steps) != BringUp::Ready)
+        return 1;
     std::vector<float> bins(FSOUND_SPECTRUM_SIZE, 0.0f);
 
     std::unique_ptr<FrameSink> sink;
@@ -156,21 +152,20 @@ int main(int argc, char** argv)
     std::int64_t k = 0;
     for (; k < range.end && !interrupted; ++k) {
         const float t = frameTime(k, options.fps);
-        screenCanvas.clear();
         if (haveMusic)
             music.spectrumAt(std::llround(static_cast<double>(t) * SAMPLE_RATE), bins.data());
         setSpectrumOverride(bins.data());
 
         const Clock::time_point before = Clock::now();
-        schedule.renderScene(t);
+        demo.renderFrame(t);
         const double cost = std::chrono::duration<double>(Clock::now() - before).count();
 
         if (k >= range.first) {
             timing.add(sceneForSlot(sceneSlot(t)), cost);
             if (options.digest)
-                digest.add(sceneForSlot(sceneSlot(t)), screenCanvas.bitmap());
+                digest.add(sceneForSlot(sceneSlot(t)), demo.screen());
             if (sink) {
-                if (!sink->write(k, screenCanvas.bitmap(), problem)) {
+                if (!sink->write(k, demo.screen(), problem)) {
                     progress.finish();
                     sink->abandon();
                     return fail(1, problem);

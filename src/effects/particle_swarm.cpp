@@ -223,27 +223,31 @@ void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* par
     }
 }
 
-ParticleSwarm::ParticleSwarm(const Bitmap* background, std::unique_ptr<SwarmParticle[]> pool)
-    : background(background), pool(std::move(pool))
+ParticleSwarm::ParticleSwarm(const Bitmap* background)
+    : background(background), pool(new (std::nothrow) SwarmParticle[CAPACITY])
 {
+    if (pool == nullptr)
+        return;
     for (std::int32_t i = 0; i < CAPACITY; ++i) {
-        SwarmParticle& p = this->pool[i];
+        SwarmParticle& p = pool[i];
         p.alive = 0;
         p.x = p.y = p.prevX = p.prevY = 0.0f;
         p.pushFactor = randomRange(1.0f, 1.05f);
     }
 }
 
-ParticleSwarm* createParticleSwarm(const Bitmap* background)
+std::unique_ptr<ParticleSwarm> createParticleSwarm(const Bitmap* background)
 {
-    std::unique_ptr<SwarmParticle[]> pool(new (std::nothrow) SwarmParticle[ParticleSwarm::CAPACITY]);
-    if (pool == nullptr)
+    std::unique_ptr<ParticleSwarm> swarm(new (std::nothrow) ParticleSwarm(background));
+    if (swarm == nullptr || !swarm->hasPool())
         return nullptr;
-    return new (std::nothrow) ParticleSwarm(background, std::move(pool));
+    return swarm;
 }
 
 void ParticleSwarm::render(Bitmap& target, float t)
 {
+    if (pool == nullptr)
+        return;
     if (lastTime == -1.0f)
         lastTime = t;
     const float dt = t - lastTime;

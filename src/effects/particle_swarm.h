@@ -106,10 +106,12 @@ public:
     float cameraX() const { return camera.x; }
     float cameraY() const { return camera.y; }
 
-private:
-    friend ParticleSwarm* createParticleSwarm(const Bitmap* background);
-    ParticleSwarm(const Bitmap* background, std::unique_ptr<SwarmParticle[]> pool);
+    // Allocates the pool; each slot draws its pushFactor from the generator. Without memory
+    // for the pool nothing is drawn and hasPool() is false.
+    explicit ParticleSwarm(const Bitmap* background);
+    bool hasPool() const { return pool != nullptr; }
 
+private:
     void spawn(SwarmParticle& particle);
     void moveCamera(float dt);
 
@@ -125,4 +127,4 @@ private:
 
 // Allocates the swarm and its pool (each slot draws its pushFactor from the generator);
 // null when memory runs out. background is kept as a pointer and read at every frame.
-ParticleSwarm* createParticleSwarm(const Bitmap* background);
+std::unique_ptr<ParticleSwarm> createParticleSwarm(const Bitmap* background);

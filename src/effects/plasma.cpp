@@ -1,7 +1,7 @@
 #include "effects/plasma.h"
 
 #include "canvas/canvas_size.h"
-#include "canvas/message_box.h"
+#include "base/report.h"
 #include "canvas/numeric.h"
 #include "canvas/random.h"
 

@@ -1,7 +1,7 @@
 #include "effects/tunnel.h"
 
 #include "canvas/canvas_size.h"
-#include "canvas/message_box.h"
+#include "base/report.h"
 #include "canvas/numeric.h"
 
 #include <algorithm>
@@ -55,6 +55,10 @@ TunnelEffect::~TunnelEffect()
 void TunnelEffect::setTextureSource(const Bitmap* source)
 {
     textureSource = source;
+    captured = false;
+    texture = nullptr;
+    textureWidth = 0;
+    textureHeight = 0;
 }
 
 void TunnelEffect::render(Bitmap& target, float t)

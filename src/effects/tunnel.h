@@ -15,9 +15,10 @@ public:
     TunnelEffect(const TunnelEffect&) = delete;
     TunnelEffect& operator=(const TunnelEffect&) = delete;
 
-    // The image record the first render captures its texture from; the runtime hands over image
+    // The image record the next render captures its texture from; the runtime hands over image
     // slot 4 before the first frame. The capture happens once and keeps a view: the pixels stay
-    // the image table's, which keeps them for the whole run.
+    // the image table's, which keeps them for the whole run. Setting a source again (after the
+    // table was emptied) drops the view, and the next render captures anew.
     void setTextureSource(const Bitmap* source);
 
     // Overwrites the top-left 160x120 pixels of target (clipped to it) with the tunnel at time t,
