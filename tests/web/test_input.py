@@ -81,7 +81,7 @@ class InputTest(unittest.TestCase):
         self.assertEqual(self.driver.execute_script(FOCUSED), "fullscreen")
         self.press(Keys.ENTER)
         self.browser.wait_for("document.fullscreenElement !== null", 10)
-        self.assertEqual([e for e in self.browser.console() if e["level"] == "SEVERE"], [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_printable_key_starts(self):
         self.open()
@@ -100,7 +100,7 @@ class InputTest(unittest.TestCase):
             self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
         self.browser.wait_for("window.demoTime > 0.5", 30)
         self.assertEqual(self.driver.execute_script("return window.demoAudioState()"), "running")
-        self.assertEqual([e for e in self.browser.console() if e["level"] == "SEVERE"], [])
+        self.assertEqual(self.browser.errors(), [])
 
 
 if __name__ == "__main__":

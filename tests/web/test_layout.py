@@ -100,7 +100,7 @@ class LayoutTest(unittest.TestCase):
                 self.emulate(width, height, ratio, phone)
                 self.assertEqual(self.picture(expected), expected)
                 self.check_shot(name, canvas, expected)
-        self.assertEqual([e for e in self.browser.console() if e["level"] == "SEVERE"], [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_full_screen_refits(self):
         # A 1366x768 window; full screen gives the page the headless browser's whole screen.

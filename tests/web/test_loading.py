@@ -24,7 +24,6 @@ import webtest
 
 START_SHOWN = "!document.getElementById('start').classList.contains('hidden')"
 MUSIC_READY = START_SHOWN + " && document.getElementById('music-status').textContent === ''"
-SEVERE = lambda entries: [e for e in entries if e["level"] == "SEVERE"]
 
 # What the test reads every tenth of a second while the page loads.
 STATE = """
@@ -57,6 +56,9 @@ class LoadingTest(unittest.TestCase):
     def serve(self, folder):
         self.site = webtest.Site(folder)
         return self.site.url
+
+    def press(self, key):
+        ActionChains(self.driver).send_keys(key).perform()
 
     def test_progress_and_the_start_screen_on_a_slow_connection(self):
         url = self.serve(webtest.SITE_DIR)
@@ -95,10 +97,7 @@ class LoadingTest(unittest.TestCase):
         self.assertEqual(self.driver.execute_script("return window.demoAudioState()"), "running")
         self.assertGreater(self.browser.wait_for(
             "Math.max(...Array.from({length: 32}, (_, k) => window.demoSpectrum(k)))", 10), 0.0)
-        self.assertEqual(SEVERE(self.browser.console()), [])
-
-    def press(self, key):
-        ActionChains(self.driver).send_keys(key).perform()
+        self.assertEqual(self.browser.errors(), [])
 
     def test_shared_link_tags_and_icons_from_a_sub_path(self):
         # The site served from a folder deeper down: every address in the page is relative.
@@ -141,7 +140,7 @@ class LoadingTest(unittest.TestCase):
         pixel = lambda x, y: preview[4 * (640 * y + x):4 * (640 * y + x) + 4]
         self.assertTrue(all(pixel(x, y) == pixel(x - x % 4, y - y % 4) for y in range(480) for x in range(640)))
         self.assertGreater(len({pixel(x, y) for y in range(0, 480, 4) for x in range(0, 640, 4)}), 500)
-        self.assertEqual(SEVERE(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_without_scripts_it_says_what_it_needs(self):
         self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
@@ -185,7 +184,7 @@ class LoadingTest(unittest.TestCase):
         self.assertEqual(self.browser.wait_for(
             f"caches.open('vook-site').then((c) => c.match('{name}')).then((r) => r.arrayBuffer())"
             f".then((b) => b.byteLength === {size} && b.byteLength)", 10), size)
-        self.assertEqual(SEVERE(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
 
 if __name__ == "__main__":

@@ -21,10 +21,6 @@ import webtest
 BIN3_HZ = 3 * 44100 / 1024  # centre of spectrum bin 3
 
 
-def severe(entries, allowed=()):
-    return [e for e in entries if e["level"] == "SEVERE" and not any(a in e["message"] for a in allowed)]
-
-
 class PageTest(unittest.TestCase):
     def setUp(self):
         self.folders = []
@@ -75,7 +71,7 @@ class PageTest(unittest.TestCase):
         self.assertGreater(self.browser.wait_for(
             "Math.max(...Array.from({length: 32}, (_, k) => window.demoSpectrum(k)))", 10), 0.0)
         self.assertEqual(self.browser.driver.find_element(By.ID, "note").text, "")
-        self.assertEqual(severe(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_full_screen_on_f_and_double_click(self):
         self.open()
@@ -88,7 +84,7 @@ class PageTest(unittest.TestCase):
         self.browser.wait_for("document.fullscreenElement !== null", 10)
         self.browser.driver.find_element(By.ID, "fullscreen").click()
         self.browser.wait_for("document.fullscreenElement === null", 10)
-        self.assertEqual(severe(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_ends_in_black_and_plays_again(self):
         self.open("?start=126")
@@ -104,7 +100,7 @@ class PageTest(unittest.TestCase):
         first = self.canvas_bytes()
         time.sleep(0.3)
         self.assertNotEqual(first, self.canvas_bytes())
-        self.assertEqual(severe(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_without_music_runs_silently_and_says_so(self):
         folder = webtest.site_copy(remove={"demo.mp3"})
@@ -116,7 +112,7 @@ class PageTest(unittest.TestCase):
         self.browser.wait_for("window.demoTime > 1", 30)
         self.assertEqual([self.browser.driver.execute_script(f"return window.demoSpectrum({k})") for k in range(32)],
                          [0.0] * 32)
-        self.assertEqual(severe(self.browser.console(), allowed=["demo.mp3"]), [])
+        self.assertEqual(self.browser.errors(allowed=["demo.mp3"]), [])
 
     def test_spectrum_of_a_tone_matches_the_native_one(self):
         folder = tempfile.mkdtemp(prefix="web-test-tone-")
@@ -141,7 +137,7 @@ class PageTest(unittest.TestCase):
             value = self.browser.driver.execute_script("return window.demoSpectrum(3)")
             self.assertAlmostEqual(value, native, delta=0.02 * native)
             time.sleep(0.1)
-        self.assertEqual(severe(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_screen_is_letterboxed_in_crisp_blocks(self):
         # Frame 1200 (tunnel and hearts) has pixels of some 160 different alphas.

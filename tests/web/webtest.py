@@ -123,6 +123,11 @@ class Browser:
     def console(self):
         return self.driver.get_log("browser")
 
+    def errors(self, allowed=()):
+        """The console's errors since the last read, but those naming one of `allowed`."""
+        return [e for e in self.console()
+                if e["level"] == "SEVERE" and not any(a in e["message"] for a in allowed)]
+
     def close(self):
         try:
             self.driver.quit()
