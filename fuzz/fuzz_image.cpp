@@ -8,6 +8,7 @@
 
 #include "effects/effect_set.h"
 #include "effects/particle_swarm.h"
+#include "effects/particle_swarm_detail.h"
 #include "runtime/demo.h"
 #include "runtime/images.h"
 

@@ -39,7 +39,7 @@ FileRead readRegularFile(const char* path, std::size_t maxBytes, const char* kin
     problem.clear();
     if (path == nullptr)
         return FileRead::Missing;
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return FileRead::Missing;

@@ -7,6 +7,7 @@
 #include "canvas/effect.h"
 
 #include <cstdint>
+#include <memory>
 
 class TunnelEffect : public Effect {
 public:
@@ -27,7 +28,7 @@ public:
     void render(Bitmap& target, float t) override;
 
 private:
-    std::int32_t* table = nullptr;      // texel index u + 256 * v for each pixel, row by row
+    std::unique_ptr<std::int32_t[]> table; // texel index u + 256 * v for each pixel, row by row
     const Bitmap* textureSource = nullptr;
     const Pixel* texture = nullptr;     // the captured pixels, a view from the first render on
     std::int32_t textureWidth = 0;
