@@ -11,6 +11,7 @@
 #include "runtime/music.h"
 #include "runtime/options.h"
 #include "runtime/presenter.h"
+#include "runtime/program_name.h"
 #include "runtime/scenes.h"
 #include "text/font.h"
 
@@ -96,14 +97,15 @@ bool drainEvents()
 
 int runPlayer(int argc, char** argv)
 {
+    const std::string program = programName(argc > 0 ? argv[0] : nullptr, "demo");
     PlayerOptions options;
     std::string problem;
     switch (parsePlayerOptions(argc, argv, options, problem)) {
     case OptionsResult::Help:
-        std::fputs(playerHelp(), stdout);
+        std::fputs(playerHelp(program).c_str(), stdout);
         return 0;
     case OptionsResult::Error:
-        std::fprintf(stderr, "demo: %s; %s\n", problem.c_str(), playerUsage());
+        std::fprintf(stderr, "%s: %s; %s\n", program.c_str(), problem.c_str(), playerUsage(program).c_str());
         return 2;
     case OptionsResult::Run:
         break;
@@ -132,7 +134,7 @@ int runPlayer(int argc, char** argv)
     SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());
 
     const unsigned texture = createDisplayTexture();
-    const DataPaths data = locateDataFiles("demo");
+    const DataPaths data = locateDataFiles(program.c_str());
     loadImages(data.media.c_str());
     startMusic(data.music.c_str());
 
