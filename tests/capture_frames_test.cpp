@@ -1,5 +1,7 @@
 #include "capture/capture_frames.h"
-#include "capture/frame_sink.h"
+#include "capture/capture_options.h"
+#include "capture/frame_clock.h"
+#include "capture/png_sink.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -220,7 +222,7 @@ TEST_F(CapturePng, TheSinkWritesEveryFrameAsOneCallWould)
         std::string problem;
         ASSERT_TRUE(options.pattern.parse(directory + "/f%03d.png", problem)) << problem;
         options.canvas = rawCanvas;
-        options.scale = 2;
+        ASSERT_TRUE(fitLayout(160, 120, 2, 0, 0, options.layout));
         const std::unique_ptr<FrameSink> sink = makePngSink(options);
         constexpr int FRAMES = 40;
         std::string error;

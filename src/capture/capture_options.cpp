@@ -1,5 +1,7 @@
 #include "capture/capture_options.h"
 
+#include "canvas/canvas_size.h"
+
 #include <getopt.h>
 
 #include <cctype>
@@ -7,31 +9,45 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
 namespace {
 
-constexpr std::int64_t MAX_RATE_TERM = 1000000;
 constexpr double MAX_TIME = 86400.0;   // a day: far past the 128-second timeline
-constexpr int MAX_SCALE = 16;          // 2560x1920
 constexpr long MAX_FIELD_WIDTH = 64;   // pattern width and precision
 
+// The common upload of --for-video-site: 2160 lines at 60 frames per second, H.264 and AAC.
+constexpr int SITE_WIDTH = 3840;
+constexpr int SITE_HEIGHT = 2160;
+constexpr int SITE_FPS = 60;
+constexpr int SITE_AUDIO_KBPS = 320;
+
+// x264's and x265's speed presets, fastest first.
+const char* const X26X_PRESETS[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                    "medium",    "slow",      "slower",   "veryslow", "placebo"};
+
 // Reads a run of decimal digits; false when there is none or it passes limit.
-bool readDigits(const char*& p, std::int64_t limit, std::int64_t& value, int* count = nullptr)
+bool readDigits(const char*& p, std::int64_t limit, std::int64_t& value)
 {
     value = 0;
-    int digits = 0;
+    const char* start = p;
     while (std::isdigit(static_cast<unsigned char>(*p))) {
         value = value * 10 + (*p - '0');
         if (value > limit)
             return false;
         ++p;
-        ++digits;
     }
-    if (count != nullptr)
-        *count = digits;
-    return digits > 0;
+    return p > start;
+}
+
+// A whole number from low to high and nothing else.
+bool parseWhole(const char* text, int low, int high, int& result)
+{
+    std::int64_t value = 0;
+    if (!readDigits(text, high, value) || *text != '\0' || value < low)
+        return false;
+    result = static_cast<int>(value);
+    return true;
 }
 
 bool parseSeconds(const char* text, double& seconds)
@@ -46,14 +62,30 @@ bool parseSeconds(const char* text, double& seconds)
     return true;
 }
 
-bool parseScale(const char* text, int& scale)
+// "WxH" with W and H whole numbers within the frame limits.
+bool parseSize(const char* text, int& width, int& height)
 {
-    std::int64_t value = 0;
+    std::int64_t w = 0;
+    std::int64_t h = 0;
     const char* p = text;
-    if (!readDigits(p, MAX_SCALE, value) || *p != '\0' || value < 1)
+    if (!readDigits(p, MAX_FRAME_WIDTH, w) || (*p != 'x' && *p != 'X'))
         return false;
-    scale = static_cast<int>(value);
+    ++p;
+    if (!readDigits(p, MAX_FRAME_HEIGHT, h) || *p != '\0' || w < CANVAS_WIDTH || h < CANVAS_HEIGHT)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
     return true;
+}
+
+bool parseCodec(const char* text, VideoCodec& codec)
+{
+    for (const VideoCodec c : {VideoCodec::H264, VideoCodec::H265, VideoCodec::Vp9, VideoCodec::Av1, VideoCodec::Ffv1})
+        if (std::strcmp(text, codecName(c)) == 0) {
+            codec = c;
+            return true;
+        }
+    return false;
 }
 
 bool endsWithNoCase(const std::string& text, const char* ending)
@@ -91,46 +123,130 @@ bool classifyOutput(CaptureOptions& options, std::string& problem)
     return false;
 }
 
-} // namespace
-
-bool parseFrameRate(const char* text, FrameRate& rate)
+// The highest --crf a codec takes; 0 for one without a rate factor.
+int maxCrf(VideoCodec codec)
 {
-    const char* p = text;
-    std::int64_t num = 0;
-    std::int64_t den = 1;
-    int digits = 0;
-    if (!readDigits(p, 1000000000000, num))
-        return false;
-    if (*p == '/') {
-        ++p;
-        if (!readDigits(p, MAX_RATE_TERM, den))
-            return false;
-    } else if (*p == '.') {
-        ++p;
-        std::int64_t fraction = 0;
-        if (!readDigits(p, 999999, fraction, &digits) || digits > 6)
-            return false;
-        for (int i = 0; i < digits; ++i) {
-            num *= 10;
-            den *= 10;
-        }
-        num += fraction;
+    switch (codec) {
+    case VideoCodec::H264:
+    case VideoCodec::H265:
+        return 51;
+    case VideoCodec::Vp9:
+    case VideoCodec::Av1:
+        return 63;
+    case VideoCodec::Ffv1:
+        break;
     }
-    if (*p != '\0' || num == 0 || den == 0)
+    return 0;
+}
+
+// Whether the codec's encoder takes the preset: x264's and x265's names, VP9's speed 0-8
+// (libvpx's -cpu-used), AV1's 0-13 (SVT-AV1's -preset). On false, problem lists the choices.
+bool checkPreset(VideoCodec codec, const std::string& preset, std::string& problem)
+{
+    int number = 0;
+    switch (codec) {
+    case VideoCodec::H264:
+    case VideoCodec::H265: {
+        std::string names;
+        for (const char* name : X26X_PRESETS) {
+            if (preset == name)
+                return true;
+            names += names.empty() ? name : std::string(", ") + name;
+        }
+        problem = "--preset: '" + preset + "' is not a preset of " + codecName(codec) + " (" + names + ")";
         return false;
-    const std::int64_t divisor = std::gcd(num, den);
-    num /= divisor;
-    den /= divisor;
-    if (num > MAX_RATE_TERM || den > MAX_RATE_TERM)
+    }
+    case VideoCodec::Vp9:
+        if (parseWhole(preset.c_str(), 0, 8, number))
+            return true;
+        problem = "--preset: '" + preset + "' is not a vp9 speed (0, slowest, to 8, fastest)";
         return false;
-    rate.num = num;
-    rate.den = den;
+    case VideoCodec::Av1:
+        if (parseWhole(preset.c_str(), 0, 13, number))
+            return true;
+        problem = "--preset: '" + preset + "' is not an av1 preset (0, slowest, to 13, fastest)";
+        return false;
+    case VideoCodec::Ffv1:
+        break;
+    }
+    problem = "--preset does not apply to ffv1, which is always lossless and has no presets";
+    return false;
+}
+
+// The codecs a container holds: .webm only VP9 and AV1, FFV1 only .mkv.
+bool containerHolds(const std::string& extension, VideoCodec codec)
+{
+    if (extension == "webm")
+        return codec == VideoCodec::Vp9 || codec == VideoCodec::Av1;
+    return codec != VideoCodec::Ffv1 || extension == "mkv";
+}
+
+// What the options given for a video say together: the codec and its settings; false with
+// problem set when they contradict each other or the container.
+bool settleVideo(CaptureOptions& options, bool codecGiven, bool siteGiven, std::string& problem)
+{
+    const std::string& extension = options.videoExtension;
+    if (!codecGiven)
+        options.codec = extension == "webm" ? VideoCodec::Vp9 : VideoCodec::H264;
+    if (siteGiven && extension == "webm") {
+        problem = "--for-video-site makes H.264 with AAC, which a .webm cannot hold; use .mp4 or .mkv";
+        return false;
+    }
+    if (!containerHolds(extension, options.codec)) {
+        problem = std::string("--codec ") + codecName(options.codec) + " does not go in ." + extension + " (" +
+                  (extension == "webm" ? "a .webm holds vp9 or av1" : "ffv1 goes in .mkv") + ")";
+        return false;
+    }
+    if (options.codec == VideoCodec::Ffv1)
+        options.lossless = true;
+    if (options.lossless && options.codec != VideoCodec::H264 && options.codec != VideoCodec::Ffv1) {
+        problem = codecGiven ? std::string("--lossless is made with --codec h264 or ffv1, not ") + codecName(options.codec)
+                             : "--lossless makes H.264 or FFV1, which a .webm cannot hold; use .mp4 or .mkv";
+        return false;
+    }
+    if (options.crf >= 0) {
+        if (options.lossless) {
+            problem = options.codec == VideoCodec::Ffv1 ? "--crf does not apply to ffv1, which is always lossless"
+                                                         : "--crf and --lossless exclude each other";
+            return false;
+        }
+        if (options.crf > maxCrf(options.codec)) {
+            problem = "--crf: " + std::to_string(options.crf) + " is more than " + codecName(options.codec) +
+                      " takes (0 to " + std::to_string(maxCrf(options.codec)) + ")";
+            return false;
+        }
+    }
+    if (!options.preset.empty() && !checkPreset(options.codec, options.preset, problem))
+        return false;
+    const int width = options.layout.width;
+    const int height = options.layout.height;
+    if (!options.lossless && (width % 2 != 0 || height % 2 != 0)) {
+        problem = "--size " + std::to_string(width) + "x" + std::to_string(height) +
+                  ": a video's width and height must be even";
+        return false;
+    }
+    if (siteGiven)
+        options.audioKbps = SITE_AUDIO_KBPS;
     return true;
 }
 
-float frameTime(std::int64_t k, const FrameRate& rate)
+} // namespace
+
+const char* codecName(VideoCodec codec)
 {
-    return static_cast<float>(static_cast<double>(k * rate.den) / static_cast<double>(rate.num));
+    switch (codec) {
+    case VideoCodec::H264:
+        return "h264";
+    case VideoCodec::H265:
+        return "h265";
+    case VideoCodec::Vp9:
+        return "vp9";
+    case VideoCodec::Av1:
+        return "av1";
+    case VideoCodec::Ffv1:
+        break;
+    }
+    return "ffv1";
 }
 
 bool FramePattern::parse(const std::string& text, std::string& problem)
@@ -138,9 +254,8 @@ bool FramePattern::parse(const std::string& text, std::string& problem)
     prefix.clear();
     conversion.clear();
     suffix.clear();
-    bool found = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string& literal = found ? suffix : prefix;
+        std::string& literal = conversion.empty() ? prefix : suffix;
         if (text[i] != '%') {
             literal += text[i];
             continue;
@@ -150,7 +265,7 @@ bool FramePattern::parse(const std::string& text, std::string& problem)
             ++i;
             continue;
         }
-        if (found) {
+        if (!conversion.empty()) {
             problem = "more than one conversion; the pattern needs exactly one, for the frame number";
             return false;
         }
@@ -187,18 +302,15 @@ bool FramePattern::parse(const std::string& text, std::string& problem)
         directive += "ll";
         directive += *p;
         conversion = directive;
-        found = true;
         i = static_cast<std::size_t>(p - text.c_str());
-    }
-    if (!found) {
-        problem = "no conversion for the frame number; write e.g. frames/%05d.png";
-        return false;
     }
     return true;
 }
 
 std::string FramePattern::format(std::int64_t k) const
 {
+    if (conversion.empty())
+        return prefix;
     char number[2 * MAX_FIELD_WIDTH + 32];
     std::snprintf(number, sizeof number, conversion.c_str(), static_cast<long long>(k));
     return prefix + number + suffix;
@@ -206,14 +318,20 @@ std::string FramePattern::format(std::int64_t k) const
 
 CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& problem)
 {
-    enum Option { FPS = 256, FROM, TO, SCALE, CANVAS, NO_AUDIO, QUIET, BENCH, DIGEST, HELP = 'h' };
+    enum Option {
+        FPS = 256, FROM, TO, SCALE, SIZE, CANVAS, CODEC, CRF, PRESET, LOSSLESS, SITE, NO_AUDIO, QUIET, BENCH,
+        DIGEST, FORCE, HELP
+    };
     static const struct option longOptions[] = {
-        {"fps", required_argument, nullptr, FPS},       {"from", required_argument, nullptr, FROM},
-        {"to", required_argument, nullptr, TO},         {"scale", required_argument, nullptr, SCALE},
-        {"canvas", no_argument, nullptr, CANVAS},       {"no-audio", no_argument, nullptr, NO_AUDIO},
-        {"quiet", no_argument, nullptr, QUIET},         {"bench", no_argument, nullptr, BENCH},
-        {"digest", no_argument, nullptr, DIGEST},       {"help", no_argument, nullptr, HELP},
-        {nullptr, 0, nullptr, 0},
+        {"fps", required_argument, nullptr, FPS},          {"from", required_argument, nullptr, FROM},
+        {"to", required_argument, nullptr, TO},            {"scale", required_argument, nullptr, SCALE},
+        {"size", required_argument, nullptr, SIZE},        {"canvas", no_argument, nullptr, CANVAS},
+        {"codec", required_argument, nullptr, CODEC},      {"crf", required_argument, nullptr, CRF},
+        {"preset", required_argument, nullptr, PRESET},    {"lossless", no_argument, nullptr, LOSSLESS},
+        {"for-video-site", no_argument, nullptr, SITE},    {"no-audio", no_argument, nullptr, NO_AUDIO},
+        {"quiet", no_argument, nullptr, QUIET},            {"bench", no_argument, nullptr, BENCH},
+        {"digest", no_argument, nullptr, DIGEST},          {"force", no_argument, nullptr, FORCE},
+        {"help", no_argument, nullptr, HELP},              {nullptr, 0, nullptr, 0},
     };
     auto nameOf = [](int code) {
         for (const struct option* o = longOptions; o->name != nullptr; ++o)
@@ -231,15 +349,22 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     optind = 0;
     opterr = 0;
 
-    bool scaleGiven = false;
+    int scale = 0;          // given by --scale; 0: the default
+    int width = 0;          // given by --size; 0: none
+    int height = 0;
+    bool fpsGiven = false;
+    bool codecGiven = false;
+    bool siteGiven = false;
+    std::vector<std::string> videoOnly; // options that only make sense for a video
     for (;;) {
-        const int code = getopt_long(argc, args.data(), ":h", longOptions, nullptr);
+        const int code = getopt_long(argc, args.data(), ":hy", longOptions, nullptr);
         if (code == -1)
             break;
         const std::string name = nameOf(code);
         const std::string value = optarg != nullptr ? optarg : "";
         switch (code) {
         case HELP:
+        case 'h':
             return CaptureParse::Help;
         case FPS:
             if (!parseFrameRate(value.c_str(), options.fps)) {
@@ -247,6 +372,7 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                           " (numerator and denominator at most 1000000)";
                 return CaptureParse::Error;
             }
+            fpsGiven = true;
             break;
         case FROM:
         case TO:
@@ -256,14 +382,48 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
             }
             break;
         case SCALE:
-            if (!parseScale(value.c_str(), options.scale)) {
-                problem = "--scale: '" + value + "' is not a whole number from 1 to 16";
+            if (!parseWhole(value.c_str(), 1, MAX_SCALE, scale)) {
+                problem = "--scale: '" + value + "' is not a whole number from 1 to " + std::to_string(MAX_SCALE);
                 return CaptureParse::Error;
             }
-            scaleGiven = true;
+            break;
+        case SIZE:
+            if (!parseSize(value.c_str(), width, height)) {
+                problem = "--size: '" + value + "' is not a frame size WxH from " + std::to_string(CANVAS_WIDTH) + "x" +
+                          std::to_string(CANVAS_HEIGHT) + " to " + std::to_string(MAX_FRAME_WIDTH) + "x" +
+                          std::to_string(MAX_FRAME_HEIGHT) + ", such as 1920x1080 or 3840x2160";
+                return CaptureParse::Error;
+            }
             break;
         case CANVAS:
             options.canvas = true;
+            break;
+        case CODEC:
+            if (!parseCodec(value.c_str(), options.codec)) {
+                problem = "--codec: '" + value + "' is not one of h264, h265, vp9, av1, ffv1";
+                return CaptureParse::Error;
+            }
+            codecGiven = true;
+            videoOnly.push_back(name);
+            break;
+        case CRF:
+            if (!parseWhole(value.c_str(), 0, 63, options.crf)) {
+                problem = "--crf: '" + value + "' is not a whole number from 0 (best) to 51 (63 for vp9 and av1)";
+                return CaptureParse::Error;
+            }
+            videoOnly.push_back(name);
+            break;
+        case PRESET:
+            options.preset = value;
+            videoOnly.push_back(name);
+            break;
+        case LOSSLESS:
+            options.lossless = true;
+            videoOnly.push_back(name);
+            break;
+        case SITE:
+            siteGiven = true;
+            videoOnly.push_back(name);
             break;
         case NO_AUDIO:
             options.noAudio = true;
@@ -276,6 +436,10 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
             break;
         case DIGEST:
             options.digest = true;
+            break;
+        case FORCE:
+        case 'y':
+            options.force = true;
             break;
         case ':':
             problem = nameOf(optopt) + " needs a value";
@@ -312,14 +476,16 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
         problem = text;
         return CaptureParse::Error;
     }
+    const bool pictureGiven = scale != 0 || width != 0;
     if (options.bench || options.digest) {
         const std::string mode = options.bench ? "--bench" : "--digest";
         if (haveOutput) {
             problem = mode + " writes nothing, so it takes no OUTPUT (got '" + options.output + "')";
             return CaptureParse::Error;
         }
-        if (options.canvas || scaleGiven) {
-            problem = std::string(options.canvas ? "--canvas" : "--scale") + " has no effect with " + mode;
+        if (options.canvas || pictureGiven || !videoOnly.empty()) {
+            const std::string option = options.canvas ? "--canvas" : scale != 0 ? "--scale" : width != 0 ? "--size" : videoOnly[0];
+            problem = option + " has no effect with " + mode;
             return CaptureParse::Error;
         }
         return CaptureParse::Run;
@@ -334,44 +500,111 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
         problem = "--canvas writes RGBA PNG frames, not a video; give a pattern such as frames/%05d.png";
         return CaptureParse::Error;
     }
-    if (options.canvas && scaleGiven) {
-        problem = "--scale does not apply to --canvas frames, which are always the 160x120 canvas";
+    if (options.canvas && pictureGiven) {
+        problem = std::string(scale != 0 ? "--scale" : "--size") +
+                  " does not apply to --canvas frames, which are always the 160x120 canvas";
         return CaptureParse::Error;
     }
+    if (options.kind != OutputKind::Video && !videoOnly.empty()) {
+        problem = videoOnly[0] + " applies to a video (.mp4, .mkv or .webm), not to PNG frames";
+        return CaptureParse::Error;
+    }
+
+    // The frame: --size, else the video-site size, else the picture alone; the scale given or
+    // the largest that fits, 4 without a frame size.
+    if (siteGiven && width == 0) {
+        width = SITE_WIDTH;
+        height = SITE_HEIGHT;
+    }
+    if (siteGiven && !fpsGiven)
+        options.fps = FrameRate{SITE_FPS, 1};
+    if (width == 0 && scale == 0)
+        scale = 4;
+    if (!fitLayout(CANVAS_WIDTH, CANVAS_HEIGHT, scale, width, height, options.layout)) {
+        problem = "--scale " + std::to_string(scale) + " makes a " + std::to_string(CANVAS_WIDTH * scale) + "x" +
+                  std::to_string(CANVAS_HEIGHT * scale) + " picture, larger than the frame of --size " +
+                  std::to_string(width) + "x" + std::to_string(height);
+        return CaptureParse::Error;
+    }
+    if (options.kind == OutputKind::Video && !settleVideo(options, codecGiven, siteGiven, problem))
+        return CaptureParse::Error;
     return CaptureParse::Run;
 }
 
-const char* captureUsage()
+bool checkCaptureSpan(const CaptureOptions& options, double timelineEnd, FrameRange& range, std::string& problem)
 {
-    return "usage: demo-capture [--fps N] [--from S] [--to S] [--canvas] [--scale K] [--no-audio] [--quiet] OUTPUT\n"
-           "       demo-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio] [--quiet]";
+    range = captureRange(options.fps, options.from, options.to);
+    char text[256];
+    if (range.first == range.end) {
+        const FrameRate& rate = options.fps;
+        const std::string fps = rate.den == 1 ? std::to_string(rate.num)
+                                              : std::to_string(rate.num) + "/" + std::to_string(rate.den);
+        std::snprintf(text, sizeof text, "no frame time k / %s falls between --from %g and --to %g", fps.c_str(),
+                      options.from, options.to);
+        problem = text;
+        return false;
+    }
+    if (options.from > timelineEnd) {
+        std::snprintf(text, sizeof text,
+                      "--from %g is after the end of the timeline, which is %g s long: every frame would be black",
+                      options.from, timelineEnd);
+        problem = text;
+        return false;
+    }
+    const std::int64_t written = range.end - range.first;
+    if (options.kind == OutputKind::PngFrames && !options.pattern.numbered() && written > 1) {
+        problem = "OUTPUT '" + options.output + "': no conversion for the frame number, and " + std::to_string(written) +
+                  " frames would be written; write e.g. frames/%05d.png (a plain name takes one frame)";
+        return false;
+    }
+    return true;
 }
 
-const char* captureHelp()
+std::string captureHelp(const std::string& program)
 {
-    return "usage: demo-capture [--fps N] [--from S] [--to S] [--canvas] [--scale K] [--no-audio] [--quiet] OUTPUT\n"
-           "       demo-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio] [--quiet]\n"
-           "Renders the demo offline, frame by frame at a fixed rate, without a display or an audio\n"
-           "device. Like the player, it reads media/ and demo.mp3 from the working directory, or\n"
-           "else from its installed data (PREFIX/share/vook-demo for a program in PREFIX/bin).\n"
-           "Frame k shows demo time k / N; every frame from 0 on is rendered, those with\n"
-           "S_from <= time <= S_to are written.\n"
-           "\n"
-           "OUTPUT\n"
-           "  frames/%05d.png  one PNG per frame; the integer conversion is the frame number k\n"
-           "  demo.mp4         a video through ffmpeg: H.264 (yuv420p) and AAC; also .mkv (the same\n"
-           "                   streams) and .webm (VP9 and Opus); the music starts at the first frame\n"
-           "\n"
-           "  --fps N       frames per second: 60 (default), 25, 60000/1001, 29.97 ...\n"
-           "  --from S      first time written, in seconds (default 0)\n"
-           "  --to S        last time written, in seconds (default 128)\n"
-           "  --canvas      PNG frames of the raw 160x120 RGBA canvas, alpha included\n"
-           "  --scale K     each canvas pixel as a K x K block in the viewer's picture (default 4)\n"
-           "  --no-audio    silent spectrum, and no soundtrack in a video\n"
-           "  --quiet       no progress line\n"
-           "  --bench       time every frame's drawing per scene and write nothing\n"
-           "  --digest      print a hash of the canvases per scene and of them all, write nothing\n"
-           "  --help        show this text\n"
-           "\n"
-           "Exit status: 0 done, 1 a failure while writing, 2 bad arguments or an unwritable OUTPUT.\n";
+    const std::string indent(program.size(), ' ');
+    return "usage: " + program + " [--fps N] [--from S] [--to S] [--scale K] [--size WxH] [--canvas]\n" +
+           "       " + indent + " [--codec C] [--crf N] [--preset P] [--lossless] [--for-video-site]\n" +
+           "       " + indent + " [--no-audio] [--force] [--quiet] OUTPUT\n" +
+           "       " + program + " --bench|--digest [--fps N] [--from S] [--to S] [--no-audio] [--quiet]\n" +
+           R"(Renders the demo offline, frame by frame at a fixed rate, without a display or an audio
+device. Like the player, it reads media/ and demo.mp3 from the working directory, or
+else from its installed data (PREFIX/share/vook-demo for a program in PREFIX/bin).
+Frame k shows demo time k / N; every frame from 0 on is rendered, those with
+S_from <= time <= S_to are written. The timeline is 128 s long.
+
+OUTPUT
+  frames/%05d.png  one PNG per frame; the integer conversion is the frame number k (a name
+                   without one, such as frame.png, takes a single frame)
+  demo.mp4         a video through ffmpeg: H.264 (yuv420p) and AAC; also .mkv (the same
+                   streams) and .webm (VP9 and Opus); the music starts at the first frame
+
+  --fps N        frames per second: 60 (default), 25, 60000/1001, 29.97 ...
+  --from S       first time written, in seconds (default 0)
+  --to S         last time written, in seconds (default 128)
+  --scale K      each canvas pixel as a K x K block, K from 1 to 36 (default 4: 640x480;
+                 9: 1440x1080; 18: 2880x2160); without --size the frame is the picture
+  --size WxH     the frame size, up to 8192x4320: the largest whole scale that fits (or
+                 K), centred on black; 1920x1080 gives 9x, 3840x2160 gives 18x
+  --canvas       PNG frames of the raw 160x120 RGBA canvas, alpha included
+  --codec C      video codec: h264 (default; for .webm: vp9), h265, vp9, av1, ffv1 (.mkv)
+  --crf N        quality, lower is better: 0-51 for h264 and h265 (default 12, 14),
+                 0-63 for vp9 and av1 (default 24)
+  --preset P     encoder speed: h264 and h265 ultrafast ... placebo (default superfast),
+                 vp9 0-8 (default 2), av1 0-13 (default 8)
+  --lossless     frames that decode to exactly the PNG frames: H.264 in RGB (.mp4, .mkv),
+                 or FFV1 (.mkv with --codec ffv1, which is always lossless)
+  --for-video-site  the upload video sites favour: --size 3840x2160, --fps 60, H.264 at
+                 high quality, AAC at 320 kb/s (options given as well take precedence)
+  --no-audio     silent spectrum, and no soundtrack in a video
+  --force, -y    overwrite existing output files (otherwise they are refused)
+  --quiet        no progress line
+  --bench        time every frame's drawing per scene and write nothing
+  --digest       print a hash of the canvases per scene and of them all, write nothing
+  --help, -h     show this text
+
+Exit status: 0 done; 1 a failure while writing (a full disk, a failing encoder, no
+ffmpeg); 2 bad arguments, or an OUTPUT that cannot be written or exists without --force;
+129, 130, 143 ended by SIGHUP, SIGINT (Ctrl-C), SIGTERM: unfinished output is removed.
+)";
 }

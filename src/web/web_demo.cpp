@@ -2,7 +2,7 @@
 
 #include "audio/spectrum.h"
 #include "canvas/canvas_size.h"
-#include "capture/capture_options.h"
+#include "capture/frame_clock.h"
 #include "capture/scene_timing.h"
 #include "data/media_files.h"
 #include "effects/effect_set.h"
