@@ -1,6 +1,7 @@
 #include "canvas/message_box.h"
 #include "runtime/clock.h"
 #include "runtime/options.h"
+#include "runtime/program_name.h"
 #include "runtime/scenes.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,19 @@ TEST(Options, Arguments)
             EXPECT_NE(message.find(c.args.back()), std::string::npos) << message;
         }
     }
+}
+
+// The name a program was started by: the installed vook-demo says vook-demo.
+TEST(Options, ProgramNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/vook-demo", "vook-demo"}, {"./demo", "demo"}, {"vook-capture", "vook-capture"},
+        {"/opt/x y/bin/vook-demo", "vook-demo"}, {"", "demo"}, {nullptr, "demo"},
+    };
+    for (const auto& [argv0, expected] : cases)
+        EXPECT_EQ(programName(argv0, "demo"), expected) << (argv0 != nullptr ? argv0 : "null");
+    EXPECT_EQ(playerHelp("vook-demo").rfind("usage: vook-demo [--window]", 0), 0u);
+    EXPECT_EQ(playerUsage("demo"), "usage: demo [--window] [--no-vsync] [--help]");
 }
 
 std::vector<std::string> shownMessages;

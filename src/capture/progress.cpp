@@ -22,7 +22,7 @@ void Progress::update(std::int64_t k, float t)
     if (k + 1 == first)
         writingStarted = now;
     const double sinceShown = std::chrono::duration<double>(now - lastShown).count();
-    if (sinceShown < (terminal ? TERMINAL_INTERVAL : LOG_INTERVAL))
+    if (sinceShown < (terminal ? TERMINAL_INTERVAL : LOG_INTERVAL) && k + 1 != end)
         return;
     lastShown = now;
 

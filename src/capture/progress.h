@@ -3,7 +3,8 @@
 // frames per second and the time left. Frames before the first written one cost only their
 // drawing, so the rate and the time left are measured over the written frames alone; until
 // the first is reached the line says where writing starts. On a terminal the line is
-// rewritten in place a few times a second; otherwise one line every five seconds.
+// rewritten in place a few times a second; otherwise one line every five seconds. The last
+// frame is always shown.
 
 #include <chrono>
 #include <cstdint>
