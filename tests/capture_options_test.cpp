@@ -334,6 +334,8 @@ TEST(CaptureOptions, VideoChoices)
         {{"--for-video-site", "--codec", "h265", "a.mp4"}, 18, 3840, 2160, 480, 0, VideoCodec::H265, false, 60, 320},
         // Codecs.
         {{"--lossless", "a.mp4"}, 4, 640, 480, 0, 0, VideoCodec::H264, true, 60, 0},
+        {{"--lossless", "a.mkv"}, 4, 640, 480, 0, 0, VideoCodec::Ffv1, true, 60, 0},
+        {{"--lossless", "--codec", "h264", "a.mkv"}, 4, 640, 480, 0, 0, VideoCodec::H264, true, 60, 0},
         {{"--codec", "ffv1", "a.mkv"}, 4, 640, 480, 0, 0, VideoCodec::Ffv1, true, 60, 0},
         {{"--codec", "av1", "a.webm"}, 4, 640, 480, 0, 0, VideoCodec::Av1, false, 60, 0},
         {{"--codec", "vp9", "--crf", "63", "--preset", "8", "a.mp4"}, 4, 640, 480, 0, 0, VideoCodec::Vp9, false, 60, 0},

@@ -186,8 +186,12 @@ bool containerHolds(const std::string& extension, VideoCodec codec)
 bool settleVideo(CaptureOptions& options, bool codecGiven, bool siteGiven, std::string& problem)
 {
     const std::string& extension = options.videoExtension;
+    // By default H.264, VP9 in .webm; without loss FFV1 in .mkv, which is smaller and faster
+    // than lossless H.264 for these pictures, and H.264 in .mp4, which cannot hold FFV1.
     if (!codecGiven)
-        options.codec = extension == "webm" ? VideoCodec::Vp9 : VideoCodec::H264;
+        options.codec = extension == "webm" ? VideoCodec::Vp9
+                        : options.lossless && extension == "mkv" ? VideoCodec::Ffv1
+                                                                 : VideoCodec::H264;
     if (siteGiven && extension == "webm") {
         problem = "--for-video-site makes H.264 with AAC, which a .webm cannot hold; use .mp4 or .mkv";
         return false;
@@ -592,8 +596,8 @@ OUTPUT
                  0-63 for vp9 and av1 (default 24)
   --preset P     encoder speed: h264 and h265 ultrafast ... placebo (default superfast),
                  vp9 0-8 (default 2), av1 0-13 (default 8)
-  --lossless     frames that decode to exactly the PNG frames: H.264 in RGB (.mp4, .mkv),
-                 or FFV1 (.mkv with --codec ffv1, which is always lossless)
+  --lossless     frames that decode to exactly the PNG frames: FFV1 in .mkv, H.264 in
+                 RGB in .mp4 (or .mkv with --codec h264); --codec ffv1 is always lossless
   --for-video-site  the upload video sites favour: --size 3840x2160, --fps 60, H.264 at
                  high quality, AAC at 320 kb/s (options given as well take precedence)
   --no-audio     silent spectrum, and no soundtrack in a video

@@ -60,9 +60,9 @@ struct CaptureOptions {
     FramePattern pattern; // for PngFrames
     std::string videoExtension; // "mp4", "mkv" or "webm" for Video
 
-    // Video only: the codec (by default H.264, VP9 for .webm), its constant rate factor and
-    // speed preset (-1 and empty: the codec's defaults), lossless RGB, and the soundtrack's bit
-    // rate in kb/s (0: the container's default).
+    // Video only: the codec (by default H.264, VP9 for .webm, FFV1 for a lossless .mkv), its
+    // constant rate factor and speed preset (-1 and empty: the codec's defaults), lossless
+    // RGB, and the soundtrack's bit rate in kb/s (0: the container's default).
     VideoCodec codec = VideoCodec::H264;
     int crf = -1;
     std::string preset;

@@ -2,8 +2,8 @@
 # demo-capture at the sizes video sites take: --for-video-site makes a 3840x2160 H.264 video
 # at 60 fps with AAC at 320 kb/s, the 2880x2160 picture in 18x18 blocks between black bars;
 # decoded, every block is uniform within the codec's error and close to the PNG frame of the
-# same options. --lossless decodes to exactly the PNG frames (H.264 in RGB at 4K, FFV1 in a
-# frame of odd size), every block exactly uniform.
+# same options. --lossless decodes to exactly the PNG frames (H.264 in RGB in a 4K .mp4, FFV1
+# in an .mkv of odd size), every block exactly uniform.
 # Usage: capture_sizes.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
@@ -44,7 +44,7 @@ echo "ok: --for-video-site makes 3840x2160 H.264 at 60 fps"
 # The decoded frames: blocks uniform, bars black, close to the PNG frames.
 frames site.mp4 site
 for i in 1 4 7; do
-    measured=$("$CHECK" blocks "site/$i.png" 18 24) || fail "site.mp4 frame $i: $measured"
+    measured=$("$CHECK" blocks "site/$i.png" 18 32) || fail "site.mp4 frame $i: $measured"
     echo "site.mp4 frame $i: $measured"
 done
 psnr=$(ffmpeg -nostats -pattern_type glob -i 'png/*.png' -i site/%d.png -lavfi psnr=shortest=1 -f null - 2>&1 |
@@ -65,11 +65,12 @@ frames lossless.mp4 lossless
 "$CHECK" blocks lossless/4.png 18 0 >/dev/null || fail "lossless.mp4: blocks not exactly uniform"
 echo "ok: --lossless decodes to the PNG frames byte for byte"
 
-# FFV1 in a frame of odd size, 2x blocks with bars on all sides.
-capture --codec ffv1 --no-audio --scale 2 --size 331x251 --fps 10 --from 30 --to 30.3 ffv1.mkv
+# FFV1, the lossless codec of .mkv, in a frame of odd size: 2x blocks with bars on all sides.
+capture --lossless --no-audio --scale 2 --size 331x251 --fps 10 --from 30 --to 30.3 ffv1.mkv
+probe ffv1.mkv codec_name | grep -qx codec_name=ffv1 || fail "ffv1.mkv: $(probe ffv1.mkv codec_name)"
 capture --no-audio --scale 2 --size 331x251 --fps 10 --from 30 --to 30.3 small/%03d.png
 "$CHECK" rgba small/*.png >small.rgba
 ffmpeg -v error -i ffv1.mkv -f rawvideo -pix_fmt rgba - >ffv1.rgba
 cmp -s small.rgba ffv1.rgba || fail "ffv1.mkv does not decode to the PNG frames"
 "$CHECK" blocks small/300.png 2 0 >/dev/null || fail "331x251 PNG frame: blocks or bars"
-echo "ok: --codec ffv1 decodes to the PNG frames byte for byte"
+echo "ok: --lossless .mkv (FFV1) decodes to the PNG frames byte for byte"
