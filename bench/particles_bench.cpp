@@ -3,6 +3,7 @@
 
 #include "canvas/random.h"
 #include "effects/particle_swarm.h"
+#include "effects/particle_swarm_detail.h"
 #include "effects/sprite_particles.h"
 #include "runtime/scenes.h"
 

@@ -1,33 +1,5 @@
 # Helpers for the demo's libraries.
 
-# demo_expose_headers(TARGET HEADER...): TARGET gets an include root in the build tree that
-# holds links to exactly these headers (paths from the project root; a leading src/ is
-# dropped, so src/canvas/bitmap.h is included as "canvas/bitmap.h"), and everything that links
-# TARGET sees that root. Sources find other folders' headers only through the targets they
-# link, so an include across a boundary the layout forbids fails to compile.
-function(demo_expose_headers target)
-    set(root ${CMAKE_BINARY_DIR}/include/${target})
-    file(REMOVE_RECURSE ${root})
-    foreach(header IN LISTS ARGN)
-        string(REGEX REPLACE "^src/" "" name ${header})
-        get_filename_component(folder ${root}/${name} DIRECTORY)
-        file(MAKE_DIRECTORY ${folder})
-        file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${header} ${root}/${name} SYMBOLIC)
-    endforeach()
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY")
-        target_include_directories(${target} INTERFACE ${root})
-    else()
-        target_include_directories(${target} PUBLIC ${root})
-    endif()
-endfunction()
-
-# demo_expose_folder(TARGET FOLDER): every header of FOLDER (such as src/canvas).
-function(demo_expose_folder target folder)
-    file(GLOB headers RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
-    demo_expose_headers(${target} ${headers})
-endfunction()
-
 # The image table's files, read from data/media_files.txt: DEMO_MEDIA_LOADS holds "slot:name"
 # per load in order, DEMO_MEDIA_FILES each file name once. The programs get the table as the
 # generated header data/media_files.h through the interface target demo_media_list.
@@ -64,6 +36,6 @@ struct MediaFile {
 constexpr MediaFile MEDIA_FILES[] = {
 ${entries}};
 ")
-    add_library(demo_media_list INTERFACE)
+    add_library(demo_media_list INTERFACE ${header})
     target_include_directories(demo_media_list INTERFACE ${CMAKE_BINARY_DIR}/include/demo_media_list)
 endfunction()

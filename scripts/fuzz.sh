@@ -1,10 +1,11 @@
 #!/bin/sh
 # Fuzzes every kind of outside input the demo reads with libFuzzer, SECONDS each (default 180),
 # one target after the other: a picture file, demo.mp3, demo-capture's command line. Builds the
-# targets (fuzz/) and their seed corpora in build-fuzz/ with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer; each target's corpus grows in build-fuzz/corpus/TARGET from run to
-# run. Prints executions, coverage and findings per target. A finding (crash, undefined
-# behaviour, leak, an input over 25 s or over 3 GB) is kept as hex in fuzz/regressions/TARGET/,
+# targets (fuzz/) and their seed corpora (from the media and music of build/) in build-asan/
+# with clang, AddressSanitizer and UndefinedBehaviorSanitizer (the "fuzz" preset); each
+# target's corpus grows in build-asan/corpus/TARGET from run to run. Prints executions,
+# coverage and findings per target. A finding (crash, undefined behaviour, leak, an input over
+# 25 s or over 3 GB) is kept as hex in fuzz/regressions/TARGET/,
 # where the normal tests replay it: commit it with its fix. Exit status 1 when anything was found.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -eu
@@ -17,25 +18,27 @@ case "$seconds" in
 esac
 
 scripts/setup.sh --tests
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_BUILD_FUZZ=ON >/dev/null
+# The seeds are made from the pictures and the music of build/.
+[ -d build/run/media ] && [ -f build/run/demo.mp3 ] || scripts/build.sh >/dev/null
+cmake --preset fuzz >/dev/null
 # shellcheck disable=SC2086
-cmake --build build-fuzz -j "$(nproc)" --target fuzz_seeds $targets >/dev/null
+cmake --build build-asan -j "$(nproc)" --target fuzz_seeds $targets >/dev/null
 
 found=0
 summary=""
 for target in $targets; do
-    corpus=build-fuzz/corpus/$target
-    findings=build-fuzz/findings/$target
-    log=build-fuzz/logs/$target.log
-    mkdir -p "$corpus" "$findings" build-fuzz/logs
+    corpus=build-asan/corpus/$target
+    findings=build-asan/findings/$target
+    log=build-asan/logs/$target.log
+    mkdir -p "$corpus" "$findings" build-asan/logs
     rm -f "$findings"/*
     echo "== $target: $seconds s (log: $log)"
     # Standard error is closed for the target's own messages (refused files say why there);
     # libFuzzer and the sanitizers still report into the log.
     status=0
-    "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=25 -report_slow_units=25 -rss_limit_mb=3072 -close_fd_mask=2 \
+    "build-asan/fuzz/$target" -max_total_time="$seconds" -timeout=25 -report_slow_units=25 -rss_limit_mb=3072 -close_fd_mask=2 \
         -print_final_stats=1 -dict="fuzz/dictionaries/$target.dict" -artifact_prefix="$findings/" \
-        "$corpus" "build-fuzz/fuzz/seeds/$target" >"$log" 2>&1 || status=$?
+        "$corpus" "build-asan/fuzz/seeds/$target" >"$log" 2>&1 || status=$?
 
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")

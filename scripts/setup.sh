@@ -5,14 +5,15 @@
 # Usage: scripts/setup.sh [--web | --tests]
 set -eu
 
-# Building and running: the toolchain, the libraries, lame for the soundtrack, and file,
-# which CPack needs to make the Debian package (cpack -G DEB).
+# Building and running: the toolchain, the libraries, lame for the soundtrack, file, which
+# CPack needs to make the Debian package (cpack -G DEB), and ccache, through which every
+# build tree compiles (CMakePresets.json).
 BUILD_PACKAGES="
 build-essential cmake pkg-config
 libsdl1.2-compat-dev libsdl-image1.2-dev libgl-dev
 libmpg123-dev libkissfft-dev libsamplerate0-dev
 libpng-dev zlib1g-dev
-lame file
+lame file ccache
 "
 
 # Testing: unit tests and benchmarks, the X server and tools of the OpenGL and end-to-end

@@ -17,9 +17,11 @@ scripts/setup.sh --web
 jobs="$(nproc)"
 
 # The pictures and the music come from the same generators as the native run directory.
-[ -f build/CMakeCache.txt ] || options="-DDEMO_BUILD_TESTS=OFF -DDEMO_BUILD_BENCH=OFF"
-# shellcheck disable=SC2086
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${options:-} >/dev/null
+if [ -f build/CMakeCache.txt ]; then
+    cmake -S . -B build >/dev/null
+else
+    cmake --preset release >/dev/null
+fi
 cmake --build build -j "$jobs" --target media soundtrack
 
 # Debian's emscripten runs its JavaScript tools with the first node on PATH; a node that is
@@ -29,8 +31,8 @@ if ! node -e "require('acorn')" >/dev/null 2>&1; then
 fi
 # The program is emitted as vook.js + vook.wasm (CMake names it .js): asking emcc for an
 # .html page crashes in this packaging's HTML minifier, and the page is our own anyway.
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web -j "$jobs"
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
 
 site=build-web/site
 rm -rf "$site/media" "$site/demo.mp3"

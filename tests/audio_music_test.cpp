@@ -1,9 +1,10 @@
 #include "runtime/music.h"
 
 #include "audio/fsound.h"
-#include "canvas/message_box.h"
+#include "base/report.h"
 
 #include "audio_fixtures.h"
+#include "report_collector.h"
 
 #include <gtest/gtest.h>
 
@@ -28,24 +29,21 @@ struct Box {
     }
 };
 
-std::vector<Box> boxes;
-
-void recordBox(const char* caption, const char* text, unsigned style)
-{
-    boxes.push_back({caption, text, style});
-}
-
 // Starts the music in dir as the working directory and with the given audio driver; returns
 // the message boxes shown.
 std::vector<Box> startMusicIn(const FixtureDir& dir, const char* driver)
 {
-    boxes.clear();
     setenv("SDL_AUDIODRIVER", driver, 1);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    setMessageSink(recordBox);
-    startMusic();
-    setMessageSink(nullptr);
+    std::vector<Box> boxes;
+    {
+        ReportCollector collector;
+        startMusic();
+        for (const Report& r : collector.reports)
+            if (r.kind == ReportKind::MessageBox)
+                boxes.push_back({r.caption, r.text, r.style});
+    }
     std::filesystem::current_path(previous);
     return boxes;
 }

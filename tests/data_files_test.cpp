@@ -1,3 +1,4 @@
+#include "base/report.h"
 #include "runtime/data_files.h"
 #include "runtime/images.h"
 
@@ -120,15 +121,16 @@ TEST_F(DataLookup, LoadImagesReadsTheDirectoryFound)
 
     const std::string media = findMediaDirectory(installed);
     ASSERT_EQ(media, installed + "/media");
-    loadImages(media.c_str());
+    loadImages(media);
     EXPECT_EQ(imageTable()[5].width, 3) << "slot 5 is velmora.png";
     EXPECT_EQ(imageTable()[4].pixels, nullptr);
 }
 
 TEST_F(DataLookup, NothingFoundSaysWhereItLookedAndKeepsTheWorkingDirectorysNames)
 {
+    setProgramName("/somewhere/bin/tool");
     testing::internal::CaptureStderr();
-    const DataPaths paths = locateDataFiles("tool");
+    const DataPaths paths = locateDataFiles();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(paths.media, "media");
     EXPECT_EQ(paths.music, "demo.mp3");
@@ -144,9 +146,10 @@ TEST_F(DataLookup, NothingFoundSaysWhereItLookedAndKeepsTheWorkingDirectorysName
         << said;
 
     testing::internal::CaptureStderr();
-    locateDataFiles("tool", false);
+    locateDataFiles(false);
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("demo.mp3"), std::string::npos)
         << "the music is not looked for without withMusic";
+    setProgramName("");
 }
 
 } // namespace

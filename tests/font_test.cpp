@@ -1,6 +1,8 @@
 #include "data/font_image.h"
 #include "text/font.h"
 
+#include "report_collector.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -150,14 +152,19 @@ TEST(Font, OtherCharacterStrings)
     EXPECT_EQ(font.glyphIndex('C'), 0);
     EXPECT_EQ(font.glyph(1).width, inkOf(1).right - inkOf(1).left + 1) << "position 1 is cell 1";
 
-    font.buildCharMap("xyz");
-    EXPECT_EQ(font.glyphIndex('z'), 2);
-    EXPECT_EQ(font.glyphIndex('A'), 0);
+    const BitmapFont other("xyz");
+    EXPECT_EQ(other.glyphIndex('z'), 2);
+    EXPECT_EQ(other.glyphIndex('A'), 0);
 }
 
-TEST(FontDeathTest, NoCharactersIsFatal)
+// The program cannot go on without glyphs: the font says so and main ends the program.
+TEST(Font, NoCharactersIsReportedAndLeavesTheFontNotReady)
 {
-    EXPECT_EXIT({ BitmapFont font(""); }, testing::ExitedWithCode(1), "Error: No characters in font");
+    ReportCollector collector;
+    const BitmapFont font("");
+    EXPECT_FALSE(font.isReady());
+    EXPECT_FALSE(font.glyph(0).pixels);
+    EXPECT_EQ(collector.lines(), std::vector<std::string>{"Error|No characters in font|48"});
 }
 
 void recordNothing(Pixel*, const Glyph&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,

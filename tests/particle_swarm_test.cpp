@@ -1,4 +1,5 @@
 #include "effects/particle_swarm.h"
+#include "effects/particle_swarm_detail.h"
 
 #include "canvas/random.h"
 
@@ -35,6 +36,21 @@ SwarmParticle liveAt(float x, float y)
 }
 
 constexpr Pixel BLACK = 0;
+
+// The particles drawn as a frame draws them, standing still: at rest (previous position equal
+// to the position), without time passing and far above any obstacle, a step leaves them where
+// they are.
+void drawParticles(Bitmap& target, SwarmParticle* particles, std::int32_t count, ViewOrigin origin)
+{
+    drawSwarmFrame(target, nullptr, particles, count, 0.0f, 0.0f, origin);
+}
+
+// One step of the particles, as a frame takes it (without a canvas, nothing is drawn).
+void stepParticles(SwarmParticle* particles, std::int32_t count, float dt, float cameraY)
+{
+    Bitmap none{};
+    drawSwarmFrame(none, nullptr, particles, count, dt, cameraY, ViewOrigin{0, 0});
+}
 
 TEST(ParticleSwarm, Random01XorsTheBytesOfOneDraw)
 {
@@ -120,8 +136,8 @@ TEST(ParticleSwarm, BackgroundIsReadThroughThePointer)
 TEST(ParticleSwarm, ParticleAtTheSourceIsDrawnAsAPlus)
 {
     OwnedBitmap canvas(160, 120);
-    const SwarmParticle p = liveAt(105.0f, 50.0f);
-    drawSwarmParticles(canvas.bitmap(), &p, 1, ViewOrigin{20, -7});
+    SwarmParticle p = liveAt(105.0f, 50.0f);
+    drawParticles(canvas.bitmap(), &p, 1, ViewOrigin{20, -7});
     EXPECT_EQ(canvas.at(85, 57), makePixel(20, 16, 0, 255));
     for (const auto& [x, y] : {std::pair{84, 57}, {86, 57}, {85, 56}, {85, 58}})
         EXPECT_EQ(canvas.at(x, y), makePixel(6, 5, 0, 255)) << x << ", " << y;
@@ -132,8 +148,8 @@ TEST(ParticleSwarm, ParticleAtTheSourceIsDrawnAsAPlus)
 TEST(ParticleSwarm, ThirteenParticlesSaturateRed)
 {
     OwnedBitmap canvas(160, 120);
-    const std::vector<SwarmParticle> particles(13, liveAt(40.5f, 30.9f));
-    drawSwarmParticles(canvas.bitmap(), particles.data(), 13, ViewOrigin{0, 0});
+    std::vector<SwarmParticle> particles(13, liveAt(40.5f, 30.9f));
+    drawParticles(canvas.bitmap(), particles.data(), 13, ViewOrigin{0, 0});
     EXPECT_EQ(canvas.at(40, 30), makePixel(255, 208, 0, 255));
     EXPECT_EQ(canvas.at(41, 30), makePixel(78, 65, 0, 255));
     EXPECT_EQ(addTint(makePixel(250, 1, 2, 3), 0xFF0090B0, 30), makePixel(255, 17, 2, 255));
@@ -154,8 +170,8 @@ TEST(ParticleSwarm, BorderAndDeadParticlesAreNotDrawn)
     };
     for (const auto& c : cases) {
         OwnedBitmap canvas(160, 120);
-        const SwarmParticle p = liveAt(c.x, c.y);
-        drawSwarmParticles(canvas.bitmap(), &p, 1, ViewOrigin{0, 0});
+        SwarmParticle p = liveAt(c.x, c.y);
+        drawParticles(canvas.bitmap(), &p, 1, ViewOrigin{0, 0});
         bool touched = false;
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 160; ++x)
@@ -166,7 +182,7 @@ TEST(ParticleSwarm, BorderAndDeadParticlesAreNotDrawn)
     OwnedBitmap canvas(160, 120);
     SwarmParticle dead = liveAt(80.0f, 60.0f);
     dead.alive = 0;
-    drawSwarmParticles(canvas.bitmap(), &dead, 1, ViewOrigin{0, 0});
+    drawParticles(canvas.bitmap(), &dead, 1, ViewOrigin{0, 0});
     EXPECT_EQ(canvas.at(80, 60), BLACK);
 }
 
@@ -243,7 +259,7 @@ TEST(ParticleSwarm, VerletStepWithGravityDampingAndObstacles)
         {1, 100.0f, 200.0f, 99.5f, 199.0f, 1.02f},  // runs into obstacle 0
         {0, 1.0f, 2.0f, 3.0f, 4.0f, 1.0f},          // dead slots stay as they are
     };
-    stepSwarmParticles(particles, 3, dt, 53.0f);
+    stepParticles(particles, 3, dt, 53.0f);
     EXPECT_EQ(particles[0].x, 104.98828125f);
     EXPECT_EQ(particles[0].y, 50.502777099609375f);
     EXPECT_EQ(particles[0].prevX, 104.99998474121094f);
@@ -259,7 +275,7 @@ TEST(ParticleSwarm, VerletStepWithGravityDampingAndObstacles)
 TEST(ParticleSwarm, ParticleDiesMoreThan240PixelsBelowTheCamera)
 {
     SwarmParticle particles[2] = {liveAt(10.0f, 293.0f), liveAt(10.0f, 293.5f)};  // clear of the obstacles
-    stepSwarmParticles(particles, 2, 0.0f, 53.0f);
+    stepParticles(particles, 2, 0.0f, 53.0f);
     EXPECT_EQ(particles[0].alive, 1);  // exactly 240 below
     EXPECT_EQ(particles[1].alive, 0);
 }

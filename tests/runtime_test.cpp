@@ -1,7 +1,7 @@
-#include "canvas/message_box.h"
+#include "base/report.h"
+#include "report_collector.h"
 #include "runtime/clock.h"
 #include "runtime/options.h"
-#include "runtime/program_name.h"
 #include "runtime/scenes.h"
 
 #include <gtest/gtest.h>
@@ -167,39 +167,29 @@ TEST(Options, Arguments)
     }
 }
 
-// The name a program was started by: the installed vook-demo says vook-demo.
-TEST(Options, ProgramNames)
+// The player's usage and help name the program as it was started: the installed vook-demo
+// says vook-demo.
+TEST(Options, UsageNamesTheProgram)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/usr/bin/vook-demo", "vook-demo"}, {"./demo", "demo"}, {"vook-capture", "vook-capture"},
-        {"/opt/x y/bin/vook-demo", "vook-demo"}, {"", "demo"}, {nullptr, "demo"},
-    };
-    for (const auto& [argv0, expected] : cases)
-        EXPECT_EQ(programName(argv0, "demo"), expected) << (argv0 != nullptr ? argv0 : "null");
     EXPECT_EQ(playerHelp("vook-demo").rfind("usage: vook-demo [--window]", 0), 0u);
     EXPECT_EQ(playerUsage("demo"), "usage: demo [--window] [--no-vsync] [--help]");
 }
 
-std::vector<std::string> shownMessages;
-void recordMessage(const char* caption, const char* text, unsigned style)
-{
-    shownMessages.push_back(std::string(caption) + "|" + text + "|" + std::to_string(style));
-}
-
 TEST(MessageBox, FormatsAndCutsAt999Characters)
 {
-    shownMessages.clear();
-    setMessageSink(recordMessage);
-    showMessage("Error", "No %s in %s", "characters", "font");
-    const std::string longText(1500, 'x');
-    showMessage("Long", "%s", longText.c_str());
-    showMessageBox("FSOUND Error", "bar", MB_OK);
-    setMessageSink(nullptr);
-
-    ASSERT_EQ(shownMessages.size(), 3u);
-    EXPECT_EQ(shownMessages[0], "Error|No characters in font|48");
-    EXPECT_EQ(shownMessages[1], "Long|" + std::string(999, 'x') + "|48");
-    EXPECT_EQ(shownMessages[2], "FSOUND Error|bar|0");
+    std::vector<std::string> shown;
+    {
+        ReportCollector collector;
+        showMessage("Error", "No %s in %s", "characters", "font");
+        const std::string longText(1500, 'x');
+        showMessage("Long", "%s", longText.c_str());
+        showMessageBox("FSOUND Error", "bar", MB_OK);
+        shown = collector.lines();
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "Error|No characters in font|48");
+    EXPECT_EQ(shown[1], "Long|" + std::string(999, 'x') + "|48");
+    EXPECT_EQ(shown[2], "FSOUND Error|bar|0");
 }
 
 } // namespace

@@ -3,15 +3,16 @@
 #include "audio/mp3_decoder.h"
 #include "audio/offline_spectrum.h"
 #include "audio/spectrum_analyser.h"
+#include "base/report.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 // The device runs one channel: SDL's audio thread pulls frames from the playing stream's
 // decoder (decoding on that thread, so a slow picture frame cannot starve it) and keeps the
@@ -141,10 +142,8 @@ FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned, int, int)
 {
     auto* stream = new FSOUND_STREAM;
     if (!stream->decoder.open(name, layer().deviceRate)) {
-        if (!stream->decoder.problem().empty()) {
-            std::fprintf(stderr, "%s: %s\n", name, stream->decoder.problem().c_str());
-            std::fflush(stderr);
-        }
+        if (!stream->decoder.problem().empty())
+            reportNotice(std::string(name) + ": " + stream->decoder.problem());
         delete stream;
         return nullptr;
     }

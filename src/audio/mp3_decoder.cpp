@@ -1,20 +1,16 @@
 #include "audio/mp3_decoder.h"
 
+#include "base/file_bytes.h"
+
 #include <mpg123.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 // The file in memory and mpg123's reading position in it.
 struct Mp3FileBytes {
-    std::vector<unsigned char> bytes;
+    FileBytes file;
     std::size_t position = 0;
 };
 
@@ -32,69 +28,11 @@ void initLibrary()
     (void)result;
 }
 
-const char* fileKind(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "a special file";
-}
-
-// The whole file, when path names a regular file of 1 to MAX_FILE_BYTES bytes. It is opened
-// without blocking (and never as a controlling terminal), so a named pipe or a device cannot
-// stall the caller. On failure problem says why, or stays empty when there is no such file.
-bool readFile(const char* path, std::vector<unsigned char>& bytes, std::string& problem)
-{
-    bytes.clear();
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            problem = std::string("cannot be opened: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        problem = std::string("cannot be examined: ") + std::strerror(errno);
-    else if (!S_ISREG(info.st_mode))
-        problem = std::string(fileKind(info.st_mode)) + ", not a regular file";
-    else if (info.st_size == 0)
-        problem = "an empty file";
-    else if (static_cast<std::uint64_t>(info.st_size) > Mp3Decoder::MAX_FILE_BYTES)
-        problem = std::to_string(info.st_size) + " bytes, more than the " +
-                  std::to_string(Mp3Decoder::MAX_FILE_BYTES >> 20) + " MB a music file may have";
-    if (problem.empty()) {
-        try {
-            bytes.resize(static_cast<std::size_t>(info.st_size));
-        } catch (const std::bad_alloc&) {
-            problem = "no memory to read it";
-        }
-    }
-    std::size_t got = 0;
-    while (problem.empty() && got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n > 0)
-            got += static_cast<std::size_t>(n);
-        else if (n == 0)
-            problem = "shorter than its size said while being read";
-        else if (errno != EINTR)
-            problem = std::string("cannot be read: ") + std::strerror(errno);
-    }
-    ::close(fd);
-    if (!problem.empty())
-        std::vector<unsigned char>().swap(bytes);
-    return problem.empty();
-}
-
 mpg123_ssize_t readSource(void* handle, void* buffer, std::size_t count)
 {
     auto* source = static_cast<Mp3FileBytes*>(handle);
-    const std::size_t n = std::min(count, source->bytes.size() - source->position);
-    std::memcpy(buffer, source->bytes.data() + source->position, n);
+    const std::size_t n = std::min(count, source->file.size - source->position);
+    std::memcpy(buffer, source->file.data.get() + source->position, n);
     source->position += n;
     return static_cast<mpg123_ssize_t>(n);
 }
@@ -102,7 +40,7 @@ mpg123_ssize_t readSource(void* handle, void* buffer, std::size_t count)
 off_t seekSource(void* handle, off_t offset, int whence)
 {
     auto* source = static_cast<Mp3FileBytes*>(handle);
-    const off_t size = static_cast<off_t>(source->bytes.size());
+    const off_t size = static_cast<off_t>(source->file.size);
     off_t base = 0;
     if (whence == SEEK_CUR)
         base = static_cast<off_t>(source->position);
@@ -157,10 +95,11 @@ bool Mp3Decoder::open(const char* path, long rate)
     pcm.clear();
     pcmStart = 0;
     source->position = 0;
-    source->bytes.clear();
+    source->file = FileBytes{};
     outputRate = rate;
     openProblem.clear();
-    if (path == nullptr || rate <= 0 || !readFile(path, source->bytes, openProblem))
+    if (path == nullptr || rate <= 0 ||
+        readRegularFile(path, MAX_FILE_BYTES, "a music file", source->file, openProblem) != FileRead::Read)
         return false;
 
     initLibrary();
@@ -274,8 +213,7 @@ bool Mp3Decoder::useRate(long rate)
 bool Mp3Decoder::fail(const std::string& why)
 {
     finish();
-    source->bytes.clear();
-    source->bytes.shrink_to_fit();
+    source->file = FileBytes{};
     openProblem = why;
     return false;
 }

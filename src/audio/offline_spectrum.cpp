@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int WINDOW = SpectrumAnalyser::WINDOW_SIZE;
 constexpr std::size_t READ_FRAMES = 8192;
 
 } // namespace
@@ -56,20 +55,11 @@ std::int64_t OfflineSpectrum::sampleCount() const
 void OfflineSpectrum::spectrumAt(std::int64_t endSample, float* bins) const
 {
     const std::int64_t count = sampleCount();
-    // Windows that lie wholly outside the music are silence; this also keeps the
-    // arithmetic below away from overflow.
-    if (count == 0 || endSample <= 0 || endSample - WINDOW >= count) {
+    if (count == 0) {
         std::fill(bins, bins + SpectrumAnalyser::BIN_COUNT, 0.0f);
         return;
     }
-    float window[WINDOW];
-    const std::int64_t start = endSample - WINDOW;
-    for (int i = 0; i < WINDOW; ++i) {
-        const std::int64_t s = start + i;
-        window[i] = (s >= 0 && s < count)
-                        ? monoSample(decoded->frames[static_cast<std::size_t>(2 * s)],
-                                     decoded->frames[static_cast<std::size_t>(2 * s + 1)])
-                        : 0.0f;
-    }
-    decoded->analyser.analyse(window, bins);
+    const std::int16_t* frames = decoded->frames.data();
+    decoded->analyser.analyseEndingAt(
+        endSample, count, [frames](std::int64_t s) { return monoSample(frames[2 * s], frames[2 * s + 1]); }, bins);
 }

@@ -4,6 +4,7 @@
 // float, so a full-scale sine centred on bin k reads 1.0 in bin k (and 0.5 in its two
 // neighbours). Bin k is centred on k * rate / 1024 Hz. One analysis is a few microseconds.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -20,6 +21,25 @@ public:
     // samples: WINDOW_SIZE values, full scale 1.0, oldest first; bins: BIN_COUNT magnitudes.
     // Silence gives exact zeros. Not for concurrent use of one analyser.
     void analyse(const float* samples, float* bins);
+
+    // The spectrum of the WINDOW_SIZE samples of a track that end just before sample `end`:
+    // sampleAt(i) gives sample i for 0 <= i < count, and samples outside the track are
+    // silence. A window wholly outside the track gives exact zeros without a transform.
+    template <class SampleAt>
+    void analyseEndingAt(std::int64_t end, std::int64_t count, SampleAt sampleAt, float* bins)
+    {
+        if (count <= 0 || end <= 0 || end - WINDOW_SIZE >= count) {
+            std::fill(bins, bins + BIN_COUNT, 0.0f);
+            return;
+        }
+        float window[WINDOW_SIZE];
+        const std::int64_t start = end - WINDOW_SIZE;
+        for (int i = 0; i < WINDOW_SIZE; ++i) {
+            const std::int64_t s = start + i;
+            window[i] = s >= 0 && s < count ? sampleAt(s) : 0.0f;
+        }
+        analyse(window, bins);
+    }
 
 private:
     struct Transform;

@@ -2,6 +2,8 @@
 
 #include "canvas/simd.h"
 
+#include <initializer_list>
+
 #ifdef DEMO_SSE2
 #include <immintrin.h>
 #endif

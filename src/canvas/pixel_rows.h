@@ -1,14 +1,21 @@
 #pragma once
 // Rows of pixels blended in one call: the inner loops of blitScaled, the additive sprites, the
 // glyphs and the glow. Every operation has a portable form made of the one-pixel functions of
-// bitmap.h, an SSE2 form (x86, and WebAssembly SIMD in the web build) and on x86 an AVX2 form;
+// pixel.h, an SSE2 form (x86, and WebAssembly SIMD in the web build) and on x86 an AVX2 form;
 // the best one the processor runs is chosen once (canvas/simd.h). All forms give the same
 // pixels (the unit tests compare them over every channel input).
 
-#include "canvas/bitmap.h"
+#include "canvas/pixel.h"
 
 #include <cstddef>
 #include <cstdint>
+
+// One channel of a tinted source over the destination with weight a out of 256, in unsigned
+// 32-bit arithmetic: ((((s * tint) >> 8) * a) + d * (255 - a)) >> 8.
+constexpr std::uint32_t tintedChannel(std::uint32_t s, std::uint32_t tint, std::uint32_t d, std::uint32_t a)
+{
+    return (((s * tint) >> 8) * a + d * (255 - a)) >> 8;
+}
 
 // A tinted source over the destination, as glyphs are drawn: with a = (src.A * opacity) >> 8,
 // C = ((((src.C * tint.C) >> 8) * a) + dst.C * (255 - a)) >> 8 for R, G, B, and A = 255.
@@ -16,11 +23,9 @@
 inline Pixel blendTinted(Pixel dst, Pixel src, Pixel tint, std::int32_t opacity)
 {
     const std::uint32_t a = (pixelA(src) * static_cast<std::uint32_t>(opacity)) >> 8;
-    const auto channel = [a](std::uint32_t s, std::uint32_t t, std::uint32_t d) {
-        return (((s * t) >> 8) * a + d * (255 - a)) >> 8;
-    };
-    return makePixel(channel(pixelR(src), pixelR(tint), pixelR(dst)), channel(pixelG(src), pixelG(tint), pixelG(dst)),
-                     channel(pixelB(src), pixelB(tint), pixelB(dst)), 255);
+    return makePixel(tintedChannel(pixelR(src), pixelR(tint), pixelR(dst), a),
+                     tintedChannel(pixelG(src), pixelG(tint), pixelG(dst), a),
+                     tintedChannel(pixelB(src), pixelB(tint), pixelB(dst), a), 255);
 }
 
 enum class PixelRowLevel { Portable, Sse2, Avx2 };

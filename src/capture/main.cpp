@@ -3,8 +3,7 @@
 
 #include "audio/fsound.h"
 #include "audio/offline_spectrum.h"
-#include "canvas/bitmap.h"
-#include "canvas/canvas_size.h"
+#include "base/report.h"
 #include "capture/capture_options.h"
 #include "capture/ffmpeg_command.h"
 #include "capture/ffmpeg_pipe.h"
@@ -16,12 +15,9 @@
 #include "capture/scene_digest.h"
 #include "capture/scene_timing.h"
 #include "capture/video_sink.h"
-#include "effects/effect_set.h"
 #include "runtime/data_files.h"
-#include "runtime/images.h"
-#include "runtime/program_name.h"
+#include "runtime/demo.h"
 #include "runtime/scenes.h"
-#include "text/font.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,17 +32,9 @@ namespace {
 constexpr double SAMPLE_RATE = 44100.0;
 constexpr double TIMELINE_SECONDS = SCENE_SLOT_COUNT * 4.0; // 32 slots of 4 s
 
-// The name the program was started by, for its messages; set first thing in main.
-std::string program = "demo-capture";
-
-void say(const std::string& message)
-{
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-}
-
 int fail(int status, const std::string& problem)
 {
-    say(problem);
+    reportNotice(problem);
     return status;
 }
 
@@ -57,7 +45,7 @@ int endInterrupted(FrameSink* sink, Progress& progress, std::int64_t k)
     progress.finish();
     if (sink != nullptr)
         sink->abandon();
-    say("interrupted at frame " + std::to_string(k) + "; unfinished output removed");
+    reportNotice("interrupted at frame " + std::to_string(k) + "; unfinished output removed");
     return endBySignal(interruptSignal());
 }
 
@@ -65,7 +53,8 @@ int endInterrupted(FrameSink* sink, Progress& progress, std::int64_t k)
 
 int main(int argc, char** argv)
 {
-    program = programName(argc > 0 ? argv[0] : nullptr, "demo-capture");
+    setProgramName(argc > 0 ? argv[0] : "demo-capture");
+    const std::string program = programName().empty() ? std::string("demo-capture") : programName();
     CaptureOptions options;
     std::string problem;
     switch (parseCaptureOptions(argc, argv, options, problem)) {
@@ -101,30 +90,35 @@ int main(int argc, char** argv)
     }
     installInterruptHandlers();
 
-    // The player's start-up without screen or device: effect instances first, in their fixed
-    // order, then the font, the canvases and the images. SDL_image and SDL's surface
-    // conversion need no initialised video system.
-    effects();
-    const BitmapFont font;
-    shareFont(&font);
-    static OwnedBitmap screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
-    static OwnedBitmap scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
-    SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());
-    const DataPaths data = locateDataFiles(program.c_str(), !options.noAudio);
+    // The player's start-up without screen or device; the music is decoded instead of
+    // played. SDL_image and SDL's surface conversion need no initialised video system.
+    Demo demo;
+    const DataPaths data = locateDataFiles(!options.noAudio);
     const char* const musicFile = data.music.c_str();
-    loadImages(data.media.c_str());
 
     // The spectrum the scenes read comes from the decoded file at each frame's time.
     OfflineSpectrum music;
     bool haveMusic = false;
-    if (!options.noAudio) {
+    DemoSteps steps;
+    steps.keepLoading = [] { return interruptSignal() == 0; };
+    steps.startMusic = [&] {
+        if (options.noAudio)
+            return;
         // A frame reads the samples before t * 44,100, and only while the timeline runs:
         // nothing after the last frame that can use them is decoded.
         const double lastTime = std::min(static_cast<double>(frameTime(range.end - 1, options.fps)), TIMELINE_SECONDS);
         haveMusic = music.open(musicFile, std::llround(lastTime * SAMPLE_RATE));
         if (!haveMusic && !music.problem().empty())
-            say(std::string(musicFile) + ": " + music.problem() + "; the spectrum stays silent" +
-                (options.kind == OutputKind::Video ? " and the video has no sound" : ""));
+            reportNotice(std::string(musicFile) + ": " + music.problem() + "; the spectrum stays silent" +
+                         (options.kind == OutputKind::Video ? " and the video has no sound" : ""));
+    };
+    switch (demo.bringUp(data.media, steps)) {
+    case BringUp::Ready:
+        break;
+    case BringUp::Stopped:
+        return endBySignal(interruptSignal());
+    case BringUp::Failed:
+        return 1;
     }
     std::vector<float> bins(FSOUND_SPECTRUM_SIZE, 0.0f);
 
@@ -155,22 +149,21 @@ int main(int argc, char** argv)
         if (interruptSignal() != 0)
             return endInterrupted(sink.get(), progress, k);
         const float t = frameTime(k, options.fps);
-        screenCanvas.clear();
         if (haveMusic)
             music.spectrumAt(std::llround(static_cast<double>(t) * SAMPLE_RATE), bins.data());
         setSpectrumOverride(bins.data());
 
         const Clock::time_point before = Clock::now();
-        schedule.renderScene(t);
+        demo.renderFrame(t);
         const double cost = std::chrono::duration<double>(Clock::now() - before).count();
 
         if (k >= range.first) {
             timing.add(sceneForSlot(sceneSlot(t)), cost);
             if (options.digest)
-                digest.add(sceneForSlot(sceneSlot(t)), screenCanvas.bitmap());
+                digest.add(sceneForSlot(sceneSlot(t)), demo.screen());
             if (sink) {
                 // A write fails at once when a signal has killed the encoder.
-                if (!sink->write(k, screenCanvas.bitmap(), problem)) {
+                if (!sink->write(k, demo.screen(), problem)) {
                     if (interruptSignal() != 0)
                         return endInterrupted(sink.get(), progress, k);
                     progress.finish();

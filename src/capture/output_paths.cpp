@@ -1,5 +1,7 @@
 #include "capture/output_paths.h"
 
+#include "base/paths.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,14 +10,9 @@
 #include <system_error>
 #include <unistd.h>
 
-std::string parentOf(const std::string& path)
-{
-    return std::filesystem::path(path).parent_path().string();
-}
-
 bool makeParentDirectories(const std::string& path, std::string& error)
 {
-    const std::string parent = parentOf(path);
+    const std::string parent = parentDirectory(path);
     if (parent.empty())
         return true;
     std::error_code failure;

@@ -6,9 +6,6 @@
 
 #include <string>
 
-// The folder part of path: "a/b.png" gives "a", "/b.png" gives "/", "b.png" gives "".
-std::string parentOf(const std::string& path);
-
 // Creates the missing directories of path's parent; false with the reason in error.
 bool makeParentDirectories(const std::string& path, std::string& error);
 

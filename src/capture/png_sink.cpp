@@ -1,6 +1,7 @@
 #include "capture/png_sink.h"
 
 #include "capture/capture_frames.h"
+#include "base/paths.h"
 #include "capture/output_paths.h"
 
 #include <algorithm>
@@ -121,7 +122,7 @@ private:
     bool writeFrame(const Job& job, std::string& error)
     {
         const std::string path = pattern.format(job.k);
-        const std::string directory = parentOf(path);
+        const std::string directory = parentDirectory(path);
         if (!directoryReady || directory != lastDirectory) {
             if (!makeParentDirectories(path, error))
                 return false;

@@ -2,13 +2,12 @@
 // The demo's effect instances. They are built together, once, in this order: first noise,
 // metaballs, second noise, plasma, tunnel, landscape, sprite particles. The order fixes who
 // gets which pseudo-random numbers (plasma and landscape draw, the landscape reseeds), and
-// they are destroyed in reverse. The particle swarm comes later: loadImages creates it once
-// its background image is loaded.
+// they are destroyed in reverse. The particle swarm comes later: the demo's bring-up
+// (runtime/demo.h) creates and owns it once its background image is loaded.
 
 #include "effects/landscape.h"
 #include "effects/metaballs.h"
 #include "effects/noise.h"
-#include "effects/particle_swarm.h"
 #include "effects/plasma.h"
 #include "effects/sprite_particles.h"
 #include "effects/tunnel.h"
@@ -21,7 +20,6 @@ struct EffectSet {
     TunnelEffect tunnel;
     LandscapeEffect landscape;
     SpriteParticles sprites;
-    ParticleSwarm* swarm = nullptr;  // created by loadImages; null when that failed
 };
 
 // The instances, constructed on the first call; the programs call it before anything else.

@@ -1,4 +1,5 @@
 #include "effects/particle_swarm.h"
+#include "effects/particle_swarm_detail.h"
 
 #include "canvas/numeric.h"
 #include "canvas/random.h"
@@ -29,12 +30,6 @@ constexpr Pixel tintIncrement(Pixel colour, std::int32_t amount)
 {
     const auto part = [amount](std::uint32_t channel) { return (channel * static_cast<std::uint32_t>(amount)) >> 8; };
     return makePixel(part(pixelR(colour)), part(pixelG(colour)), part(pixelB(colour)), 255);
-}
-
-// min(255, p.C + increment.C) for R, G and B; alpha 255.
-inline Pixel addIncrement(Pixel p, Pixel increment)
-{
-    return addSaturated(p, increment);
 }
 
 // Whether a push can happen at all: some obstacle holds the position, by the same d2 as push.
@@ -144,11 +139,11 @@ inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin orig
     for (Pixel* vertical : {pixel - width, pixel + width})
         *vertical = static_cast<Pixel>(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(*vertical)), armAdd)));
 #else
-    pixel[0] = addIncrement(pixel[0], centre);
-    pixel[-1] = addIncrement(pixel[-1], arm);
-    pixel[1] = addIncrement(pixel[1], arm);
-    pixel[-width] = addIncrement(pixel[-width], arm);
-    pixel[width] = addIncrement(pixel[width], arm);
+    pixel[0] = addSaturated(pixel[0], centre);
+    pixel[-1] = addSaturated(pixel[-1], arm);
+    pixel[1] = addSaturated(pixel[1], arm);
+    pixel[-width] = addSaturated(pixel[-width], arm);
+    pixel[width] = addSaturated(pixel[width], arm);
 #endif
 }
 
@@ -170,20 +165,12 @@ float randomRange(float a, float b)
 
 Pixel addTint(Pixel pixel, Pixel colour, std::int32_t amount)
 {
-    return addIncrement(pixel, tintIncrement(colour, amount));
+    return addSaturated(pixel, tintIncrement(colour, amount));
 }
 
 Vec2 pushOutOfObstacles(Vec2 position, float pushFactor)
 {
     return push(position, pushFactor);
-}
-
-void stepSwarmParticles(SwarmParticle* particles, std::int32_t count, float dt, float cameraY)
-{
-    const Vec2 gravity = gravityStep(dt);
-    for (std::int32_t i = 0; i < count; ++i)
-        if (particles[i].alive)
-            stepParticle(particles[i], gravity, cameraY);
 }
 
 ViewOrigin swarmViewOrigin(float cameraX, float cameraY)
@@ -192,25 +179,15 @@ ViewOrigin swarmViewOrigin(float cameraX, float cameraY)
     return {truncToInt(static_cast<double>(cameraX) - 80.0), truncToInt(dy)};
 }
 
-void drawSwarmParticles(Bitmap& target, const SwarmParticle* particles, std::int32_t count, ViewOrigin origin)
-{
-    if (target.pixels == nullptr)
-        return;
-    for (std::int32_t i = 0; i < count; ++i)
-        if (particles[i].alive)
-            glowParticle(target, particles[i], origin);
-}
-
 void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* particles, std::int32_t count, float dt,
                     float cameraY, ViewOrigin origin)
 {
-    if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) {
-        stepSwarmParticles(particles, count, dt, cameraY);
-        return;
+    const bool drawn = target.pixels != nullptr && target.width > 0 && target.height > 0;
+    if (drawn) {
+        std::fill(target.pixels, target.pixels + static_cast<std::size_t>(target.width) * target.height, Pixel{0});
+        if (background != nullptr)
+            blitScaled(*background, target, -origin.ox, -origin.oy, background->width, background->height, 0, 255);
     }
-    std::fill(target.pixels, target.pixels + static_cast<std::size_t>(target.width) * target.height, Pixel{0});
-    if (background != nullptr)
-        blitScaled(*background, target, -origin.ox, -origin.oy, background->width, background->height, 0, 255);
     // One pass: each particle is drawn right after its step, while it is still in cache.
     const Vec2 gravity = gravityStep(dt);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -218,32 +195,36 @@ void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* par
         if (!p.alive)
             continue;
         stepParticle(p, gravity, cameraY);
-        if (p.alive)
+        if (drawn && p.alive)
             glowParticle(target, p, origin);
     }
 }
 
-ParticleSwarm::ParticleSwarm(const Bitmap* background, std::unique_ptr<SwarmParticle[]> pool)
-    : background(background), pool(std::move(pool))
+ParticleSwarm::ParticleSwarm(const Bitmap* background)
+    : background(background), pool(new (std::nothrow) SwarmParticle[CAPACITY])
 {
+    if (pool == nullptr)
+        return;
     for (std::int32_t i = 0; i < CAPACITY; ++i) {
-        SwarmParticle& p = this->pool[i];
+        SwarmParticle& p = pool[i];
         p.alive = 0;
         p.x = p.y = p.prevX = p.prevY = 0.0f;
         p.pushFactor = randomRange(1.0f, 1.05f);
     }
 }
 
-ParticleSwarm* createParticleSwarm(const Bitmap* background)
+std::unique_ptr<ParticleSwarm> createParticleSwarm(const Bitmap* background)
 {
-    std::unique_ptr<SwarmParticle[]> pool(new (std::nothrow) SwarmParticle[ParticleSwarm::CAPACITY]);
-    if (pool == nullptr)
+    std::unique_ptr<ParticleSwarm> created(new (std::nothrow) ParticleSwarm(background));
+    if (created == nullptr || !created->hasPool())
         return nullptr;
-    return new (std::nothrow) ParticleSwarm(background, std::move(pool));
+    return created;
 }
 
 void ParticleSwarm::render(Bitmap& target, float t)
 {
+    if (pool == nullptr)
+        return;
     if (lastTime == -1.0f)
         lastTime = t;
     const float dt = t - lastTime;

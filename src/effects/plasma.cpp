@@ -1,7 +1,7 @@
 #include "effects/plasma.h"
 
 #include "canvas/canvas_size.h"
-#include "canvas/message_box.h"
+#include "base/report.h"
 #include "canvas/numeric.h"
 #include "canvas/random.h"
 
@@ -67,27 +67,21 @@ std::int32_t plasmaOffset(float t)
 
 PlasmaEffect::PlasmaEffect()
 {
-    texels = new (std::nothrow) std::uint8_t[TEXTURE_SIZE * TEXTURE_SIZE];
-    table = new (std::nothrow) std::uint16_t[CANVAS_WIDTH * CANVAS_HEIGHT];
+    texels.reset(new (std::nothrow) std::uint8_t[TEXTURE_SIZE * TEXTURE_SIZE]);
+    table.reset(new (std::nothrow) std::uint16_t[CANVAS_WIDTH * CANVAS_HEIGHT]);
     if (texels == nullptr || table == nullptr) {
         showMessage("Error", "Not enough memory for the plasma's texture and table; the plasma stays dark.");
-        delete[] texels;
-        delete[] table;
-        texels = nullptr;
-        table = nullptr;
+        texels.reset();
+        table.reset();
         return;
     }
-    buildTexture(texels);
+    buildTexture(texels.get());
     for (int row = 0; row < CANVAS_HEIGHT; ++row)
         for (int column = 0; column < CANVAS_WIDTH; ++column)
             table[row * CANVAS_WIDTH + column] = static_cast<std::uint16_t>(256 * plasmaAngleByte(column, row));
 }
 
-PlasmaEffect::~PlasmaEffect()
-{
-    delete[] table;
-    delete[] texels;
-}
+PlasmaEffect::~PlasmaEffect() = default;
 
 void PlasmaEffect::render(Bitmap& target, float t)
 {
@@ -98,7 +92,7 @@ void PlasmaEffect::render(Bitmap& target, float t)
     // Unsigned, so the sum wraps modulo 2^32 and hence modulo 65,536.
     const std::uint32_t offset = static_cast<std::uint32_t>(plasmaOffset(t));
     for (int row = 0; row < rows; ++row) {
-        const std::uint16_t* entries = table + row * CANVAS_WIDTH;
+        const std::uint16_t* entries = table.get() + row * CANVAS_WIDTH;
         Pixel* out = target.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(target.width);
         for (int column = 0; column < columns; ++column) {
             const std::uint32_t v = texels[(entries[column] + offset) & 0xFFFFu];

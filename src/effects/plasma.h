@@ -7,6 +7,7 @@
 #include "canvas/effect.h"
 
 #include <cstdint>
+#include <memory>
 
 class PlasmaEffect : public Effect {
 public:
@@ -20,11 +21,11 @@ public:
     void render(Bitmap& target, float t) override;
 
     // The 256x256 texture, texel index column + 256 * row; null if it could not be allocated.
-    const std::uint8_t* texture() const { return texels; }
+    const std::uint8_t* texture() const { return texels.get(); }
 
 private:
-    std::uint16_t* table = nullptr;  // texel index 256 * angle byte for each pixel, row by row
-    std::uint8_t* texels = nullptr;
+    std::unique_ptr<std::uint16_t[]> table;  // texel index 256 * angle byte for each pixel, row by row
+    std::unique_ptr<std::uint8_t[]> texels;
 };
 
 // Direction of pixel (column, row) of 160x120 from the centre, in 256ths of a turn from the

@@ -1,7 +1,7 @@
 #include "effects/tunnel.h"
 
 #include "canvas/canvas_size.h"
-#include "canvas/message_box.h"
+#include "base/report.h"
 #include "canvas/numeric.h"
 
 #include <algorithm>
@@ -37,7 +37,7 @@ std::int32_t offsetAt(float t)
 
 TunnelEffect::TunnelEffect()
 {
-    table = new (std::nothrow) std::int32_t[CANVAS_WIDTH * CANVAS_HEIGHT];
+    table.reset(new (std::nothrow) std::int32_t[CANVAS_WIDTH * CANVAS_HEIGHT]);
     if (table == nullptr) {
         showMessage("Error", "Not enough memory for the tunnel's lookup table; the tunnel stays dark.");
         return;
@@ -47,14 +47,15 @@ TunnelEffect::TunnelEffect()
             table[row * CANVAS_WIDTH + column] = texelOf(column, row);
 }
 
-TunnelEffect::~TunnelEffect()
-{
-    delete[] table;
-}
+TunnelEffect::~TunnelEffect() = default;
 
 void TunnelEffect::setTextureSource(const Bitmap* source)
 {
     textureSource = source;
+    captured = false;
+    texture = nullptr;
+    textureWidth = 0;
+    textureHeight = 0;
 }
 
 void TunnelEffect::render(Bitmap& target, float t)
@@ -77,7 +78,7 @@ void TunnelEffect::render(Bitmap& target, float t)
     // Unsigned, so that a negative offset wraps modulo 2^32 and hence modulo 65,536.
     const std::uint32_t offset = static_cast<std::uint32_t>(offsetAt(t));
     for (int row = 0; row < rows; ++row) {
-        const std::int32_t* entries = table + row * CANVAS_WIDTH;
+        const std::int32_t* entries = table.get() + row * CANVAS_WIDTH;
         Pixel* out = target.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(target.width);
         for (int column = 0; column < columns; ++column)
             out[column] = texture[(static_cast<std::uint32_t>(entries[column]) + offset) & 0xFFFFu];

@@ -7,6 +7,7 @@
 #include "canvas/effect.h"
 
 #include <cstdint>
+#include <memory>
 
 class TunnelEffect : public Effect {
 public:
@@ -15,9 +16,10 @@ public:
     TunnelEffect(const TunnelEffect&) = delete;
     TunnelEffect& operator=(const TunnelEffect&) = delete;
 
-    // The image record the first render captures its texture from; the runtime hands over image
+    // The image record the next render captures its texture from; the runtime hands over image
     // slot 4 before the first frame. The capture happens once and keeps a view: the pixels stay
-    // the image table's, which keeps them for the whole run.
+    // the image table's, which keeps them for the whole run. Setting a source again (after the
+    // table was emptied) drops the view, and the next render captures anew.
     void setTextureSource(const Bitmap* source);
 
     // Overwrites the top-left 160x120 pixels of target (clipped to it) with the tunnel at time t,
@@ -26,7 +28,7 @@ public:
     void render(Bitmap& target, float t) override;
 
 private:
-    std::int32_t* table = nullptr;      // texel index u + 256 * v for each pixel, row by row
+    std::unique_ptr<std::int32_t[]> table; // texel index u + 256 * v for each pixel, row by row
     const Bitmap* textureSource = nullptr;
     const Pixel* texture = nullptr;     // the captured pixels, a view from the first render on
     std::int32_t textureWidth = 0;

@@ -1,24 +1,19 @@
 #include "runtime/data_files.h"
 
+#include "base/paths.h"
+#include "base/report.h"
 #include "data/media_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
+#include <filesystem>
 
 namespace {
 
 // The installed data directory, relative to the prefix: <prefix>/share/vook-demo.
-const char* const DATA_SUBDIRECTORY = "/share/vook-demo";
-
-// Everything before the last '/' (empty for "/name" and for a name without any '/').
-std::string parentOf(const std::string& path)
-{
-    const std::string::size_type slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
+const char* const DATA_SUBDIRECTORY = "share/vook-demo";
 
 bool isFile(const std::string& path)
 {
@@ -41,11 +36,11 @@ std::string workingDirectory()
     return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("unknown");
 }
 
-void reportMissing(const char* program, const char* what, const std::string& installed, const char* without)
+void reportMissing(const char* what, const std::string& installed, const char* without)
 {
     const std::string elsewhere = installed.empty() ? "the program's data directory, which is unknown" : installed;
-    std::fprintf(stderr, "%s: found no %s in the working directory (%s) nor in %s; going on without %s\n", program,
-                 what, workingDirectory().c_str(), elsewhere.c_str(), without);
+    reportNotice(std::string("found no ") + what + " in the working directory (" + workingDirectory() + ") nor in " +
+                 elsewhere + "; going on without " + without);
 }
 
 } // namespace
@@ -55,7 +50,7 @@ std::string dataDirectoryFor(const std::string& executable)
     if (executable.empty() || executable[0] != '/')
         return std::string();
     // The executable's directory is <prefix>/bin (or games): its parent is the prefix.
-    return parentOf(parentOf(executable)) + DATA_SUBDIRECTORY;
+    return (std::filesystem::path(parentDirectory(parentDirectory(executable))) / DATA_SUBDIRECTORY).string();
 }
 
 std::string installedDataDirectory()
@@ -85,7 +80,7 @@ std::string findMusicFile(const std::string& installed)
     return std::string();
 }
 
-DataPaths locateDataFiles(const char* program, bool withMusic)
+DataPaths locateDataFiles(bool withMusic)
 {
     const std::string installed = installedDataDirectory();
     DataPaths paths;
@@ -93,13 +88,13 @@ DataPaths locateDataFiles(const char* program, bool withMusic)
     if (!media.empty())
         paths.media = media;
     else
-        reportMissing(program, "media/ with the demo's pictures", installed, "pictures");
+        reportMissing("media/ with the demo's pictures", installed, "pictures");
     if (withMusic) {
         const std::string music = findMusicFile(installed);
         if (!music.empty())
             paths.music = music;
         else
-            reportMissing(program, "demo.mp3", installed, "music");
+            reportMissing("demo.mp3", installed, "music");
     }
     return paths;
 }

@@ -28,7 +28,7 @@ struct DataPaths {
     std::string music = "demo.mp3"; // the music file
 };
 
-// Both paths, found as above. When neither place has one, says on standard error
-// ("program: ...") where it looked and keeps the working directory's name, so the program
-// goes on exactly as without the file. Without withMusic the music is not looked for.
-DataPaths locateDataFiles(const char* program, bool withMusic = true);
+// Both paths, found as above. When neither place has one, says where it looked (a notice on
+// the report channel) and keeps the working directory's name, so the program goes on exactly
+// as without the file. Without withMusic the music is not looked for.
+DataPaths locateDataFiles(bool withMusic = true);

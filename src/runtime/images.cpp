@@ -1,17 +1,11 @@
 #include "runtime/images.h"
 
+#include "base/file_bytes.h"
+#include "base/report.h"
 #include "data/media_files.h"
-#include "effects/effect_set.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace {
@@ -30,65 +24,6 @@ Table& table()
 {
     static Table instance;
     return instance;
-}
-
-struct FileBytes {
-    std::unique_ptr<std::uint8_t[]> data;
-    std::size_t size = 0;
-};
-
-const char* fileKind(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "a special file";
-}
-
-// The whole file, when path names a regular file of 1 to MAX_IMAGE_FILE_BYTES bytes. It is
-// opened without blocking (and never as a controlling terminal), so a named pipe or a device
-// cannot stall start-up. On failure problem says why, or stays empty when there is no such file.
-bool readImageFile(const char* path, FileBytes& bytes, std::string& problem)
-{
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            problem = std::string("cannot be opened: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        problem = std::string("cannot be examined: ") + std::strerror(errno);
-    else if (!S_ISREG(info.st_mode))
-        problem = std::string(fileKind(info.st_mode)) + ", not a regular file";
-    else if (info.st_size == 0)
-        problem = "an empty file";
-    else if (static_cast<std::uint64_t>(info.st_size) > MAX_IMAGE_FILE_BYTES)
-        problem = std::to_string(info.st_size) + " bytes, more than the " +
-                  std::to_string(MAX_IMAGE_FILE_BYTES >> 20) + " MB a picture file may have";
-    if (problem.empty()) {
-        bytes.size = static_cast<std::size_t>(info.st_size);
-        bytes.data.reset(new (std::nothrow) std::uint8_t[bytes.size]);
-        if (bytes.data == nullptr)
-            problem = "no memory to read it";
-    }
-    std::size_t got = 0;
-    while (problem.empty() && got < bytes.size) {
-        const ssize_t n = ::read(fd, bytes.data.get() + got, bytes.size - got);
-        if (n > 0)
-            got += static_cast<std::size_t>(n);
-        else if (n == 0)
-            problem = "shorter than its size said while being read";
-        else if (errno != EINTR)
-            problem = std::string("cannot be read: ") + std::strerror(errno);
-    }
-    ::close(fd);
-    return problem.empty();
 }
 
 std::uint32_t bigEndian32(const std::uint8_t* bytes)
@@ -135,8 +70,7 @@ bool checkPngFile(const FileBytes& file, std::string& problem)
 
 void reportRefusal(const char* path, int slot, const std::string& problem)
 {
-    std::fprintf(stderr, "%s: %s; image slot %d stays empty\n", path, problem.c_str(), slot);
-    std::fflush(stderr);
+    reportNotice(std::string(path) + ": " + problem + "; image slot " + std::to_string(slot) + " stays empty");
 }
 
 } // namespace
@@ -153,9 +87,11 @@ void loadImage(int slot, const char* path)
     FileBytes file;
     DecodedImage image;
     std::string problem;
-    if (!readImageFile(path, file, problem) || !checkPngFile(file, problem)) {
-        if (!problem.empty())
-            reportRefusal(path, slot, problem);
+    const FileRead read = readRegularFile(path, MAX_IMAGE_FILE_BYTES, "a picture file", file, problem);
+    if (read == FileRead::Missing)
+        return;
+    if (read == FileRead::Refused || !checkPngFile(file, problem)) {
+        reportRefusal(path, slot, problem);
         return;
     }
     if (!decodeImage(file.data.get(), file.size, image)) {
@@ -173,13 +109,14 @@ void loadImage(int slot, const char* path)
     table().owned[index] = std::move(image.pixels);
 }
 
-void loadImages(const char* directory)
+bool loadImages(const std::string& directory, const std::function<bool()>& keepGoing)
 {
-    for (const MediaFile& file : MEDIA_FILES)
-        loadImage(file.slot, (std::string(directory) + "/" + file.name).c_str());
-    // One swarm for the process: it keeps a pointer to slot 8's record, not a copy.
-    if (effects().swarm == nullptr)
-        effects().swarm = createParticleSwarm(&imageTable()[8]);
+    for (const MediaFile& file : MEDIA_FILES) {
+        if (keepGoing && !keepGoing())
+            return false;
+        loadImage(file.slot, (directory + "/" + file.name).c_str());
+    }
+    return true;
 }
 
 void clearImages()

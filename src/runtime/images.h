@@ -9,9 +9,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 constexpr int IMAGE_SLOT_COUNT = 52;
+
+// The slots something draws from (data/media_files.txt says which file goes where).
+constexpr int SLOT_FLAMES_BACKGROUND = 1; // liekkielaein03.png: behind scene 6's flames
+constexpr int SLOT_TUNNEL_TEXTURE = 4;    // lent-tex.png: the tunnel's 256x256 texture
+constexpr int SLOT_VELMORA = 5;           // velmora.png: behind scenes 1 and 8
+constexpr int SLOT_SWARM_BACKGROUND = 8;  // credits02.png: the picture the swarm pours over
+constexpr int SLOT_CORNER_OVERLAY = 33;   // cornerleiska04.png: added over scene 1
+constexpr int SLOT_BLUE_BACKGROUND = 35;  // blue.png: behind scene 3's stars
+constexpr int SLOT_HEART_SPRITES = 40;    // strange_heart.png: scene 2's sprite strip
+constexpr int SLOT_HEART2_SPRITES = 41;   // strange_heart2.png: scene 9's sprite strip
+constexpr int SLOT_FLAME_SPRITES = 50;    // flame32_02.png: scene 6's sprite strip
+constexpr int SLOT_STAR_SPRITES = 51;     // star.png: scene 3's sprite strip
 
 // The largest picture file read, in bytes; larger files are refused unread.
 constexpr std::size_t MAX_IMAGE_FILE_BYTES = std::size_t{64} << 20;
@@ -29,8 +43,9 @@ std::array<Bitmap, IMAGE_SLOT_COUNT>& imageTable();
 void loadImage(int slot, const char* path);
 
 // Loads the demo's 22 files from directory (media/ under the working directory unless told
-// otherwise) into their slots, then creates the particle swarm (once).
-void loadImages(const char* directory = "media");
+// otherwise) into their slots, in order. keepGoing, when given, is asked before each file;
+// false stops loading there (the user quit) and makes the result false.
+bool loadImages(const std::string& directory = "media", const std::function<bool()>& keepGoing = {});
 
 // Empties every slot and releases the pixels the table loaded, so a test can start afresh.
 void clearImages();

@@ -1,7 +1,7 @@
 #include "runtime/music.h"
 
 #include "audio/fsound.h"
-#include "canvas/message_box.h"
+#include "base/report.h"
 
 namespace {
 FSOUND_STREAM* musicStream = nullptr;

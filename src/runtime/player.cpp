@@ -1,19 +1,14 @@
 #include "runtime/player.h"
 
 #include "audio/fsound.h"
-#include "canvas/bitmap.h"
-#include "canvas/canvas_size.h"
-#include "canvas/message_box.h"
+#include "base/report.h"
 #include "effects/effect_set.h"
 #include "runtime/clock.h"
 #include "runtime/data_files.h"
-#include "runtime/images.h"
+#include "runtime/demo.h"
 #include "runtime/music.h"
 #include "runtime/options.h"
 #include "runtime/presenter.h"
-#include "runtime/program_name.h"
-#include "runtime/scenes.h"
-#include "text/font.h"
 
 #include <SDL.h>
 
@@ -97,7 +92,8 @@ bool drainEvents()
 
 int runPlayer(int argc, char** argv)
 {
-    const std::string program = programName(argc > 0 ? argv[0] : nullptr, "demo");
+    setProgramName(argc > 0 ? argv[0] : "demo");
+    const std::string program = programName().empty() ? std::string("demo") : programName();
     PlayerOptions options;
     std::string problem;
     switch (parsePlayerOptions(argc, argv, options, problem)) {
@@ -105,7 +101,7 @@ int runPlayer(int argc, char** argv)
         std::fputs(playerHelp(program).c_str(), stdout);
         return 0;
     case OptionsResult::Error:
-        std::fprintf(stderr, "%s: %s; %s\n", program.c_str(), problem.c_str(), playerUsage(program).c_str());
+        reportNotice(problem + "; " + playerUsage(program));
         return 2;
     case OptionsResult::Run:
         break;
@@ -123,20 +119,17 @@ int runPlayer(int argc, char** argv)
     }
     setupOrtho2D(SCREEN_WIDTH, SCREEN_HEIGHT);
 
-    // The one font lives until runPlayer returns; the scroller and the title draw with it.
-    const BitmapFont font;
-    shareFont(&font);
+    // The font, the canvases, the pictures and the swarm live until runPlayer returns.
+    Demo demo;
     SDL_ShowCursor(0);
-
-    // The two canvases live for the whole run.
-    static OwnedBitmap screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
-    static OwnedBitmap scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT);
-    SceneSchedule schedule(screenCanvas.bitmap(), scratchCanvas.bitmap());
-
     const unsigned texture = createDisplayTexture();
-    const DataPaths data = locateDataFiles(program.c_str());
-    loadImages(data.media.c_str());
-    startMusic(data.music.c_str());
+    const DataPaths data = locateDataFiles();
+    DemoSteps steps;
+    steps.startMusic = [&data] { startMusic(data.music.c_str()); };
+    if (demo.bringUp(data.media, steps) != BringUp::Ready) {
+        SDL_Quit();
+        return 1;
+    }
 
     SmoothedClock clock;
     clock.start(SDL_GetTicks());
@@ -144,12 +137,11 @@ int runPlayer(int argc, char** argv)
     while (!quitRequested) {
         quitRequested = drainEvents();
         const float t = clock.advance(SDL_GetTicks());
-        renderFrame(schedule, texture, t);
+        renderFrame(demo, texture, t);
         FSOUND_Update();
     }
 
     stopMusic();
-    shareFont(nullptr);
     SDL_Quit();
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "runtime/presenter.h"
 
 #include "canvas/canvas_size.h"
-#include "runtime/scenes.h"
+#include "runtime/demo.h"
 
 // OpenGL 1.1 straight from the GL headers: SDL_opengl.h would also pull in GLU, unused here.
 #include <GL/gl.h>
@@ -82,12 +82,10 @@ void endFrame()
     SDL_GL_SwapBuffers();
 }
 
-void renderFrame(SceneSchedule& schedule, unsigned texture, float t)
+void renderFrame(Demo& demo, unsigned texture, float t)
 {
     beginFrame();
-    Bitmap& screen = schedule.screen();
-    std::memset(screen.pixels, 0, static_cast<std::size_t>(screen.width) * screen.height * sizeof(Pixel));
-    schedule.renderScene(t);
-    showCanvas(texture, screen);
+    demo.renderFrame(t);
+    showCanvas(texture, demo.screen());
     endFrame();
 }

@@ -6,7 +6,7 @@
 
 #include "canvas/bitmap.h"
 
-class SceneSchedule;
+class Demo;
 
 // The fixed 2D state: no depth test or culling, texturing and blending on, one unit per
 // screen pixel with the origin top left and y growing downwards.
@@ -27,5 +27,5 @@ void showCanvas(unsigned texture, const Bitmap& screen);
 // Ends a frame: flushes and swaps the buffers.
 void endFrame();
 
-// One frame: clear, let the schedule draw the cleared screen canvas for t, show it, swap.
-void renderFrame(SceneSchedule& schedule, unsigned texture, float t);
+// One frame: clear, let the demo draw its cleared screen canvas for t, show it, swap.
+void renderFrame(Demo& demo, unsigned texture, float t);

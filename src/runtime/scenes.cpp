@@ -82,7 +82,7 @@ void shareFont(const BitmapFont* font)
 SceneSchedule::SceneSchedule(Bitmap screen, Bitmap scratch) : screenCanvas(screen), scratchCanvas(scratch)
 {
     // The tunnel takes its texture from image slot 4 on its first frame.
-    effects().tunnel.setTextureSource(&imageTable()[4]);
+    effects().tunnel.setTextureSource(&imageTable()[SLOT_TUNNEL_TEXTURE]);
 }
 
 void SceneSchedule::renderScene(float t)
@@ -107,28 +107,28 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
         break;
 
     case 1: // plasma and tunnel over an image
-        blit(image(5), 0, 0, 160, 120, 0, 255);
+        blit(image(SLOT_VELMORA), 0, 0, 160, 120, 0, 255);
         fx.plasma.render(scratch, t);
         blit(scratch, 0, 0, 160, 120, 0, 83);
         fx.tunnel.render(scratch, t);
         blit(scratch, 0, 0, 160, 120, 64, 20); // additive at 64; the 20 is unused
-        blit(image(33), 0, 0, 160, 120, 255, 0);
+        blit(image(SLOT_CORNER_OVERLAY), 0, 0, 160, 120, 255, 0);
         break;
 
     case 2: // tunnel with heart sprites
         fx.tunnel.render(screen, t);
         fx.sprites.alpha = 255;
         fx.sprites.add = 16;
-        fx.sprites.renderWithImage(screen, image(40), t);
+        fx.sprites.renderWithImage(screen, image(SLOT_HEART_SPRITES), t);
         break;
 
     case 3: // star sprites over an image, greetings
         if (greetingsStartTime == 0.0f)
             greetingsStartTime = t;
-        blit(image(35), 0, 0, 160, 120, 0, 255);
+        blit(image(SLOT_BLUE_BACKGROUND), 0, 0, 160, 120, 0, 255);
         fx.sprites.alpha = 255;
         fx.sprites.add = 64;
-        fx.sprites.renderWithImage(screen, image(51), t);
+        fx.sprites.renderWithImage(screen, image(SLOT_STAR_SPRITES), t);
         drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
 
@@ -148,17 +148,17 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
     case 6: // flame sprites over an image
         fx.sprites.alpha = 255;
         fx.sprites.add = 64;
-        blit(image(1), 0, 0, 160, 120, 0, 255);
-        fx.sprites.renderWithImage(screen, image(50), flameSpriteTime(t, spectrum[8]));
+        blit(image(SLOT_FLAMES_BACKGROUND), 0, 0, 160, 120, 0, 255);
+        fx.sprites.renderWithImage(screen, image(SLOT_FLAME_SPRITES), flameSpriteTime(t, spectrum[8]));
         break;
 
     case 7: // particle swarm
-        if (Effect* swarm = fx.swarm)
+        if (swarm != nullptr)
             swarm->render(screen, t);
         break;
 
     case 8: // image shaken by the music, plasma and tunnel added
-        blit(image(5), 0, musicShakeOffset(spectrum[3]), 160, 120, 0, 255);
+        blit(image(SLOT_VELMORA), 0, musicShakeOffset(spectrum[3]), 160, 120, 0, 255);
         fx.plasma.render(scratch, t);
         blit(scratch, 0, 0, 160, 120, 128, 255);
         fx.tunnel.render(scratch, t);
@@ -168,7 +168,7 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
     case 9: // tunnel with sprites, added twice; alpha and add stay as scene 6 left them
         fx.tunnel.render(scratch, t);
         blit(scratch, 0, 0, 160, 120, 255, 255);
-        fx.sprites.renderWithImage(scratch, image(41), t);
+        fx.sprites.renderWithImage(scratch, image(SLOT_HEART2_SPRITES), t);
         blit(scratch, 0, 0, 160, 120, 255, 255);
         break;
     }

@@ -4,6 +4,7 @@
 // From 128 s on nothing is drawn.
 
 #include "canvas/bitmap.h"
+#include "canvas/effect.h"
 
 #include <cstdint>
 
@@ -43,6 +44,9 @@ public:
     // Draws the frame for demo time t into the screen canvas.
     void renderScene(float t);
 
+    // The swarm scene draws this effect; null draws nothing there.
+    void setSwarm(Effect* effect) { swarm = effect; }
+
     Bitmap& screen() { return screenCanvas; }
     Bitmap& scratch() { return scratchCanvas; }
     // Demo time of the first frame with greetings (0 until then); latched once.
@@ -56,4 +60,5 @@ private:
     Bitmap screenCanvas;
     Bitmap scratchCanvas;
     float greetingsStartTime = 0.0f;
+    Effect* swarm = nullptr;
 };

@@ -1,10 +1,9 @@
 #include "text/font.h"
 
-#include "canvas/message_box.h"
+#include "base/report.h"
 #include "data/font_image.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -71,7 +70,7 @@ void BitmapFont::buildGlyphs()
     const std::uint32_t count = std::min({charCount, cells, MAX_GLYPHS});
     if (count == 0) {
         showMessage("Error", "No characters in font");
-        std::exit(1);
+        return;
     }
     lineHeight = static_cast<std::int32_t>(side);
 

@@ -45,17 +45,13 @@ public:
     // The program's font: fontCharacters over FontImage.
     BitmapFont();
     // The same image with another character string (position = cell). An empty string, or an
-    // image without a whole cell, shows "No characters in font" and exits with status 1.
+    // image without a whole cell, shows "No characters in font" and leaves the font not ready
+    // (isReady() false, no glyphs): the program cannot go on and main exits with status 1.
     explicit BitmapFont(const char* characters);
     virtual ~BitmapFont();
     BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
 
-    // charCount = strlen(characters); charToGlyph[c] = first position of byte c, else 0.
-    void buildCharMap(const char* characters);
-    // Cuts min(charCount, cells) glyphs from FontImage, each trimmed to its inked columns
-    // (a blank cell gives a blank glyph of side / 3 = 10 columns).
-    void buildGlyphs();
     // Replaces the compositor drawText uses; null keeps the current one.
     void setGlyphBlend(GlyphBlendFn fn);
 
@@ -76,6 +72,12 @@ public:
     bool isReady() const { return ready != 0; }
 
 private:
+    // charCount = strlen(characters); charToGlyph[c] = first position of byte c, else 0.
+    void buildCharMap(const char* characters);
+    // Cuts min(charCount, cells) glyphs from FontImage, each trimmed to its inked columns
+    // (a blank cell gives a blank glyph of side / 3 = 10 columns).
+    void buildGlyphs();
+
     std::int32_t ready = 0;
     std::uint8_t charToGlyph[256] = {};
     Glyph glyphs[256] = {};                     // 0..count-1 built, the rest empty (width 0)

@@ -14,13 +14,6 @@ std::int32_t saturate(std::int64_t v)
                                                                std::numeric_limits<std::int32_t>::max()));
 }
 
-// (channel * tint) >> 8 blended over the destination channel with weight a out of 256.
-std::uint32_t blendChannel(std::uint32_t source, std::uint32_t tint, std::uint32_t destination, std::uint32_t a)
-{
-    const std::uint32_t c = (source * tint) >> 8;
-    return (c * a + destination * (255 - a)) >> 8;
-}
-
 } // namespace
 
 std::int32_t BitmapFont::measureText(const char* text) const
@@ -104,9 +97,9 @@ void blendGlyph(Pixel* pixels, const Glyph& glyph, std::int32_t x, std::int32_t 
             const Pixel s = source[j];
             const Pixel d = target[j];
             const std::uint32_t a = (pixelA(s) * weight) >> 8;
-            target[j] = makePixel(blendChannel(pixelR(s), tintR, pixelR(d), a),
-                                  blendChannel(pixelG(s), tintG, pixelG(d), a),
-                                  blendChannel(pixelB(s), tintB, pixelB(d), a), 255);
+            target[j] = makePixel(tintedChannel(pixelR(s), tintR, pixelR(d), a),
+                                  tintedChannel(pixelG(s), tintG, pixelG(d), a),
+                                  tintedChannel(pixelB(s), tintB, pixelB(d), a), 255);
         }
     }
 }

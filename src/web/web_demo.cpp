@@ -1,15 +1,12 @@
 #include "web/web_demo.h"
 
 #include "audio/spectrum.h"
-#include "canvas/canvas_size.h"
 #include "capture/frame_clock.h"
 #include "capture/scene_timing.h"
 #include "data/media_files.h"
-#include "effects/effect_set.h"
 #include "runtime/clock.h"
-#include "runtime/images.h"
+#include "runtime/demo.h"
 #include "runtime/scenes.h"
-#include "text/font.h"
 
 #include <emscripten/emscripten.h>
 
@@ -23,10 +20,7 @@ namespace {
 
 // Everything the player's main function owns, kept for the module's life.
 struct WebDemo {
-    BitmapFont font;
-    OwnedBitmap screenCanvas{CANVAS_WIDTH, CANVAS_HEIGHT};
-    OwnedBitmap scratchCanvas{CANVAS_WIDTH, CANVAS_HEIGHT};
-    SceneSchedule schedule{screenCanvas.bitmap(), scratchCanvas.bitmap()};
+    Demo demo;
     SmoothedClock clock;
     FrameRate rate;
     SceneTiming timing;
@@ -71,16 +65,14 @@ EMSCRIPTEN_KEEPALIVE void webInit()
 {
     if (demo)
         return;
-    // The effect instances first, in their fixed order, as in the native programs.
-    effects();
+    // The page starts the music itself, once the viewer asks for it.
     demo = std::make_unique<WebDemo>();
-    shareFont(&demo->font);
-    loadImages();
+    demo->demo.bringUp("media");
 }
 
 EMSCRIPTEN_KEEPALIVE const Pixel* webScreenPixels()
 {
-    return demo ? demo->screenCanvas.bitmap().pixels : nullptr;
+    return demo ? demo->demo.screen().pixels : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE void webStart(std::uint32_t now)
@@ -91,8 +83,7 @@ EMSCRIPTEN_KEEPALIVE void webStart(std::uint32_t now)
 EMSCRIPTEN_KEEPALIVE float webFrame(std::uint32_t now)
 {
     const float t = demo->clock.advance(now);
-    demo->screenCanvas.clear();
-    demo->schedule.renderScene(t);
+    demo->demo.renderFrame(t);
     return t;
 }
 
@@ -108,16 +99,14 @@ EMSCRIPTEN_KEEPALIVE float webFrameTime(int k)
 
 EMSCRIPTEN_KEEPALIVE void webRenderFrame(int k)
 {
-    demo->screenCanvas.clear();
-    demo->schedule.renderScene(frameTime(k, demo->rate));
+    demo->demo.renderFrame(frameTime(k, demo->rate));
 }
 
 EMSCRIPTEN_KEEPALIVE void webBenchFrame(int k)
 {
     const float t = frameTime(k, demo->rate);
-    demo->screenCanvas.clear();
     const double before = emscripten_get_now();
-    demo->schedule.renderScene(t);
+    demo->demo.renderFrame(t);
     const double cost = (emscripten_get_now() - before) / 1000.0;
     demo->timing.add(sceneForSlot(sceneSlot(t)), cost);
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int WINDOW = SpectrumAnalyser::WINDOW_SIZE;
 
 struct Music {
     std::unique_ptr<float[]> channels; // left then right, while the page fills them
@@ -68,18 +67,9 @@ EMSCRIPTEN_KEEPALIVE std::int32_t webMusicLength()
 EMSCRIPTEN_KEEPALIVE void webMusicAt(std::int32_t endSample)
 {
     Music& m = music();
-    const std::int32_t count = webMusicLength();
-    const std::int64_t start = static_cast<std::int64_t>(endSample) - WINDOW;
-    if (count == 0 || endSample <= 0 || start >= count) {
-        std::fill(m.spectrum, m.spectrum + FSOUND_SPECTRUM_SIZE, 0.0f);
-        return;
-    }
-    float window[WINDOW];
-    for (int i = 0; i < WINDOW; ++i) {
-        const std::int64_t s = start + i;
-        window[i] = s >= 0 && s < count ? m.mono[static_cast<std::size_t>(s)] : 0.0f;
-    }
-    m.analyser.analyse(window, m.spectrum);
+    const float* mono = m.mono.get();
+    m.analyser.analyseEndingAt(
+        endSample, webMusicLength(), [mono](std::int64_t s) { return mono[s]; }, m.spectrum);
 }
 
 float* FSOUND_DSP_GetSpectrum()

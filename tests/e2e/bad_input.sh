@@ -76,6 +76,11 @@ check_said() {
     done
 }
 
+# said_by PROGRAM LINES: the lines as PROGRAM says them, its name first.
+said_by() {
+    printf '%s\n' "$2" | sed "s/^/$1: /"
+}
+
 MEDIA_LINES="media/velmora.png: a named pipe, not a regular file; image slot 5 stays empty
 media/lent-tex.png: a device, not a regular file; image slot 4 stays empty
 media/credits02.png: 68157440 bytes, more than the 64 MB a picture file may have; image slot 8 stays empty
@@ -106,7 +111,7 @@ if [ "${4:-}" != "--inside-display" ]; then
         old_ifs=$IFS; IFS='
 '
         # shellcheck disable=SC2086
-        check_said "capture $music" "$work/$music/err" $MEDIA_LINES
+        check_said "capture $music" "$work/$music/err" $(said_by demo-capture "$MEDIA_LINES")
         IFS=$old_ifs
         line=$(music_line "$music")
         if [ -n "$line" ]; then
@@ -143,7 +148,8 @@ for music in zero fifo huge; do
     old_ifs=$IFS; IFS='
 '
     # shellcheck disable=SC2086
-    check_said "player $music" "$work/$music/err" $MEDIA_LINES "$(music_line "$music")" "FSOUND Error: bar"
+    check_said "player $music" "$work/$music/err" $(said_by demo "$MEDIA_LINES") \
+        "demo: $(music_line "$music")" "FSOUND Error: bar"
     IFS=$old_ifs
     [ "$(grep -c "FSOUND Error" "$work/$music/err")" -eq 1 ] || fail "player $music: more than one message box"
     echo "ok: player, demo.mp3 $music and broken pictures, \"bar\" and silence ($rss kB)"

@@ -1,0 +1,27 @@
+#pragma once
+// Reading a whole outside file (a picture, the music) so that it can neither stall nor swamp
+// the program: the file is opened without blocking (and never as a controlling terminal), and
+// read only when it is a regular file of 1 to maxBytes bytes. A named pipe, a device or a
+// directory is refused at once, a file over the limit before anything is allocated.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A file's bytes, owned.
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+};
+
+enum class FileRead {
+    Read,    // bytes holds the whole file
+    Missing, // there is no such file; nothing to report
+    Refused, // problem says why, in a few words ("a named pipe, not a regular file")
+};
+
+// Reads path whole into bytes. `kind` names the file in the size refusal ("a picture file" in
+// "... more than the 64 MB a picture file may have"). bytes is empty unless the result is Read.
+FileRead readRegularFile(const char* path, std::size_t maxBytes, const char* kind, FileBytes& bytes,
+                         std::string& problem);

@@ -1,0 +1,86 @@
+#include "base/file_bytes.h"
+#include "base/paths.h"
+#include "base/report.h"
+
+#include "report_collector.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ParentDirectory, OfPaths)
+{
+    const struct {
+        const char* path;
+        const char* parent;
+    } cases[] = {
+        {"media/velmora.png", "media"}, {"/usr/bin/vook-demo", "/usr/bin"}, {"/vook-demo", "/"},
+        {"demo.mp3", ""},               {"out/frames/", "out/frames"},      {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parentDirectory(c.path), c.parent) << c.path;
+}
+
+// The reader's outcomes that its users (pictures, music) do not show apart: a missing file is
+// not a refusal, the limit is inclusive and named with the caller's kind of file.
+TEST(ReadRegularFile, MissingReadAndTheLimit)
+{
+    const fs::path directory = fs::temp_directory_path() / ("base_test_" + std::to_string(::getpid()));
+    fs::create_directories(directory);
+    const std::string file = (directory / "five").string();
+    std::ofstream(file) << "12345";
+
+    FileBytes bytes;
+    std::string problem;
+    EXPECT_EQ(readRegularFile((directory / "none").c_str(), 5, "a file", bytes, problem), FileRead::Missing);
+    EXPECT_EQ(problem, "");
+
+    ASSERT_EQ(readRegularFile(file.c_str(), 5, "a file", bytes, problem), FileRead::Read) << problem;
+    ASSERT_EQ(bytes.size, 5u);
+    EXPECT_EQ(std::string(bytes.data.get(), bytes.data.get() + bytes.size), "12345");
+
+    EXPECT_EQ(readRegularFile(file.c_str(), 4, "a test file", bytes, problem), FileRead::Refused);
+    EXPECT_EQ(problem, "5 bytes, more than the 4 bytes a test file may have");
+    EXPECT_EQ(bytes.data, nullptr);
+    EXPECT_EQ(bytes.size, 0u);
+
+    EXPECT_EQ(readRegularFile(directory.c_str(), 5, "a file", bytes, problem), FileRead::Refused);
+    EXPECT_EQ(problem, "a directory, not a regular file");
+    fs::remove_all(directory);
+}
+
+TEST(ReportChannel, StandardErrorNamesTheProgramOnNoticesAndTheCaptionOnBoxes)
+{
+    setProgramName("/usr/bin/vook-demo");
+    EXPECT_EQ(programName(), "vook-demo");
+    testing::internal::CaptureStderr();
+    reportNotice("media/blue.png: an empty file; image slot 35 stays empty");
+    showMessageBox("FSOUND Error", "bar", MB_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vook-demo: media/blue.png: an empty file; image slot 35 stays empty\nFSOUND Error: bar\n");
+    setProgramName("");
+
+    std::vector<std::string> collected;
+    {
+        ReportCollector collector;
+        testing::internal::CaptureStderr();
+        reportNotice("kept");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a sink takes the place of standard error";
+        collected = collector.lines();
+    }
+    EXPECT_EQ(collected, std::vector<std::string>{"kept"});
+    testing::internal::CaptureStderr();
+    reportNotice("back");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "back\n") << "an empty sink restores standard error";
+}
+
+} // namespace
