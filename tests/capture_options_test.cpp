@@ -1,3 +1,4 @@
+#include "capture/capture_help.h"
 #include "capture/capture_options.h"
 #include "runtime/scenes.h"
 

@@ -7,8 +7,11 @@
 // OUTPUT is a PNG file name (with one integer conversion for the frame number, unless one
 // frame is written) or a video file ending in .mp4, .mkv or .webm.
 
+#include "canvas/canvas_size.h"
 #include "capture/capture_frames.h"
 #include "capture/frame_clock.h"
+#include "capture/frame_pattern.h"
+#include "capture/video_settings.h"
 
 #include <cstdint>
 #include <string>
@@ -16,33 +19,9 @@
 // The largest frame written: what H.264, H.265, VP9 and AV1 all accept (8K at most).
 constexpr int MAX_FRAME_WIDTH = 8192;
 constexpr int MAX_FRAME_HEIGHT = 4320;
-constexpr int MAX_SCALE = MAX_FRAME_HEIGHT / 120; // 36: 5760x4320
-
-// A file name with at most one printf integer conversion (d, i, u, o, x or X, with optional
-// flags, width and precision; no length modifier, no '*'); "%%" is a literal '%'. A name
-// without a conversion names a single frame.
-class FramePattern {
-public:
-    // False, with the reason in problem, when text has more than one conversion or a bad one.
-    bool parse(const std::string& text, std::string& problem);
-    // The file name of frame k.
-    std::string format(std::int64_t k) const;
-    // False for a fixed name, which only one frame may take.
-    bool numbered() const { return !conversion.empty(); }
-
-private:
-    std::string prefix;     // literal text before the conversion, "%%" already undone
-    std::string conversion; // the conversion rewritten for a long long, e.g. "%05lld"
-    std::string suffix;     // literal text after it
-};
+constexpr int MAX_SCALE = MAX_FRAME_HEIGHT / CANVAS_HEIGHT; // 36: 5760x4320
 
 enum class OutputKind { None, PngFrames, Video };
-
-// The video codecs offered, each with an encoder that Debian's ffmpeg has.
-enum class VideoCodec { H264, H265, Vp9, Av1, Ffv1 };
-
-// "h264", "h265", "vp9", "av1" or "ffv1".
-const char* codecName(VideoCodec codec);
 
 struct CaptureOptions {
     FrameRate fps;
@@ -80,6 +59,3 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
 // the span lies wholly after the timeline's end, or when a fixed PNG name would be given
 // several frames.
 bool checkCaptureSpan(const CaptureOptions& options, double timelineEnd, FrameRange& range, std::string& problem);
-
-// The text of --help, its usage lines naming the program as it was started.
-std::string captureHelp(const std::string& program);

@@ -8,21 +8,6 @@ namespace {
 
 constexpr std::int64_t MAX_RATE_TERM = 1000000;
 
-// Reads a run of decimal digits; false when there is none or it passes limit.
-bool readDigits(const char*& p, std::int64_t limit, std::int64_t& value, int& count)
-{
-    value = 0;
-    count = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-        value = value * 10 + (*p - '0');
-        if (value > limit)
-            return false;
-        ++p;
-        ++count;
-    }
-    return count > 0;
-}
-
 // The smallest k >= 0 whose frame time passes the test; frame times never decrease with k.
 template <typename Test>
 std::int64_t firstFrameWhere(const FrameRate& rate, double estimate, Test passes)
@@ -37,22 +22,37 @@ std::int64_t firstFrameWhere(const FrameRate& rate, double estimate, Test passes
 
 } // namespace
 
+bool readDigits(const char*& p, std::int64_t limit, std::int64_t& value, int* count)
+{
+    value = 0;
+    const char* start = p;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        value = value * 10 + (*p - '0');
+        if (value > limit)
+            return false;
+        ++p;
+    }
+    if (count != nullptr)
+        *count = static_cast<int>(p - start);
+    return p > start;
+}
+
 bool parseFrameRate(const char* text, FrameRate& rate)
 {
     const char* p = text;
     std::int64_t num = 0;
     std::int64_t den = 1;
     int digits = 0;
-    if (!readDigits(p, 1000000000000, num, digits))
+    if (!readDigits(p, 1000000000000, num, &digits))
         return false;
     if (*p == '/') {
         ++p;
-        if (!readDigits(p, MAX_RATE_TERM, den, digits))
+        if (!readDigits(p, MAX_RATE_TERM, den, &digits))
             return false;
     } else if (*p == '.') {
         ++p;
         std::int64_t fraction = 0;
-        if (!readDigits(p, 999999, fraction, digits) || digits > 6)
+        if (!readDigits(p, 999999, fraction, &digits) || digits > 6)
             return false;
         for (int i = 0; i < digits; ++i) {
             num *= 10;

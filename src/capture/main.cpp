@@ -4,6 +4,7 @@
 #include "audio/fsound.h"
 #include "audio/offline_spectrum.h"
 #include "base/report.h"
+#include "capture/capture_help.h"
 #include "capture/capture_options.h"
 #include "capture/ffmpeg_command.h"
 #include "capture/ffmpeg_pipe.h"
