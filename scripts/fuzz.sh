@@ -1,18 +1,18 @@
 #!/bin/sh
 # Fuzzes every kind of outside input the demo reads with libFuzzer, SECONDS each (default 180),
-# one target after the other: a picture file, demo.mp3, demo-capture's command line. Builds the
-# targets (fuzz/) and their seed corpora (from the media and music of build/) in build-asan/
-# with clang, AddressSanitizer and UndefinedBehaviorSanitizer (the "fuzz" preset); each
-# target's corpus grows in build-asan/corpus/TARGET from run to run. Prints executions,
-# coverage and findings per target. A finding (crash, undefined behaviour, leak, an input over
-# 25 s or over 3 GB) is kept as hex in fuzz/regressions/TARGET/,
+# one target after the other: a picture file (drawn, and through the image table alone), demo.mp3,
+# demo-capture's command line. Builds the targets (fuzz/) and their seed corpora (from the media
+# and music of build/) in build-asan/ with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# (the "fuzz" preset); each target's corpus grows in build-asan/corpus/TARGET from run to run.
+# Prints executions, coverage and findings per target. A finding (crash, undefined behaviour,
+# leak, an input over 25 s or over its memory limit) is kept as hex in fuzz/regressions/TARGET/,
 # where the normal tests replay it: commit it with its fix. Exit status 1 when anything was found.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-180}
 [ $# -gt 0 ] && shift
-targets=${*:-fuzz_image fuzz_mp3 fuzz_capture_options}
+targets=${*:-fuzz_image fuzz_image_table fuzz_mp3 fuzz_capture_options}
 case "$seconds" in
     ''|*[!0-9]*) echo "usage: $0 [SECONDS] [TARGET...]" >&2; exit 2 ;;
 esac
@@ -35,8 +35,14 @@ for target in $targets; do
     echo "== $target: $seconds s (log: $log)"
     # Standard error is closed for the target's own messages (refused files say why there);
     # libFuzzer and the sanitizers still report into the log.
+    # The picture targets: the picture budget (256 MB) plus 512 MB for the decoder's working
+    # copy, the sanitizers' own memory and the program. The others: 3 GB.
+    case $target in
+        fuzz_image | fuzz_image_table) rss_limit=768 ;;
+        *) rss_limit=3072 ;;
+    esac
     status=0
-    "build-asan/fuzz/$target" -max_total_time="$seconds" -timeout=25 -report_slow_units=25 -rss_limit_mb=3072 -close_fd_mask=2 \
+    "build-asan/fuzz/$target" -max_total_time="$seconds" -timeout=25 -report_slow_units=25 -rss_limit_mb=$rss_limit -close_fd_mask=2 \
         -print_final_stats=1 -dict="fuzz/dictionaries/$target.dict" -artifact_prefix="$findings/" \
         "$corpus" "build-asan/fuzz/seeds/$target" >"$log" 2>&1 || status=$?
 

@@ -26,7 +26,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
 ffmpeg procps
 libfreetype-dev fonts-dejavu-core
-lintian desktop-file-utils
+lintian desktop-file-utils time
 clang libclang-rt-14-dev
 "
 

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +89,46 @@ bool drainEvents()
     return quit;
 }
 
+// How long a quit request waits for the picture being decoded; a picture at the budget's limit
+// can take seconds, and the player must end within half a second.
+constexpr Uint32 STOP_GRACE_MS = 150;
+
+// Loads the pictures and creates the swarm on a second thread while this one keeps draining
+// the window's events, so that Escape, closing the window, SIGINT and SIGTERM (SDL turns both
+// into a quit event) are seen at once. The loader is asked to stop before its next file; when
+// it is still decoding after STOP_GRACE_MS, the player ends without waiting for it (it holds
+// nothing that needs saving or closing).
+BringUp bringUpListening(Demo& demo, const std::string& media)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    BringUp result = BringUp::Failed;
+    DemoSteps steps;
+    steps.keepLoading = [&stop] { return !stop.load(); };
+    std::thread loader([&] {
+        result = demo.bringUp(media, steps);
+        done = true;
+    });
+    while (!done && !stop) {
+        if (drainEvents())
+            stop = true;
+        else
+            SDL_Delay(10);
+    }
+    const Uint32 asked = SDL_GetTicks();
+    while (!done && SDL_GetTicks() - asked < STOP_GRACE_MS)
+        SDL_Delay(5);
+    if (!done) {
+        // Not SDL_Quit: the loader may be inside SDL's surface calls. The window goes with
+        // the process.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    loader.join();
+    // A quit that came while the last file was loading still ends the player.
+    return stop && result == BringUp::Ready ? BringUp::Stopped : result;
+}
+
 } // namespace
 
 int runPlayer(int argc, char** argv)
@@ -124,12 +165,17 @@ int runPlayer(int argc, char** argv)
     SDL_ShowCursor(0);
     const unsigned texture = createDisplayTexture();
     const DataPaths data = locateDataFiles();
-    DemoSteps steps;
-    steps.startMusic = [&data] { startMusic(data.music.c_str()); };
-    if (demo.bringUp(data.media, steps) != BringUp::Ready) {
+    switch (bringUpListening(demo, data.media)) {
+    case BringUp::Ready:
+        break;
+    case BringUp::Stopped:
+        SDL_Quit();
+        return 0;
+    case BringUp::Failed:
         SDL_Quit();
         return 1;
     }
+    startMusic(data.music.c_str());
 
     SmoothedClock clock;
     clock.start(SDL_GetTicks());
