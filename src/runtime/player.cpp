@@ -134,14 +134,15 @@ BringUp bringUpListening(Demo& demo, const std::string& media)
 int runPlayer(int argc, char** argv)
 {
     setProgramName(argc > 0 ? argv[0] : "demo");
+    const std::string program = programName().empty() ? std::string("demo") : programName();
     PlayerOptions options;
     std::string problem;
     switch (parsePlayerOptions(argc, argv, options, problem)) {
     case OptionsResult::Help:
-        std::fputs(playerHelp(), stdout);
+        std::fputs(playerHelp(program).c_str(), stdout);
         return 0;
     case OptionsResult::Error:
-        reportNotice(problem + "; " + playerUsage());
+        reportNotice(problem + "; " + playerUsage(program));
         return 2;
     case OptionsResult::Run:
         break;

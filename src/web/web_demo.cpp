@@ -1,7 +1,7 @@
 #include "web/web_demo.h"
 
 #include "audio/spectrum.h"
-#include "capture/capture_options.h"
+#include "capture/frame_clock.h"
 #include "capture/scene_timing.h"
 #include "data/media_files.h"
 #include "runtime/clock.h"
