@@ -321,8 +321,6 @@
     return btoa(text);
   }
 
-  const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
-
   function setRate() {
     const rate = params.get('fps') || '60';
     if (!program.ccall('webSetFrameRate', 'number', ['string'], [rate])) throw new Error(`bad fps: ${rate}`);
@@ -330,7 +328,8 @@
 
   // Renders every frame from 0 to the largest one asked for at the fixed rate, with a silent
   // spectrum; window.demoTestFrames maps each asked frame to its canvas (76,800 RGBA bytes,
-  // base64). With &digests, window.demoTestDigests holds the SHA-256 of every frame's canvas.
+  // base64). With &digests, window.demoTestDigests holds the hash of every frame per scene,
+  // the table demo-capture --digest prints.
   async function runTest() {
     await load(false);
     setRate();
@@ -341,12 +340,12 @@
     const wanted = new Set(frames);
     const last = Math.max(...frames);
     const result = {};
-    const digests = params.has('digests') ? [] : null;
+    const digests = params.has('digests');
     let breath = performance.now();
     for (let k = 0; k <= last; ++k) {
       program._webRenderFrame(k);
       if (wanted.has(k)) result[k] = base64(canvasBytes());
-      if (digests) digests.push(hex(await crypto.subtle.digest('SHA-256', canvasBytes().slice())));
+      if (digests) program._webDigestFrame(k);
       if (performance.now() - breath > 100) {
         presentCanvas();
         setLoadingText(`test: frame ${k} of ${last}`);
@@ -357,7 +356,7 @@
     presentCanvas();
     show('loading', false);
     window.demoTestFrames = result;
-    if (digests) window.demoTestDigests = digests;
+    if (digests) window.demoTestDigests = program.UTF8ToString(program._webDigestTable());
     window.demoTestDone = true;
   }
 
