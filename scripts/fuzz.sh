@@ -1,7 +1,7 @@
 #!/bin/sh
 # Fuzzes every kind of outside input the demo reads with libFuzzer, SECONDS each (default 180),
-# one target after the other: a picture file (drawn, and through the image table alone), demo.mp3,
-# demo-capture's command line. Builds the targets (fuzz/) and their seed corpora (from the media
+# as many targets at a time as there are cores: a picture file (drawn, and through the image
+# table alone), demo.mp3, demo-capture's command line. Builds the targets (fuzz/) and their seed corpora (from the media
 # and music of build/) in build-asan/ with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # (the "fuzz" preset); each target's corpus grows in build-asan/corpus/TARGET from run to run.
 # Prints executions, coverage and findings per target. A finding (crash, undefined behaviour,
@@ -24,15 +24,15 @@ cmake --preset fuzz >/dev/null
 # shellcheck disable=SC2086
 cmake --build build-asan -j "$(nproc)" --target fuzz_seeds $targets >/dev/null
 
-found=0
-summary=""
-for target in $targets; do
+# fuzz TARGET: runs one target for the given time and writes its summary line and the number
+# of its findings into build-asan/logs/TARGET.result.
+fuzz() {
+    target=$1
     corpus=build-asan/corpus/$target
     findings=build-asan/findings/$target
     log=build-asan/logs/$target.log
     mkdir -p "$corpus" "$findings" build-asan/logs
     rm -f "$findings"/*
-    echo "== $target: $seconds s (log: $log)"
     # Standard error is closed for the target's own messages (refused files say why there);
     # libFuzzer and the sanitizers still report into the log.
     # The picture targets: the picture budget (256 MB) plus 512 MB for the decoder's working
@@ -51,6 +51,7 @@ for target in $targets; do
     rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log")
     coverage=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [0-9]*' "$log" | tail -n 1 || true)
     kept=0
+    notes=""
     for artifact in "$findings"/*; do
         [ -f "$artifact" ] || continue
         name=$(basename "$artifact")
@@ -60,18 +61,43 @@ for target in $targets; do
             echo "# $target: $(grep -m 1 -E 'ERROR|runtime error|SUMMARY' "$log" || echo "$name")"
             od -An -v -tx1 "$artifact"
         } >"$hex"
-        echo "   finding: $hex"
+        notes="$notes   finding: $hex
+"
         kept=$((kept + 1))
     done
     if [ "$status" -ne 0 ] && [ "$kept" -eq 0 ]; then
-        echo "   $target stopped with status $status and no finding; see $log"
+        notes="$notes   $target stopped with status $status and no finding; see $log
+"
         kept=1
     fi
-    found=$((found + kept))
     line=$(printf '%-22s %10s runs %6s/s  %-34s peak %5s MB  findings %s' "$target" "${runs:-?}" "${speed:-?}" \
         "${coverage:-no coverage line}" "${rss:-?}" "$kept")
-    echo "   $line"
-    summary="$summary$line
+    printf '%s\n%s%s\n' "$kept" "$notes" "$line" >"build-asan/logs/$target.result"
+}
+
+# As many targets at a time as there are cores: each fuzzer runs on one.
+jobs=$(nproc)
+set -- $targets
+while [ $# -gt 0 ]; do
+    batch=""
+    while [ $# -gt 0 ] && [ "$(echo $batch | wc -w)" -lt "$jobs" ]; do
+        batch="$batch $1"
+        shift
+    done
+    for target in $batch; do
+        echo "== $target: $seconds s (log: build-asan/logs/$target.log)"
+        fuzz "$target" &
+    done
+    wait
+done
+
+found=0
+summary=""
+for target in $targets; do
+    result=build-asan/logs/$target.result
+    found=$((found + $(head -n 1 "$result")))
+    sed -n '2,$p' "$result" | sed '$d'
+    summary="$summary$(tail -n 1 "$result")
 "
 done
 
