@@ -1,12 +1,13 @@
 #!/bin/sh
 # Fuzzes every kind of outside input the demo reads with libFuzzer, SECONDS each (default 180),
 # as many targets at a time as there are cores: a picture file (drawn, and through the image
-# table alone), demo.mp3, demo-capture's command line. Builds the targets (fuzz/) and their seed corpora (from the media
-# and music of build/) in build-asan/ with clang, AddressSanitizer and UndefinedBehaviorSanitizer
-# (the "fuzz" preset); each target's corpus grows in build-asan/corpus/TARGET from run to run.
-# Prints executions, coverage and findings per target. A finding (crash, undefined behaviour,
-# leak, an input over 25 s or over its memory limit) is kept as hex in fuzz/regressions/TARGET/,
-# where the normal tests replay it: commit it with its fix. Exit status 1 when anything was found.
+# table alone), demo.mp3, demo-capture's command line. Builds the targets (fuzz/) and their
+# seed corpora (from the media and music of build/) in build-asan/ with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer (the "fuzz" preset); each target's corpus
+# grows in build-asan/corpus/TARGET from run to run. Prints executions, coverage and findings
+# per target. A finding (crash, undefined behaviour, leak, an input over 25 s or over its
+# memory limit) is kept as hex in fuzz/regressions/TARGET/, where the normal tests replay it:
+# commit it with its fix. Exit status 1 when anything was found.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -eu
 cd "$(dirname "$0")/.."
