@@ -1,12 +1,14 @@
 // Bytes as demo-capture's command line: the arguments after the program name, separated by
 // NUL bytes. Parsed as the program parses them, and when they are accepted, followed by what
-// the program computes from them before rendering: the frame range, the frame times and the
-// file names of the first and last frames.
+// the program computes from them before rendering: the frame range checked against the
+// timeline, the frame times, the file names of the first and last frames, the frame layout
+// and, for a video, the ffmpeg command line.
 
 #include "fuzz_support.h"
 
-#include "capture/capture_frames.h"
+#include "canvas/canvas_size.h"
 #include "capture/capture_options.h"
+#include "capture/ffmpeg_command.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -38,16 +40,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result != CaptureParse::Run)
         return 0;
 
-    const FrameRange range = captureRange(options.fps, options.from, options.to);
-    if (range.first < 0 || range.end < range.first)
+    FrameRange range;
+    const bool spanOk = checkCaptureSpan(options, 128.0, range, problem);
+    if (range.first < 0 || range.end < range.first || (!spanOk && problem.empty()))
         std::abort();
-    if (range.first == range.end)
+    if (!spanOk)
         return 0;
     for (std::int64_t k : {range.first, range.end - 1})
         if (!std::isfinite(frameTime(k, options.fps)))
             std::abort();
     if (options.kind == OutputKind::PngFrames) {
         if (options.pattern.format(range.first).empty() || options.pattern.format(range.end - 1).empty())
+            std::abort();
+    }
+    // The picture fits its frame within the limits, at an even place.
+    const FrameLayout& layout = options.layout;
+    if (layout.scale < 1 || layout.scale > MAX_SCALE || layout.width > MAX_FRAME_WIDTH ||
+        layout.height > MAX_FRAME_HEIGHT || layout.left < 0 || layout.top < 0 || layout.left % 2 != 0 ||
+        layout.top % 2 != 0 || layout.left + CANVAS_WIDTH * layout.scale > layout.width ||
+        layout.top + CANVAS_HEIGHT * layout.scale > layout.height)
+        std::abort();
+    if (options.kind == OutputKind::Video) {
+        VideoSound sound;
+        sound.path = "demo.mp3";
+        // The output is the last argument, always a file: URL.
+        const FfmpegCommand command = ffmpegCommand(options, sound);
+        if (command.arguments.back() != "file:" + options.output + ".part")
             std::abort();
     }
     return 0;

@@ -144,6 +144,13 @@ int options(const fs::path& outDir)
         {"--fps", "1000000/999999", "--to", "86400", "x%64.64d.png"},
         {"--canvas", "--scale", "3", "a%d%d.png"},
         {"-h"},
+        {"--for-video-site", "--to", "1", "site.mp4"},
+        {"--size", "1920x1080", "--codec", "h265", "--crf", "20", "--preset", "slow", "-y", "v.mkv"},
+        {"--lossless", "--size", "641x480", "--scale", "3", "l.mp4"},
+        {"--codec", "ffv1", "--force", "f.mkv"},
+        {"--codec", "av1", "--preset", "8", "a.webm"},
+        {"--from", "48", "--to", "48", "frame.png"},
+        {"--from", "200", "--to", "210", "late%d.png"},
     };
     fs::create_directories(outDir);
     int n = 0;

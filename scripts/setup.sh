@@ -24,16 +24,16 @@ pulseaudio-utils python3 python3-numpy
 "
 
 # Testing: unit tests and benchmarks, the X server and tools of the OpenGL and end-to-end
-# tests, ffmpeg for the video captures, FreeType and DejaVu for the font generator, the
-# checkers of the Debian package and its desktop entry, clang with its libFuzzer runtime for
-# the fuzz targets, and for the listening tests a PulseAudio server of their own and stress
-# to load both cores.
+# tests, ffmpeg for the video captures, ps for the process table after an interrupted
+# capture, FreeType and DejaVu for the font generator, the checkers of the Debian package and
+# its desktop entry, clang with its libFuzzer runtime for the fuzz targets, and for the
+# listening tests a PulseAudio server of their own and stress to load both cores.
 TEST_PACKAGES="
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
-ffmpeg
+ffmpeg procps
 libfreetype-dev fonts-dejavu-core
-lintian desktop-file-utils
+lintian desktop-file-utils time
 clang libclang-rt-14-dev
 pulseaudio stress
 "

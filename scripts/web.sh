@@ -1,6 +1,8 @@
 #!/bin/sh
-# Builds the demo for web browsers into build-web/site/: index.html, page.js, presenter.js,
-# vook.js and vook.wasm (emscripten), and media/ and demo.mp3 from the native generators.
+# Builds the demo for web browsers into build-web/site/: the page (index.html, page.js,
+# presenter.js, loader.js, sw.js), vook.js and vook.wasm (emscripten), media/ and demo.mp3 from
+# the native generators, the preview picture and icons (build/web/), and files.js, the list of
+# the site's files with their sizes, which the page's progress and the offline copy read.
 # The folder works from any static web host. With --serve it is then served on
 # http://127.0.0.1:8000/ until Ctrl-C.
 # Installs what is missing first (scripts/setup.sh --web).
@@ -22,7 +24,7 @@ if [ -f build/CMakeCache.txt ]; then
 else
     cmake --preset release >/dev/null
 fi
-cmake --build build -j "$jobs" --target media soundtrack
+cmake --build build -j "$jobs" --target media soundtrack web_pictures
 
 # Debian's emscripten runs its JavaScript tools with the first node on PATH; a node that is
 # not Debian's own does not look in /usr/share/nodejs, where acorn is.
@@ -37,11 +39,23 @@ cmake --build --preset web -j "$jobs"
 site=build-web/site
 rm -rf "$site/media" "$site/demo.mp3"
 cp -R build/run/media "$site/media"
+cp build/web/preview.png build/web/icon-32.png build/web/icon-180.png "$site/"
 if [ -f build/run/demo.mp3 ]; then
     cp build/run/demo.mp3 "$site/demo.mp3"
 else
     echo "web: no demo.mp3 (lame missing?): the site plays silently" >&2
 fi
+
+# files.js: every file of the site but itself and sw.js, as [path, bytes].
+(
+    cd "$site"
+    echo "// Written by scripts/web.sh: the site's files and their sizes in bytes."
+    echo "const SITE_FILES = ["
+    find . -type f ! -name files.js ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort | while read -r path; do
+        echo "  ['$path', $(($(wc -c < "$path")))],"
+    done
+    echo "];"
+) > "$site/files.js"
 echo "web: the site is in $site ($(du -sk "$site" | cut -f1) KB)"
 
 if [ "$serve" = yes ]; then

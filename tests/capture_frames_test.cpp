@@ -1,5 +1,7 @@
 #include "capture/capture_frames.h"
-#include "capture/frame_sink.h"
+#include "capture/capture_options.h"
+#include "capture/frame_clock.h"
+#include "capture/png_sink.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -93,6 +95,70 @@ TEST(CaptureFrames, ViewerImageIsBlocksOfColourTimesAlpha)
     viewerImage(canvas.bitmap(), 1, rgb);
     EXPECT_EQ(rgb[0], 128);
     EXPECT_EQ(rgb[3], 0);
+}
+
+TEST(CaptureFrames, LayoutsFitTheLargestWholeScaleAtEvenOffsets)
+{
+    struct Case {
+        int scale, frameWidth, frameHeight; // asked for
+        bool fits;
+        int expectedScale, width, height, left, top;
+    };
+    const Case cases[] = {
+        {4, 0, 0, true, 4, 640, 480, 0, 0},           // the picture alone
+        {36, 0, 0, true, 36, 5760, 4320, 0, 0},
+        {0, 3840, 2160, true, 18, 3840, 2160, 480, 0}, // pillarboxed
+        {0, 1920, 1080, true, 9, 1920, 1080, 240, 0},
+        {0, 640, 1000, true, 4, 640, 1000, 0, 260},    // letterboxed
+        {0, 161, 121, true, 1, 161, 121, 0, 0},        // half a pixel to spare: no odd offset
+        {0, 166, 126, true, 1, 166, 126, 2, 2},
+        {2, 3840, 2160, true, 2, 3840, 2160, 1760, 960},
+        {0, 159, 120, false, 0, 0, 0, 0, 0},           // no scale fits
+        {19, 3840, 2160, false, 0, 0, 0, 0, 0},        // 3040x2280 is too high
+        {0, 0, 0, false, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FrameLayout layout;
+        const bool fits = fitLayout(160, 120, c.scale, c.frameWidth, c.frameHeight, layout);
+        EXPECT_EQ(fits, c.fits) << c.scale << " " << c.frameWidth << "x" << c.frameHeight;
+        if (!fits || !c.fits)
+            continue;
+        EXPECT_EQ(layout.scale, c.expectedScale) << c.frameWidth << "x" << c.frameHeight;
+        EXPECT_EQ(layout.width, c.width) << c.frameWidth << "x" << c.frameHeight;
+        EXPECT_EQ(layout.height, c.height) << c.frameWidth << "x" << c.frameHeight;
+        EXPECT_EQ(layout.left, c.left) << c.frameWidth << "x" << c.frameHeight;
+        EXPECT_EQ(layout.top, c.top) << c.frameWidth << "x" << c.frameHeight;
+    }
+}
+
+// In a larger frame the blocks sit at the layout's offsets and everything around is black,
+// also when the buffer held another picture before.
+TEST(CaptureFrames, ViewerImagePadsWithBlack)
+{
+    OwnedBitmap canvas(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            canvas.at(x, y) = makePixel(static_cast<std::uint8_t>(40 + 50 * x), static_cast<std::uint8_t>(100 + y),
+                                        200, 255);
+    FrameLayout layout;
+    ASSERT_TRUE(fitLayout(3, 2, 2, 11, 9, layout));
+    EXPECT_EQ(layout.left, 2);
+    EXPECT_EQ(layout.top, 2);
+    std::vector<std::uint8_t> rgb(5000, 77);
+    viewerImage(canvas.bitmap(), layout, rgb);
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(11 * 9 * 3));
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 11; ++x) {
+            const std::uint8_t* out = &rgb[static_cast<std::size_t>((y * 11 + x) * 3)];
+            const int cx = (x - 2) / 2;
+            const int cy = (y - 2) / 2;
+            const bool inside = x >= 2 && x < 8 && y >= 2 && y < 6;
+            const Pixel p = inside ? canvas.at(cx, cy) : makePixel(0, 0, 0, 0);
+            EXPECT_EQ(out[0], pixelR(p)) << x << "," << y;
+            EXPECT_EQ(out[1], pixelG(p)) << x << "," << y;
+            EXPECT_EQ(out[2], pixelB(p)) << x << "," << y;
+        }
+    }
 }
 
 TEST(CaptureFrames, CanvasImageKeepsThePixelBytes)
@@ -220,7 +286,7 @@ TEST_F(CapturePng, TheSinkWritesEveryFrameAsOneCallWould)
         std::string problem;
         ASSERT_TRUE(options.pattern.parse(directory + "/f%03d.png", problem)) << problem;
         options.canvas = rawCanvas;
-        options.scale = 2;
+        ASSERT_TRUE(fitLayout(160, 120, 2, 0, 0, options.layout));
         const std::unique_ptr<FrameSink> sink = makePngSink(options);
         constexpr int FRAMES = 40;
         std::string error;

@@ -1,3 +1,4 @@
+#include "capture/capture_help.h"
 #include "capture/capture_options.h"
 #include "runtime/scenes.h"
 
@@ -104,22 +105,35 @@ TEST(CaptureOptions, PatternsFormatTheFrameNumber)
         FramePattern pattern;
         std::string problem;
         ASSERT_TRUE(pattern.parse(c.pattern, problem)) << c.pattern << ": " << problem;
+        EXPECT_TRUE(pattern.numbered()) << c.pattern;
         if (c.expected != nullptr)
             EXPECT_EQ(pattern.format(c.k), c.expected) << c.pattern;
         else
             EXPECT_EQ(pattern.format(c.k).size(), 64u + 4u);
     }
+
+    // A name without a conversion is one fixed file, whatever the frame.
+    const PatternCase fixed[] = {
+        {"frame.png", 2880, "frame.png"},
+        {"100%%.png", 5, "100%.png"},
+    };
+    for (const PatternCase& c : fixed) {
+        FramePattern pattern;
+        std::string problem;
+        ASSERT_TRUE(pattern.parse(c.pattern, problem)) << c.pattern << ": " << problem;
+        EXPECT_FALSE(pattern.numbered()) << c.pattern;
+        EXPECT_EQ(pattern.format(c.k), c.expected);
+        EXPECT_EQ(pattern.format(0), c.expected);
+    }
 }
 
-TEST(CaptureOptions, PatternsWithoutExactlyOneConversionAreRefused)
+TEST(CaptureOptions, PatternsWithMoreThanOneOrABadConversionAreRefused)
 {
     struct Case {
         const char* pattern;
         const char* problem; // a part of the message
     };
     const Case cases[] = {
-        {"frames.png", "no conversion"},
-        {"100%%.png", "no conversion"},
         {"%d/%d.png", "more than one"},
         {"%s.png", "'%s' is not an integer conversion"},
         {"%ld.png", "'%l' is not an integer conversion"},
@@ -157,7 +171,7 @@ TEST(CaptureOptions, GoodCommandLines)
     EXPECT_EQ(options.kind, OutputKind::PngFrames);
     EXPECT_EQ(options.pattern.format(2880), "out/02880.png");
     EXPECT_EQ(options.fps.num, 60);
-    EXPECT_EQ(options.scale, 4);
+    EXPECT_EQ(options.layout.scale, 4);
 
     options = CaptureOptions();
     ASSERT_EQ(parse({"--fps=60000/1001", "--scale=2", "--no-audio", "--quiet", "DEMO.MP4"}, options, problem),
@@ -165,7 +179,7 @@ TEST(CaptureOptions, GoodCommandLines)
         << problem;
     EXPECT_EQ(options.fps.num, 60000);
     EXPECT_EQ(options.fps.den, 1001);
-    EXPECT_EQ(options.scale, 2);
+    EXPECT_EQ(options.layout.scale, 2);
     EXPECT_TRUE(options.noAudio);
     EXPECT_TRUE(options.quiet);
     EXPECT_EQ(options.kind, OutputKind::Video);
@@ -226,7 +240,7 @@ TEST(CaptureOptions, BadCommandLinesNameTheProblem)
         {{"--to", "90000", "a.mp4"}, "--to: '90000'"},
         {{"--from", "10", "--to", "5", "a.mp4"}, "--from 10 is after --to 5"},
         {{"--scale", "0", "a.mp4"}, "--scale: '0'"},
-        {{"--scale", "17", "a.mp4"}, "--scale: '17'"},
+        {{"--scale", "37", "a.mp4"}, "--scale: '37' is not a whole number from 1 to 36"},
         {{"--scale", "2.5", "a.mp4"}, "--scale: '2.5'"},
         {{"--canvas=yes", "f%d.png"}, "--canvas takes no value"},
         {{}, "no OUTPUT given"},
@@ -234,7 +248,6 @@ TEST(CaptureOptions, BadCommandLinesNameTheProblem)
         {{"a.mp4", "b.mp4"}, "unexpected argument 'b.mp4'"},
         {{"frames.jpg"}, "OUTPUT 'frames.jpg' must end in .png"},
         {{".mp4"}, "OUTPUT '.mp4' must end in"},
-        {{"frames.png"}, "OUTPUT 'frames.png': no conversion"},
         {{"%d-%d.png"}, "OUTPUT '%d-%d.png': more than one"},
         {{"%s.png"}, "'%s' is not an integer conversion"},
         {{"--canvas", "a.mp4"}, "--canvas writes RGBA PNG frames, not a video"},
@@ -244,6 +257,41 @@ TEST(CaptureOptions, BadCommandLinesNameTheProblem)
         {{"--digest", "--scale", "2"}, "--scale has no effect with --digest"},
         {{"--bench", "--canvas"}, "--canvas has no effect with --bench"},
         {{"--bench", "--scale", "2"}, "--scale has no effect with --bench"},
+        {{"--bench", "--size", "1920x1080"}, "--size has no effect with --bench"},
+        {{"--digest", "--codec", "h265"}, "--codec has no effect with --digest"},
+        {{"--canvas", "--size", "1920x1080", "f%d.png"}, "--size does not apply to --canvas"},
+        // Frame sizes: WxH within 160x120 .. 8192x4320, the picture inside the frame, even for a video.
+        {{"--size", "100x100", "a.mp4"}, "--size: '100x100' is not a frame size WxH from 160x120 to 8192x4320"},
+        {{"--size", "8193x4320", "a.mp4"}, "--size: '8193x4320'"},
+        {{"--size", "3840x4321", "a.mp4"}, "--size: '3840x4321'"},
+        {{"--size", "1920x1080x", "a.mp4"}, "--size: '1920x1080x'"},
+        {{"--size", "1920", "a.mp4"}, "--size: '1920'"},
+        {{"--size", "x1080", "a.mp4"}, "--size: 'x1080'"},
+        {{"--size", "3840x2160", "--scale", "20", "a.mp4"},
+         "--scale 20 makes a 3200x2400 picture, larger than the frame of --size 3840x2160"},
+        {{"--size", "1921x1080", "a.mp4"}, "--size 1921x1080: a video's width and height must be even"},
+        // Codecs, their containers and their settings.
+        {{"--codec", "mpeg2", "a.mp4"}, "--codec: 'mpeg2' is not one of h264, h265, vp9, av1, ffv1"},
+        {{"--codec", "ffv1", "a.mp4"}, "--codec ffv1 does not go in .mp4 (ffv1 goes in .mkv)"},
+        {{"--codec", "h265", "a.webm"}, "--codec h265 does not go in .webm (a .webm holds vp9 or av1)"},
+        {{"--lossless", "a.webm"}, "--lossless makes H.264 or FFV1, which a .webm cannot hold"},
+        {{"--lossless", "--codec", "vp9", "a.mkv"}, "--lossless is made with --codec h264 or ffv1, not vp9"},
+        {{"--crf", "52", "a.mp4"}, "--crf: 52 is more than h264 takes (0 to 51)"},
+        {{"--crf", "64", "a.webm"}, "--crf: '64' is not a whole number"},
+        {{"--crf", "-1", "a.mp4"}, "--crf: '-1'"},
+        {{"--crf", "20", "--lossless", "a.mp4"}, "--crf and --lossless exclude each other"},
+        {{"--crf", "10", "--codec", "ffv1", "a.mkv"}, "--crf does not apply to ffv1"},
+        {{"--preset", "fastest", "a.mp4"}, "--preset: 'fastest' is not a preset of h264 (ultrafast, superfast,"},
+        {{"--preset", "-y", "a.mp4"}, "--preset: '-y' is not a preset of h264"},
+        {{"--preset", "9", "a.webm"}, "--preset: '9' is not a vp9 speed (0, slowest, to 8, fastest)"},
+        {{"--preset", "14", "--codec", "av1", "a.mkv"}, "--preset: '14' is not an av1 preset"},
+        {{"--preset", "slow", "--codec", "ffv1", "a.mkv"}, "--preset does not apply to ffv1"},
+        {{"--codec", "h264", "f%d.png"}, "--codec applies to a video (.mp4, .mkv or .webm), not to PNG frames"},
+        {{"--lossless", "f%d.png"}, "--lossless applies to a video"},
+        {{"--for-video-site", "f%d.png"}, "--for-video-site applies to a video"},
+        {{"--for-video-site", "a.webm"}, "--for-video-site makes H.264 with AAC, which a .webm cannot hold"},
+        {{"--force=yes", "a.mp4"}, "--force takes no value"},
+        {{"--help=yes"}, "--help takes no value"},
     };
     for (const Case& c : cases) {
         CaptureOptions options;
@@ -252,6 +300,128 @@ TEST(CaptureOptions, BadCommandLinesNameTheProblem)
         EXPECT_NE(problem.find(c.problem), std::string::npos) << "expected '" << c.problem << "' in: " << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
     }
+}
+
+// What a video's options come to: the frame, the codec and its settings.
+TEST(CaptureOptions, VideoChoices)
+{
+    struct Case {
+        std::vector<const char*> args;
+        int scale, width, height, left, top;
+        VideoCodec codec;
+        bool lossless;
+        std::int64_t fps;
+        int audioKbps;
+    };
+    const Case cases[] = {
+        {{"a.mp4"}, 4, 640, 480, 0, 0, VideoCodec::H264, false, 60, 0},
+        {{"a.mkv"}, 4, 640, 480, 0, 0, VideoCodec::H264, false, 60, 0},
+        {{"a.webm"}, 4, 640, 480, 0, 0, VideoCodec::Vp9, false, 60, 0},
+        {{"--scale", "18", "a.mp4"}, 18, 2880, 2160, 0, 0, VideoCodec::H264, false, 60, 0},
+        {{"--scale", "36", "a.mp4"}, 36, 5760, 4320, 0, 0, VideoCodec::H264, false, 60, 0},
+        // --size: the largest whole scale that fits, centred at even offsets.
+        {{"--size", "3840x2160", "a.mp4"}, 18, 3840, 2160, 480, 0, VideoCodec::H264, false, 60, 0},
+        {{"--size", "1920x1080", "a.mp4"}, 9, 1920, 1080, 240, 0, VideoCodec::H264, false, 60, 0},
+        {{"--size", "1280x720", "a.mp4"}, 6, 1280, 720, 160, 0, VideoCodec::H264, false, 60, 0},
+        {{"--size", "640x640", "a.mp4"}, 4, 640, 640, 0, 80, VideoCodec::H264, false, 60, 0},
+        {{"--size", "166x126", "a.mp4"}, 1, 166, 126, 2, 2, VideoCodec::H264, false, 60, 0},
+        {{"--size", "8192x4320", "a.mp4"}, 36, 8192, 4320, 1216, 0, VideoCodec::H264, false, 60, 0},
+        {{"--size", "3840x2160", "--scale", "16", "a.mp4"}, 16, 3840, 2160, 640, 120, VideoCodec::H264, false, 60, 0},
+        {{"--size", "1921x1081", "--lossless", "a.mp4"}, 9, 1921, 1081, 240, 0, VideoCodec::H264, true, 60, 0},
+        // The video-site upload, and options given with it.
+        {{"--for-video-site", "a.mp4"}, 18, 3840, 2160, 480, 0, VideoCodec::H264, false, 60, 320},
+        {{"--fps", "30", "--size", "1920x1080", "--for-video-site", "a.mkv"}, 9, 1920, 1080, 240, 0, VideoCodec::H264,
+         false, 30, 320},
+        {{"--for-video-site", "--codec", "h265", "a.mp4"}, 18, 3840, 2160, 480, 0, VideoCodec::H265, false, 60, 320},
+        // Codecs.
+        {{"--lossless", "a.mp4"}, 4, 640, 480, 0, 0, VideoCodec::H264, true, 60, 0},
+        {{"--lossless", "a.mkv"}, 4, 640, 480, 0, 0, VideoCodec::Ffv1, true, 60, 0},
+        {{"--lossless", "--codec", "h264", "a.mkv"}, 4, 640, 480, 0, 0, VideoCodec::H264, true, 60, 0},
+        {{"--codec", "ffv1", "a.mkv"}, 4, 640, 480, 0, 0, VideoCodec::Ffv1, true, 60, 0},
+        {{"--codec", "av1", "a.webm"}, 4, 640, 480, 0, 0, VideoCodec::Av1, false, 60, 0},
+        {{"--codec", "vp9", "--crf", "63", "--preset", "8", "a.mp4"}, 4, 640, 480, 0, 0, VideoCodec::Vp9, false, 60, 0},
+        {{"--codec", "h265", "--crf", "51", "--preset", "veryslow", "a.mkv"}, 4, 640, 480, 0, 0, VideoCodec::H265, false,
+         60, 0},
+    };
+    for (const Case& c : cases) {
+        CaptureOptions options;
+        std::string problem;
+        ASSERT_EQ(parse(c.args, options, problem), CaptureParse::Run) << c.args[1] << ": " << problem;
+        const FrameLayout& layout = options.layout;
+        EXPECT_EQ(layout.scale, c.scale) << c.args[1];
+        EXPECT_EQ(layout.width, c.width) << c.args[1];
+        EXPECT_EQ(layout.height, c.height) << c.args[1];
+        EXPECT_EQ(layout.left, c.left) << c.args[1];
+        EXPECT_EQ(layout.top, c.top) << c.args[1];
+        EXPECT_EQ(options.codec, c.codec) << c.args[1];
+        EXPECT_EQ(options.lossless, c.lossless) << c.args[1];
+        EXPECT_EQ(options.fps.num, c.fps) << c.args[1];
+        EXPECT_EQ(options.audioKbps, c.audioKbps) << c.args[1];
+    }
+
+    // -y and --force, -h and --help; a frame size applies to PNG frames as well.
+    CaptureOptions options;
+    std::string problem;
+    ASSERT_EQ(parse({"-y", "--size", "1920x1080", "f%d.png"}, options, problem), CaptureParse::Run) << problem;
+    EXPECT_TRUE(options.force);
+    EXPECT_EQ(options.layout.width, 1920);
+    EXPECT_EQ(parse({"-h"}, options, problem), CaptureParse::Help);
+}
+
+// Checks that need the frame range: a span with no frame, one after the timeline, a fixed
+// PNG name for several frames.
+TEST(CaptureOptions, SpansAreCheckedAgainstTheTimeline)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* problem; // nullptr: accepted
+        std::int64_t first;
+        std::int64_t end;
+    };
+    const Case cases[] = {
+        {{"f%d.png"}, nullptr, 0, 7681},
+        {{"--from", "48", "--to", "48", "frame.png"}, nullptr, 2880, 2881},
+        {{"--from", "128", "--to", "128", "f%d.png"}, nullptr, 7680, 7681},
+        {{"--from", "120", "--to", "200", "a.mp4"}, nullptr, 7200, 12001},
+        {{"--from", "200", "--to", "210", "f%d.png"},
+         "--from 200 is after the end of the timeline, which is 128 s long: every frame would be black", 0, 0},
+        {{"--digest", "--from", "128.5", "--to", "129"}, "the timeline, which is 128 s long", 0, 0},
+        {{"frames.png"}, "OUTPUT 'frames.png': no conversion for the frame number, and 7681 frames would be written", 0,
+         0},
+        {{"--from", "1", "--to", "2", "--fps", "1", "one.png"}, "and 2 frames would be written", 0, 0},
+        {{"--from", "0.001", "--to", "0.002", "f%d.png"}, "no frame time k / 60 falls between --from 0.001 and --to 0.002",
+         0, 0},
+        {{"--fps", "30000/1001", "--from", "0.01", "--to", "0.02", "a.mp4"}, "no frame time k / 30000/1001 falls", 0, 0},
+    };
+    for (const Case& c : cases) {
+        CaptureOptions options;
+        std::string problem;
+        ASSERT_EQ(parse(c.args, options, problem), CaptureParse::Run) << problem;
+        FrameRange range;
+        const bool accepted = checkCaptureSpan(options, SCENE_SLOT_COUNT * 4.0, range, problem);
+        EXPECT_EQ(accepted, c.problem == nullptr) << c.args.back() << ": " << problem;
+        if (c.problem != nullptr) {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << "expected '" << c.problem << "' in: " << problem;
+        } else {
+            EXPECT_EQ(range.first, c.first) << c.args.back();
+            EXPECT_EQ(range.end, c.end) << c.args.back();
+        }
+    }
+}
+
+// The help text names the program as started, lists every option it parses and every exit status.
+TEST(CaptureOptions, HelpNamesTheProgramAndEveryOption)
+{
+    const std::string help = captureHelp("vook-capture");
+    EXPECT_EQ(help.rfind("usage: vook-capture [--fps N]", 0), 0u) << help;
+    EXPECT_NE(help.find("\n       vook-capture --bench|--digest"), std::string::npos) << help;
+    EXPECT_EQ(help.find("demo-capture"), std::string::npos) << help;
+    for (const char* option : {"--fps", "--from", "--to", "--scale", "--size", "--canvas", "--codec", "--crf", "--preset",
+                               "--lossless", "--for-video-site", "--no-audio", "--force", "-y", "--quiet", "--bench",
+                               "--digest", "--help", "-h", "1 to 36", "8192x4320"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    for (const char* status : {"0 done", "1 a failure", "2 bad arguments", "129", "130", "143"})
+        EXPECT_NE(help.find(status), std::string::npos) << status;
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "runtime/images.h"
 
+#include "png_bomb.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -241,6 +244,76 @@ TEST_F(ImageTable, RefusedFilesSayWhyAndLeaveTheSlotEmpty)
     EXPECT_EQ(loadReporting(directory / "missing.png"), "") << "a missing file is skipped silently";
 }
 
+void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+// A file far smaller than its picture: 1000x600 pixels of one palette colour, one bit each.
+TEST_F(ImageTable, OneBitPaletteFileArrivesAsItsColour)
+{
+    const fs::path path = directory / "bomb.png";
+    writeBytes(path, pngBomb(1000, 600));
+    EXPECT_LT(fs::file_size(path), 1000u);
+    EXPECT_EQ(loadReporting(path), "");
+    const Bitmap& slot = imageTable()[12];
+    ASSERT_EQ(slot.width, 1000);
+    ASSERT_EQ(slot.height, 600);
+    EXPECT_TRUE(std::all_of(slot.pixels, slot.pixels + 600000, [](Pixel p) { return p == makePixel(40, 90, 200, 255); }));
+    EXPECT_EQ(imagePixelsUsed(), 600000);
+}
+
+// The budget holds for all slots together and is checked on the header's size, before
+// decoding: the files claiming more than is left have no picture data, so a decoder would find
+// them damaged, and they are refused for the budget instead. A slot that is loaded again
+// makes room for its new picture; clearing the table gives the whole budget back.
+TEST_F(ImageTable, PicturesTogetherStayWithinTheBudget)
+{
+    const fs::path small = directory / "small.png";
+    writeBytes(small, pngBomb(3, 2));
+    const auto claim = [this](std::uint32_t width, std::uint32_t height) {
+        const fs::path path = directory / ("claim" + std::to_string(width) + "x" + std::to_string(height) + ".png");
+        writePngHeader(path, width, height, {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+        return path;
+    };
+    const std::string damaged = "damaged or not a picture that can be decoded";
+    const std::string budget = " left of the budget of 67108864 pixels (256 MB) for all pictures";
+    const struct {
+        int slot;
+        fs::path path;
+        std::string why; // empty: loaded
+        std::int64_t used;
+    } steps[] = {
+        {12, claim(8192, 8192), damaged, 0},                  // the whole budget passes to the decoder
+        {12, small, "", 6},
+        {13, claim(8192, 8192), "8192x8192 pixels, more than the 67108858" + budget, 6},
+        {13, claim(8192, 8191), damaged, 6},                  // 8192 pixels short: fits
+        {12, claim(8192, 8192), damaged, 6},                  // slot 12's 6 pixels would go
+        {13, small, "", 12},
+        {14, claim(8192, 8192), "8192x8192 pixels, more than the 67108852" + budget, 12},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.path.filename().string() + " into slot " + std::to_string(step.slot));
+        ::testing::internal::CaptureStderr();
+        loadImage(step.slot, step.path.c_str());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (step.why.empty()) {
+            EXPECT_EQ(said, "");
+        } else {
+            const std::string line = step.path.string() + ": " + step.why + "; image slot " + std::to_string(step.slot) +
+                                     " stays empty\n";
+            EXPECT_TRUE(said.size() >= line.size() && said.compare(said.size() - line.size(), line.size(), line) == 0)
+                << said;
+        }
+        EXPECT_EQ(imagePixelsUsed(), step.used);
+    }
+    clearImages();
+    EXPECT_EQ(imagePixelsUsed(), 0);
+}
+
 // A valid 32x32 header, then an sRGB chunk claiming 611 bytes of which 7 follow (found by
 // fuzzing). SDL_image ignores short reads, so reading it from plain memory repeated the chunk
 // forever; the decoder must come back and say no.
@@ -252,7 +325,7 @@ TEST(ImageDecoder, AFileCutInsideAChunkEnds)
         0xf4, 0x00, 0x00, 0x02, 0x63, 0x73, 0x52, 0x47, 0x42, 0x58, 0xc3, 0xed, 0x97, 0xcb, 0x4f, 0x13};
     DecodedImage image;
     ::testing::internal::CaptureStderr(); // libpng's own complaints
-    EXPECT_FALSE(decodeImage(bytes.data(), bytes.size(), image));
+    EXPECT_EQ(decodeImage(bytes.data(), bytes.size(), image), Decoding::Damaged);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(image.pixels, nullptr);
 }

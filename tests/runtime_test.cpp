@@ -167,6 +167,14 @@ TEST(Options, Arguments)
     }
 }
 
+// The player's usage and help name the program as it was started: the installed vook-demo
+// says vook-demo.
+TEST(Options, UsageNamesTheProgram)
+{
+    EXPECT_EQ(playerHelp("vook-demo").rfind("usage: vook-demo [--window]", 0), 0u);
+    EXPECT_EQ(playerUsage("demo"), "usage: demo [--window] [--no-vsync] [--help]");
+}
+
 TEST(MessageBox, FormatsAndCutsAt999Characters)
 {
     std::vector<std::string> shown;

@@ -204,30 +204,42 @@ void referenceDraw(Bitmap& target, const Bitmap& strip, int frameCount, const st
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < h; ++x)
                 cell.at(x, y) = strip.pixels[y * strip.width + i * h + x];
-        const int size = static_cast<int>(h * static_cast<float>((frameCount - i + 1) * static_cast<double>(0.7f)));
+        // h times the float scale in double precision: 300 x 1.4f is 419.99999, where a float
+        // product would round to 420.
+        const int size =
+            static_cast<int>(static_cast<double>(h) * static_cast<float>((frameCount - i + 1) * static_cast<double>(0.7f)));
         for (const SpriteParticle& p : particles)
             if (p.frame == i)
                 blitScaled(cell.bitmap(), target, static_cast<int>(p.x), static_cast<int>(p.y), size, size, add, alpha);
     }
 }
 
+// Strips whose sprites are all prepared from a copy of their frame (8 of 32 pixels, sprites of
+// 44 to 201), all drawn straight from the strip (1 of 300, a 420-pixel sprite; in alpha mode
+// all of them), both (3 of 100: 280, 210, 140), and 40 frames of 1 pixel.
 TEST(SpriteParticles, DrawingMatchesThePlainAlgorithm)
 {
-    Strip strip(8, 32);
-    for (int x = 0; x < strip.bitmap().width; ++x)  // vary alpha and colour inside each frame
-        for (int y = 0; y < 32; ++y)
-            strip.at(x, y) = (strip.at(x, y) & 0x00FFFFFFu) | static_cast<Pixel>((x * 7 + y * 19) & 255) << 24;
-    rng::srand(5);
-    std::vector<SpriteParticle> list;
-    for (int k = 0; k < 300; ++k)
-        list.push_back(particleAt(static_cast<float>(rng::rand() % 450 - 250) + 0.75f,
-                                  static_cast<float>(rng::rand() % 400 - 250) - 0.25f, rng::rand() % 10 - 1));
-    for (const int add : {0, 16, 64}) {
-        OwnedBitmap expected(160, 120);
-        OwnedBitmap actual(160, 120);
-        referenceDraw(expected.bitmap(), strip.bitmap(), 8, list, add, 200);
-        drawSpriteParticles(actual.bitmap(), strip.bitmap(), 8, list, add, 200);
-        EXPECT_TRUE(sameCanvas(actual, expected)) << "add " << add;
+    const struct {
+        int frames, size;
+    } strips[] = {{8, 32}, {1, 300}, {3, 100}, {40, 1}};
+    for (const auto& s : strips) {
+        Strip strip(s.frames, s.size);
+        for (int x = 0; x < strip.bitmap().width; ++x)  // vary alpha and colour inside each frame
+            for (int y = 0; y < s.size; ++y)
+                strip.at(x, y) = (strip.at(x, y) & 0x00FFFFFFu) | static_cast<Pixel>((x * 7 + y * 19) & 255) << 24;
+        rng::srand(5);
+        std::vector<SpriteParticle> list;
+        for (int k = 0; k < 300; ++k)
+            list.push_back(particleAt(static_cast<float>(rng::rand() % 450 - 250) + 0.75f,
+                                      static_cast<float>(rng::rand() % 400 - 250) - 0.25f,
+                                      rng::rand() % (s.frames + 2) - 1));
+        for (const int add : {0, 16, 64}) {
+            OwnedBitmap expected(160, 120);
+            OwnedBitmap actual(160, 120);
+            referenceDraw(expected.bitmap(), strip.bitmap(), s.frames, list, add, 200);
+            drawSpriteParticles(actual.bitmap(), strip.bitmap(), s.frames, list, add, 200);
+            EXPECT_TRUE(sameCanvas(actual, expected)) << s.frames << " frames of " << s.size << ", add " << add;
+        }
     }
 }
 

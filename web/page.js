@@ -1,5 +1,7 @@
-// The page around the demo: loads the program, media/*.png and demo.mp3 from beside the page,
-// shows the start screen, plays the music and draws one frame per requestAnimationFrame.
+// The page around the demo: fetches the program, media/*.png and demo.mp3 from beside the page
+// all at once, showing the bytes received; shows the start screen as soon as the program and
+// the pictures are in (saying so while the music still loads), starts on a click, a tap or a
+// key, plays the music and draws one frame per requestAnimationFrame.
 // index.html?test&fps=60&frames=480,2880 renders frames as demo-capture does, without music,
 // and hands their canvases to the caller; index.html?bench times the whole timeline;
 // index.html?start=120 begins the demo 120 s in (to see the end without waiting).
@@ -13,21 +15,25 @@
   const SAMPLE_RATE = 44100;
   const DEMO_SECONDS = 128;
   const CANVAS_BYTES = CANVAS_WIDTH * CANVAS_HEIGHT * 4;
+  const PROGRAM_FILE = 'vook.wasm';
   const MUSIC_FILE = 'demo.mp3';
 
   const params = new URLSearchParams(location.search);
   const $ = (id) => document.getElementById(id);
-  const show = (id, shown) => $(id).classList.toggle('hidden', !shown);
+  const shown = (id) => !$(id).classList.contains('hidden');
+  const show = (id, visible) => $(id).classList.toggle('hidden', !visible);
   const say = (text) => { $('note').textContent = text; };
   const screen = $('screen');
 
   const present = createPresenter(screen);
-  placeScreen(screen);
-  window.addEventListener('resize', () => placeScreen(screen));
+  keepScreenFitted(screen);
 
   // Fetched once; a new program instance for "play again" gets the same data.
+  const loader = createLoader(showProgress);
+  let programBytes = null;  // vook.wasm
   const media = new Map();  // path -> Uint8Array
   let music = null;         // AudioBuffer at 44,100 Hz; null when the demo runs silently
+  let musicState = 'none';  // 'loading', 'decoding', then 'ready' or 'none'
   let program = null;       // the program instance in use
 
   const canvasBytes = () => {
@@ -36,41 +42,77 @@
   };
   const presentCanvas = () => { if (present) present(canvasBytes()); };
   const breathe = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const percent = (part) => Math.floor((100 * part.received) / Math.max(1, part.expected));
 
-  async function fetchBytes(path) {
-    const response = await fetch(path);
-    if (!response.ok) throw new Error(`${path}: ${response.status} ${response.statusText}`);
-    return new Uint8Array(await response.arrayBuffer());
+  // ---- loading --------------------------------------------------------------------------
+
+  // The loading screen counts the bytes of everything; the start screen, while the music is
+  // the one thing still missing, those of the music.
+  function showProgress() {
+    const all = loader.progress();
+    if (all.expected > 0) {
+      $('progress').value = all.received / all.expected;
+      $('loading-text').textContent = `loading… ${percent(all)} %`;
+    }
+    if (musicState === 'loading') {
+      $('music-status').textContent = `loading the music… ${percent(loader.progress([MUSIC_FILE]))} %`;
+    } else {
+      $('music-status').textContent = musicState === 'decoding' ? 'preparing the music…' : '';
+    }
+  }
+
+  function setLoadingText(text) {
+    $('loading-text').textContent = text;
+    $('progress').classList.add('hidden');
   }
 
   // The browser decodes the MP3; an offline context resamples it to 44,100 Hz, so the
   // spectrum's bins mean what they mean natively, whatever rate the output device runs at.
-  async function decodeMusic() {
-    const bytes = await fetchBytes(MUSIC_FILE);
-    return new OfflineAudioContext(2, 1, SAMPLE_RATE).decodeAudioData(bytes.buffer);
+  // Resolves to the AudioBuffer, or to null (saying why) when there is no music to play.
+  async function loadMusic() {
+    musicState = 'loading';
+    try {
+      const bytes = await loader.fetch(MUSIC_FILE, 'low');
+      musicState = 'decoding';
+      showProgress();
+      return await new OfflineAudioContext(2, 1, SAMPLE_RATE).decodeAudioData(bytes.buffer);
+    } catch (error) {
+      say(`No music (${error.message || error.name}): the demo runs silently.`);
+      return null;
+    }
   }
 
-  // Fetches the pictures the program lists and, when asked, the music. A missing picture
-  // leaves its slot empty, a missing soundtrack leaves the demo silent, as natively.
-  async function fetchData(withMusic) {
-    const paths = [];
-    for (let i = 0; i < program._webMediaFileCount(); ++i) {
-      paths.push(program.UTF8ToString(program._webMediaFilePath(i)));
-    }
-    const total = paths.length + (withMusic ? 1 : 0);
-    let done = 0;
-    const progress = () => { $('loading').textContent = `loading… ${done} / ${total}`; };
-    const count = (promise) => promise.then(() => { ++done; progress(); });
-    progress();
-    const jobs = paths.map((path) => count(fetchBytes(path).then(
+  // A missing picture leaves its slot empty, as natively.
+  function loadPicture(path) {
+    return loader.fetch(path).then(
       (bytes) => { media.set(path, bytes); },
-      (error) => { console.warn(`${error.message}: that picture stays empty`); })));
-    if (withMusic) {
-      jobs.push(count(decodeMusic().then(
-        (buffer) => { music = buffer; },
-        (error) => { say(`No music (${error.message || error.name}): the demo runs silently.`); })));
+      (error) => { console.warn(`${error.message}: that picture stays empty`); });
+  }
+
+  const createProgram = () => createVook({ wasmBinary: programBytes });
+
+  // Asks for the program, the pictures and the music (when wanted) at once, the music last:
+  // the browser then serves the small files first, and the start screen comes early. Resolves
+  // when the program is set up on its pictures, with the music's promise (see loadMusic).
+  async function load(withMusic) {
+    const programLoaded = loader.fetch(PROGRAM_FILE, 'high');
+    const listed = typeof SITE_FILES === 'undefined' ? [] : SITE_FILES.map(([path]) => path);
+    const asked = new Set(listed.filter((path) => path.startsWith('media/')));
+    const pictures = [...asked].map(loadPicture);
+    const musicLoaded = withMusic ? loadMusic() : Promise.resolve(null);
+    programBytes = await programLoaded;
+    program = await createProgram();
+    // The program's own list decides; it names the pictures a missing or stale list left out.
+    for (let i = 0; i < program._webMediaFileCount(); ++i) {
+      const path = program.UTF8ToString(program._webMediaFilePath(i));
+      if (!asked.has(path)) {
+        asked.add(path);
+        pictures.push(loadPicture(path));
+      }
     }
-    await Promise.all(jobs);
+    await Promise.all(pictures);
+    setUpProgram();
+    return { musicLoaded };
   }
 
   // The program's start-up on the fetched data: the image table reads media/ as natively.
@@ -78,7 +120,11 @@
     program.FS.mkdir('media');
     for (const [path, bytes] of media) program.FS.writeFile(path, bytes);
     program._webInit();
-    if (!music) return;
+    if (music) setUpMusic();
+  }
+
+  // The decoded music, mixed to mono inside the program for its spectrum.
+  function setUpMusic() {
     const count = music.length;
     const at = program._webMusicChannels(count);
     if (!at) return;
@@ -150,8 +196,9 @@
     if (!source || (due < music.duration && Math.abs(musicHeard() - due) > MUSIC_TOLERANCE_S)) playFromClock();
   }
 
-  function startMusic() {
-    if (!music) return;
+  // Browsers let sound start only from a gesture: the context is made and resumed in it, even
+  // when the music is still loading and starts later.
+  function openAudio() {
     try {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!audio) {
@@ -162,6 +209,17 @@
         }
       }
       audio.resume();
+    } catch (error) {
+      audio = null;
+      say(`No audio (${error.message}): the demo runs silently.`);
+    }
+  }
+
+  function startMusic() {
+    if (!music || !audio) return;
+    try {
+      audio.resume();
+      // The music itself starts in the first frame in which the audio runs (followClock).
       if (source) source.stop();
       source = null;
       nextCheck = 0;
@@ -186,6 +244,7 @@
     if (t >= DEMO_SECONDS) {
       document.body.classList.remove('playing');
       show('again', true);
+      $('again').querySelector('button').focus({ preventScroll: true });
       return;
     }
     requestAnimationFrame(frame);
@@ -207,21 +266,62 @@
     else if (document.fullscreenEnabled) document.documentElement.requestFullscreen().catch(() => {});
   }
 
-  function listen() {
-    let ready = true;
-    const start = () => {
-      if (!ready) return;
-      ready = false;
+  // Space, Enter and the printable keys start; Tab, modifiers, arrows and function keys do not.
+  const startsDemo = (event) => !event.ctrlKey && !event.altKey && !event.metaKey &&
+    (event.key === 'Enter' || [...event.key].length === 1);
+  const activatesButton = (event) => event.key === ' ' || event.key === 'Enter';
+  const touchFirst = () => window.matchMedia('(pointer: coarse)').matches;
+
+  // The start screen takes a gesture once the program is set up; the demo begins as soon as
+  // the music is also settled (decoded, or known to be missing).
+  function listen(musicLoaded) {
+    let musicSettled = false;
+    let wanted = false;
+    let started = false;
+    const tryBegin = () => {
+      if (!wanted || !musicSettled || started) return;
+      started = true;
       begin();
     };
+    const start = () => {
+      if (!shown('start') || wanted) return;
+      wanted = true;
+      if (music || musicState === 'loading' || musicState === 'decoding') openAudio();
+      if (!musicSettled) $('action').textContent = 'the demo starts when the music is in';
+      tryBegin();
+    };
+    musicLoaded.then((buffer) => {
+      music = buffer;
+      musicState = buffer ? 'ready' : 'none';
+      if (music) setUpMusic();
+      showProgress();
+      musicSettled = true;
+      tryBegin();
+    });
+
+    const prompt = () => {
+      if (!wanted) $('action').textContent = touchFirst() ? 'tap to start' : 'click or press a key to start';
+    };
+    prompt();
+    window.matchMedia('(pointer: coarse)').addEventListener('change', prompt);
+    show('loading', false);
+    show('start', true);
+    $('start').focus({ preventScroll: true });
+
     document.addEventListener('keydown', (event) => {
-      if (event.repeat || ['Shift', 'Control', 'Alt', 'Meta', 'Escape'].includes(event.key)) return;
-      if (event.key === 'f' || event.key === 'F') toggleFullscreen();
-      if (!$('start').classList.contains('hidden')) start();
+      if (event.repeat) return;
+      // A key meant for another focused button (the keyboard's way to it) stays with it.
+      const onButton = event.target instanceof HTMLButtonElement && event.target !== $('start');
+      if (onButton && activatesButton(event)) return;
+      if ((event.key === 'f' || event.key === 'F') && !event.ctrlKey && !event.altKey && !event.metaKey) {
+        toggleFullscreen();
+      }
+      if (shown('start') && startsDemo(event)) {
+        event.preventDefault();
+        start();
+      }
     });
-    document.addEventListener('click', () => {
-      if (!$('start').classList.contains('hidden')) start();
-    });
+    document.addEventListener('click', start);
     document.addEventListener('dblclick', toggleFullscreen);
     // The pointer hides while the demo plays and shows again for a while when moved.
     let pointerTimer = 0;
@@ -230,16 +330,22 @@
       clearTimeout(pointerTimer);
       pointerTimer = setTimeout(() => document.body.classList.remove('pointer'), 2000);
     });
+    // A button clicked with the pointer gives its focus back, so that Space or Enter pressed
+    // later does not press it again; reached with Tab, it keeps the focus and its keys. On the
+    // start screen the focus goes back to the start button, the next thing to press.
     $('fullscreen').addEventListener('click', (event) => {
       event.stopPropagation();
+      if (shown('start')) $('start').focus({ preventScroll: true });
+      else if (event.detail > 0) event.currentTarget.blur();
       toggleFullscreen();
     });
     if (!document.fullscreenEnabled) show('fullscreen', false);
     $('again').querySelector('button').addEventListener('click', async (event) => {
       event.stopPropagation();
+      event.currentTarget.blur();
       show('again', false);
       startSeconds = 0;
-      program = await createVook();
+      program = await createProgram();
       setUpProgram();
       begin();
     });
@@ -252,12 +358,17 @@
   // How far the music heard trails the clock, in milliseconds (null without music).
   window.demoMusicLag = () => (audio && source ? (performance.now() - clockZero) - musicHeard() * 1000 : null);
 
+  // After the first visit the site's files are kept by sw.js, so the demo plays offline. It is
+  // registered once everything has arrived, not to compete with the loading.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`no offline copy: ${error.message}`));
+  }
+
   async function play() {
-    await fetchData(true);
-    setUpProgram();
-    show('loading', false);
-    show('start', true);
-    listen();
+    const { musicLoaded } = await load(true);
+    listen(musicLoaded);
+    musicLoaded.then(keepOffline);
   }
 
   // ---- test and benchmark modes ------------------------------------------------------
@@ -270,8 +381,6 @@
     return btoa(text);
   }
 
-  const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
-
   function setRate() {
     const rate = params.get('fps') || '60';
     if (!program.ccall('webSetFrameRate', 'number', ['string'], [rate])) throw new Error(`bad fps: ${rate}`);
@@ -279,10 +388,10 @@
 
   // Renders every frame from 0 to the largest one asked for at the fixed rate, with a silent
   // spectrum; window.demoTestFrames maps each asked frame to its canvas (76,800 RGBA bytes,
-  // base64). With &digests, window.demoTestDigests holds the SHA-256 of every frame's canvas.
+  // base64). With &digests, window.demoTestDigests holds the hash of every frame per scene,
+  // the table demo-capture --digest prints.
   async function runTest() {
-    await fetchData(false);
-    setUpProgram();
+    await load(false);
     setRate();
     const frames = (params.get('frames') || '').split(',').filter((s) => s !== '').map(Number);
     if (frames.length === 0 || !frames.every((k) => Number.isInteger(k) && k >= 0 && k < 2 ** 31)) {
@@ -291,15 +400,15 @@
     const wanted = new Set(frames);
     const last = Math.max(...frames);
     const result = {};
-    const digests = params.has('digests') ? [] : null;
+    const digests = params.has('digests');
     let breath = performance.now();
     for (let k = 0; k <= last; ++k) {
       program._webRenderFrame(k);
       if (wanted.has(k)) result[k] = base64(canvasBytes());
-      if (digests) digests.push(hex(await crypto.subtle.digest('SHA-256', canvasBytes().slice())));
+      if (digests) program._webDigestFrame(k);
       if (performance.now() - breath > 100) {
         presentCanvas();
-        $('loading').textContent = `test: frame ${k} of ${last}`;
+        setLoadingText(`test: frame ${k} of ${last}`);
         await breathe();
         breath = performance.now();
       }
@@ -307,15 +416,16 @@
     presentCanvas();
     show('loading', false);
     window.demoTestFrames = result;
-    if (digests) window.demoTestDigests = digests;
+    if (digests) window.demoTestDigests = program.UTF8ToString(program._webDigestTable());
     window.demoTestDone = true;
   }
 
   // Renders the timeline at the fixed rate (60 fps unless &fps=) as fast as it can, with the
   // music's spectrum as demo-capture takes it, and shows demo-capture's --bench table.
   async function runBench() {
-    await fetchData(true);
-    setUpProgram();
+    const { musicLoaded } = await load(true);
+    music = await musicLoaded;
+    if (music) setUpMusic();
     setRate();
     let breath = performance.now();
     for (let k = 0; program._webFrameTime(k) <= DEMO_SECONDS; ++k) {
@@ -323,7 +433,7 @@
       program._webBenchFrame(k);
       if (performance.now() - breath > 100) {
         presentCanvas();
-        $('loading').textContent = `bench: ${program._webFrameTime(k).toFixed(1)} s`;
+        setLoadingText(`bench: ${program._webFrameTime(k).toFixed(1)} s`);
         await breathe();
         breath = performance.now();
       }
@@ -337,7 +447,6 @@
 
   async function main() {
     if (!present) throw new Error('this browser cannot show WebGL');
-    program = await createVook();
     if (params.has('test') || params.has('bench')) show('fullscreen', false);
     if (params.has('test')) await runTest();
     else if (params.has('bench')) await runBench();
@@ -345,7 +454,8 @@
   }
 
   main().catch((error) => {
-    $('loading').textContent = `The demo cannot run here: ${error.message || error}`;
+    setLoadingText(`The demo cannot run here: ${error.message || error}`);
+    show('start', false);
     show('loading', true);
     window.demoTestError = String(error.message || error);
     window.demoTestDone = true;

@@ -68,21 +68,58 @@ function createPresenter(canvas) {
   };
 }
 
-// Places the canvas in the middle of the window at the largest whole multiple of 640x480
-// device pixels that fits; in a smaller window at the largest whole multiple of 160x120 (each
-// canvas pixel still a square block), and below that scaled down to fit, 4:3 kept.
-function placeScreen(canvas) {
-  const ratio = window.devicePixelRatio || 1;
-  const width = Math.floor(window.innerWidth * ratio);
-  const height = Math.floor(window.innerHeight * ratio);
-  const fit = (w, h) => Math.floor(Math.min(width / w, height / h));
-  let shownWidth;
-  if (fit(640, 480) >= 1) shownWidth = 640 * fit(640, 480);
-  else if (fit(CANVAS_WIDTH, CANVAS_HEIGHT) >= 1) shownWidth = CANVAS_WIDTH * fit(CANVAS_WIDTH, CANVAS_HEIGHT);
-  else shownWidth = Math.max(1, Math.floor(Math.min(width, height * 4 / 3)));
-  const shownHeight = Math.floor(shownWidth * 3 / 4);
-  canvas.style.width = `${shownWidth / ratio}px`;
-  canvas.style.height = `${shownHeight / ratio}px`;
-  canvas.style.left = `${Math.floor((width - shownWidth) / 2) / ratio}px`;
-  canvas.style.top = `${Math.floor((height - shownHeight) / 2) / ratio}px`;
+// The picture's rectangle in device pixels for a viewport of width x height device pixels:
+// the largest whole multiple of 160x120 that fits, centred. Where that would leave more than
+// a fifth of the limiting side empty (small screens), the picture fills that side instead;
+// the browser's nearest-neighbour scaling then makes blocks that differ by one pixel at most.
+function fitPicture(width, height) {
+  const scale = Math.floor(Math.min(width / CANVAS_WIDTH, height / CANVAS_HEIGHT));
+  let shownWidth = CANVAS_WIDTH * scale;
+  let shownHeight = CANVAS_HEIGHT * scale;
+  if (width * CANVAS_HEIGHT <= height * CANVAS_WIDTH) {
+    if ((width - shownWidth) * 5 > width) {
+      shownWidth = width;
+      shownHeight = Math.floor(width * CANVAS_HEIGHT / CANVAS_WIDTH);
+    }
+  } else if ((height - shownHeight) * 5 > height) {
+    shownHeight = height;
+    shownWidth = Math.floor(height * CANVAS_WIDTH / CANVAS_HEIGHT);
+  }
+  shownWidth = Math.max(1, shownWidth);
+  shownHeight = Math.max(1, shownHeight);
+  return {
+    left: Math.floor((width - shownWidth) / 2), top: Math.floor((height - shownHeight) / 2),
+    width: shownWidth, height: shownHeight,
+  };
+}
+
+// Sizes and places the canvas by fitPicture in whole device pixels (devicePixelRatio taken
+// into account, so blocks stay crisp on dense screens), and again whenever the window's size,
+// orientation, full-screen state or pixel density changes. The canvas keeps a CSS box of
+// 160x120 at the top left and is moved and scaled by a transform: a box sized in CSS pixels
+// cannot land on every device pixel (layout counts in 1/64 CSS pixels, and 25 device pixels
+// at a ratio of 3 are not a whole number of those), a transform can.
+function keepScreenFitted(canvas) {
+  let density = null;
+  canvas.style.left = '0';
+  canvas.style.top = '0';
+  canvas.style.width = `${CANVAS_WIDTH}px`;
+  canvas.style.height = `${CANVAS_HEIGHT}px`;
+  canvas.style.transformOrigin = '0 0';
+  const place = () => {
+    const ratio = window.devicePixelRatio || 1;
+    const view = document.documentElement;  // the layout viewport, whatever a pinch zoom shows
+    const shown = fitPicture(Math.floor(view.clientWidth * ratio), Math.floor(view.clientHeight * ratio));
+    const scaleX = shown.width / CANVAS_WIDTH / ratio;
+    const scaleY = shown.height / CANVAS_HEIGHT / ratio;
+    canvas.style.transform = `matrix(${scaleX}, 0, 0, ${scaleY}, ${shown.left / ratio}, ${shown.top / ratio})`;
+    // A change of density alone (another monitor, zoom) fires no resize everywhere.
+    if (density) density.removeEventListener('change', place);
+    density = window.matchMedia(`(resolution: ${ratio}dppx)`);
+    density.addEventListener('change', place);
+  };
+  place();
+  window.addEventListener('resize', place);
+  window.addEventListener('orientationchange', place);
+  document.addEventListener('fullscreenchange', place);
 }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -31,6 +31,11 @@ std::string sizeLimitText(std::size_t maxBytes)
 }
 
 } // namespace
+
+void FreeBytes::operator()(std::uint8_t* bytes) const
+{
+    std::free(bytes);
+}
 
 FileRead readRegularFile(const char* path, std::size_t maxBytes, const char* kind, FileBytes& bytes,
                          std::string& problem)
@@ -58,7 +63,7 @@ FileRead readRegularFile(const char* path, std::size_t maxBytes, const char* kin
                   " may have";
     if (problem.empty()) {
         bytes.size = static_cast<std::size_t>(info.st_size);
-        bytes.data.reset(new (std::nothrow) std::uint8_t[bytes.size]);
+        bytes.data.reset(static_cast<std::uint8_t*>(std::malloc(bytes.size)));
         if (bytes.data == nullptr)
             problem = "no memory to read it";
     }

@@ -9,9 +9,15 @@
 #include <memory>
 #include <string>
 
-// A file's bytes, owned.
+// Frees what malloc gave.
+struct FreeBytes {
+    void operator()(std::uint8_t* bytes) const;
+};
+
+// A file's bytes, owned. They come from malloc, which says no when memory runs out, where
+// new (even new (std::nothrow)) ends a WebAssembly program built without exceptions.
 struct FileBytes {
-    std::unique_ptr<std::uint8_t[]> data;
+    std::unique_ptr<std::uint8_t[], FreeBytes> data;
     std::size_t size = 0;
 };
 

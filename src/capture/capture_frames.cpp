@@ -2,26 +2,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-// The smallest k >= 0 whose frame time passes the test; frame times never decrease with k.
-template <typename Test>
-std::int64_t firstFrameWhere(const FrameRate& rate, double estimate, Test passes)
-{
-    std::int64_t k = estimate > 0.0 ? static_cast<std::int64_t>(estimate) : 0;
-    while (k > 0 && passes(frameTime(k - 1, rate)))
-        --k;
-    while (!passes(frameTime(k, rate)))
-        ++k;
-    return k;
-}
 
 std::string systemError(const char* what, const std::string& path)
 {
@@ -30,26 +18,42 @@ std::string systemError(const char* what, const std::string& path)
 
 } // namespace
 
-FrameRange captureRange(const FrameRate& rate, double from, double to)
+bool fitLayout(int canvasWidth, int canvasHeight, int scale, int frameWidth, int frameHeight, FrameLayout& layout)
 {
-    const float first = static_cast<float>(from);
-    const float last = static_cast<float>(to);
-    const double perSecond = static_cast<double>(rate.num) / static_cast<double>(rate.den);
-    FrameRange range;
-    range.end = firstFrameWhere(rate, std::floor(to * perSecond), [last](float t) { return t > last; });
-    range.first = firstFrameWhere(rate, std::floor(from * perSecond), [first](float t) { return t >= first; });
-    if (range.first > range.end)
-        range.first = range.end;
-    return range;
+    if (canvasWidth <= 0 || canvasHeight <= 0 || scale < 0 || frameWidth < 0 || frameHeight < 0)
+        return false;
+    if (frameWidth == 0 && frameHeight == 0) {
+        if (scale == 0)
+            return false;
+        frameWidth = canvasWidth * scale;
+        frameHeight = canvasHeight * scale;
+    }
+    if (scale == 0)
+        scale = std::min(frameWidth / canvasWidth, frameHeight / canvasHeight);
+    if (scale < 1 || canvasWidth * scale > frameWidth || canvasHeight * scale > frameHeight)
+        return false;
+    layout.scale = scale;
+    layout.width = frameWidth;
+    layout.height = frameHeight;
+    // Centred, rounded down to an even offset.
+    layout.left = (frameWidth - canvasWidth * scale) / 4 * 2;
+    layout.top = (frameHeight - canvasHeight * scale) / 4 * 2;
+    return true;
 }
 
-void viewerImage(const Bitmap& canvas, int scale, std::vector<std::uint8_t>& rgb)
+void viewerImage(const Bitmap& canvas, const FrameLayout& layout, std::vector<std::uint8_t>& rgb)
 {
-    const std::size_t rowBytes = static_cast<std::size_t>(canvas.width) * scale * 3;
-    rgb.resize(rowBytes * static_cast<std::size_t>(canvas.height) * scale);
-    std::uint8_t* out = rgb.data();
+    const int scale = layout.scale;
+    const std::size_t frameRow = static_cast<std::size_t>(layout.width) * 3;
+    const std::size_t pictureRow = static_cast<std::size_t>(canvas.width) * scale * 3;
+    const std::size_t size = frameRow * static_cast<std::size_t>(layout.height);
+    if (pictureRow == frameRow && canvas.height * scale == layout.height)
+        rgb.resize(size); // every byte is written below
+    else
+        rgb.assign(size, 0); // the bars stay black
+    std::uint8_t* row = rgb.data() + static_cast<std::size_t>(layout.top) * frameRow + static_cast<std::size_t>(layout.left) * 3;
     for (std::int32_t y = 0; y < canvas.height; ++y) {
-        std::uint8_t* row = out;
+        std::uint8_t* out = row;
         const Pixel* in = canvas.pixels + static_cast<std::size_t>(y) * canvas.width;
         for (std::int32_t x = 0; x < canvas.width; ++x) {
             const Pixel p = in[x];
@@ -64,9 +68,19 @@ void viewerImage(const Bitmap& canvas, int scale, std::vector<std::uint8_t>& rgb
             }
         }
         // The other scale - 1 rows of the block repeat the first.
-        for (int i = 1; i < scale; ++i, out += rowBytes)
-            std::memcpy(out, row, rowBytes);
+        for (int i = 1; i < scale; ++i)
+            std::memcpy(row + static_cast<std::size_t>(i) * frameRow, row, pictureRow);
+        row += static_cast<std::size_t>(scale) * frameRow;
     }
+}
+
+void viewerImage(const Bitmap& canvas, int scale, std::vector<std::uint8_t>& rgb)
+{
+    FrameLayout layout;
+    layout.scale = scale;
+    layout.width = canvas.width * scale;
+    layout.height = canvas.height * scale;
+    viewerImage(canvas, layout, rgb);
 }
 
 void canvasImage(const Bitmap& canvas, std::vector<std::uint8_t>& rgba)

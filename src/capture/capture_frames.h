@@ -1,23 +1,28 @@
 #pragma once
-// What demo-capture does with a frame once the schedule has drawn it: which frames of the
-// timeline are written, the picture a viewer sees, and PNG files that are either complete or
-// absent.
+// What demo-capture does with a frame once the schedule has drawn it: the picture a viewer
+// sees, its place in the written frame, and PNG files that are either complete or absent.
 
 #include "canvas/bitmap.h"
-#include "capture/capture_options.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Frames 0 .. end - 1 are rendered, frames first .. end - 1 written (none when first == end).
-// Frame k is written when float(from) <= frameTime(k) <= float(to): the bounds are rounded
-// to floats like the frame times, so --from 0.1 includes the frame whose time is 0.1f.
-struct FrameRange {
-    std::int64_t first = 0;
-    std::int64_t end = 0;
+// Where the viewer's picture lies in a written frame: each canvas pixel a scale x scale block,
+// the picture centred on black in a frame of width x height. Its left and top edges are even,
+// so that a video's 2x2 colour samples never straddle the edge of a bar.
+struct FrameLayout {
+    int scale = 4;
+    int width = 640;
+    int height = 480;
+    int left = 0;
+    int top = 0;
 };
-FrameRange captureRange(const FrameRate& rate, double from, double to);
+
+// The layout of a canvasWidth x canvasHeight canvas in a frame of frameWidth x frameHeight
+// (0 x 0: the picture alone, no bars). A scale of 0 takes the largest whole scale that fits;
+// false when none fits or the given scale does not.
+bool fitLayout(int canvasWidth, int canvasHeight, int scale, int frameWidth, int frameHeight, FrameLayout& layout);
 
 // What the presenter shows of one channel: round(c * a / 255) = (c * a + 127) / 255, the
 // canvas colour times its alpha over black, 8 bits.
@@ -26,8 +31,12 @@ constexpr std::uint8_t viewerChannel(std::uint32_t c, std::uint32_t a)
     return static_cast<std::uint8_t>((c * a + 127) / 255);
 }
 
-// The viewer's picture of a canvas as opaque RGB bytes, row by row: each canvas pixel
-// becomes a scale x scale block of its viewerChannel colour.
+// The viewer's picture of a canvas as a frame of opaque RGB bytes, row by row: each canvas
+// pixel becomes a layout.scale x layout.scale block of its viewerChannel colour, placed as
+// the layout says, with black around it.
+void viewerImage(const Bitmap& canvas, const FrameLayout& layout, std::vector<std::uint8_t>& rgb);
+
+// The same without bars: the frame is the picture.
 void viewerImage(const Bitmap& canvas, int scale, std::vector<std::uint8_t>& rgb);
 
 // The canvas itself as RGBA bytes (Pixel memory order), nothing converted.

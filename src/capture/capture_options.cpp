@@ -1,5 +1,7 @@
 #include "capture/capture_options.h"
 
+#include "canvas/canvas_size.h"
+
 #include <getopt.h>
 
 #include <cctype>
@@ -7,31 +9,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
 namespace {
 
-constexpr std::int64_t MAX_RATE_TERM = 1000000;
 constexpr double MAX_TIME = 86400.0;   // a day: far past the 128-second timeline
-constexpr int MAX_SCALE = 16;          // 2560x1920
-constexpr long MAX_FIELD_WIDTH = 64;   // pattern width and precision
 
-// Reads a run of decimal digits; false when there is none or it passes limit.
-bool readDigits(const char*& p, std::int64_t limit, std::int64_t& value, int* count = nullptr)
+// The common upload of --for-video-site: 2160 lines at 60 frames per second, H.264 and AAC.
+constexpr int SITE_WIDTH = 3840;
+constexpr int SITE_HEIGHT = 2160;
+constexpr int SITE_FPS = 60;
+
+// A whole number from low to high and nothing else.
+bool parseWhole(const char* text, int low, int high, int& result)
 {
-    value = 0;
-    int digits = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-        value = value * 10 + (*p - '0');
-        if (value > limit)
-            return false;
-        ++p;
-        ++digits;
-    }
-    if (count != nullptr)
-        *count = digits;
-    return digits > 0;
+    std::int64_t value = 0;
+    if (!readDigits(text, high, value) || *text != '\0' || value < low)
+        return false;
+    result = static_cast<int>(value);
+    return true;
 }
 
 bool parseSeconds(const char* text, double& seconds)
@@ -46,13 +42,19 @@ bool parseSeconds(const char* text, double& seconds)
     return true;
 }
 
-bool parseScale(const char* text, int& scale)
+// "WxH" with W and H whole numbers within the frame limits.
+bool parseSize(const char* text, int& width, int& height)
 {
-    std::int64_t value = 0;
+    std::int64_t w = 0;
+    std::int64_t h = 0;
     const char* p = text;
-    if (!readDigits(p, MAX_SCALE, value) || *p != '\0' || value < 1)
+    if (!readDigits(p, MAX_FRAME_WIDTH, w) || (*p != 'x' && *p != 'X'))
         return false;
-    scale = static_cast<int>(value);
+    ++p;
+    if (!readDigits(p, MAX_FRAME_HEIGHT, h) || *p != '\0' || w < CANVAS_WIDTH || h < CANVAS_HEIGHT)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
     return true;
 }
 
@@ -93,127 +95,22 @@ bool classifyOutput(CaptureOptions& options, std::string& problem)
 
 } // namespace
 
-bool parseFrameRate(const char* text, FrameRate& rate)
-{
-    const char* p = text;
-    std::int64_t num = 0;
-    std::int64_t den = 1;
-    int digits = 0;
-    if (!readDigits(p, 1000000000000, num))
-        return false;
-    if (*p == '/') {
-        ++p;
-        if (!readDigits(p, MAX_RATE_TERM, den))
-            return false;
-    } else if (*p == '.') {
-        ++p;
-        std::int64_t fraction = 0;
-        if (!readDigits(p, 999999, fraction, &digits) || digits > 6)
-            return false;
-        for (int i = 0; i < digits; ++i) {
-            num *= 10;
-            den *= 10;
-        }
-        num += fraction;
-    }
-    if (*p != '\0' || num == 0 || den == 0)
-        return false;
-    const std::int64_t divisor = std::gcd(num, den);
-    num /= divisor;
-    den /= divisor;
-    if (num > MAX_RATE_TERM || den > MAX_RATE_TERM)
-        return false;
-    rate.num = num;
-    rate.den = den;
-    return true;
-}
-
-float frameTime(std::int64_t k, const FrameRate& rate)
-{
-    return static_cast<float>(static_cast<double>(k * rate.den) / static_cast<double>(rate.num));
-}
-
-bool FramePattern::parse(const std::string& text, std::string& problem)
-{
-    prefix.clear();
-    conversion.clear();
-    suffix.clear();
-    bool found = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string& literal = found ? suffix : prefix;
-        if (text[i] != '%') {
-            literal += text[i];
-            continue;
-        }
-        if (i + 1 < text.size() && text[i + 1] == '%') {
-            literal += '%';
-            ++i;
-            continue;
-        }
-        if (found) {
-            problem = "more than one conversion; the pattern needs exactly one, for the frame number";
-            return false;
-        }
-        const char* start = text.c_str() + i;
-        const char* p = start + 1;
-        std::string directive = "%";
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
-            directive += *p++;
-        std::int64_t value = 0;
-        const char* digits = p;
-        if (std::isdigit(static_cast<unsigned char>(*p))) {
-            if (!readDigits(p, MAX_FIELD_WIDTH, value)) {
-                problem = "field width too large in the conversion";
-                return false;
-            }
-            directive.append(digits, p);
-        }
-        if (*p == '.') {
-            digits = p++;
-            if (std::isdigit(static_cast<unsigned char>(*p)) && !readDigits(p, MAX_FIELD_WIDTH, value)) {
-                problem = "precision too large in the conversion";
-                return false;
-            }
-            directive.append(digits, p);
-        }
-        if (*p == '\0' || std::strchr("diuoxX", *p) == nullptr) {
-            const std::size_t shown = *p == '\0' ? static_cast<std::size_t>(p - start)
-                                                 : static_cast<std::size_t>(p - start) + 1;
-            problem = "'" + text.substr(i, shown) +
-                      "' is not an integer conversion; use one of %d %i %u %o %x %X (e.g. %05d), "
-                      "and %% for a literal percent sign";
-            return false;
-        }
-        directive += "ll";
-        directive += *p;
-        conversion = directive;
-        found = true;
-        i = static_cast<std::size_t>(p - text.c_str());
-    }
-    if (!found) {
-        problem = "no conversion for the frame number; write e.g. frames/%05d.png";
-        return false;
-    }
-    return true;
-}
-
-std::string FramePattern::format(std::int64_t k) const
-{
-    char number[2 * MAX_FIELD_WIDTH + 32];
-    std::snprintf(number, sizeof number, conversion.c_str(), static_cast<long long>(k));
-    return prefix + number + suffix;
-}
-
 CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& problem)
 {
-    enum Option { FPS = 256, FROM, TO, SCALE, CANVAS, NO_AUDIO, QUIET, BENCH, DIGEST, HELP = 'h' };
+    enum Option {
+        FPS = 256, FROM, TO, SCALE, SIZE, CANVAS, CODEC, CRF, PRESET, LOSSLESS, SITE, NO_AUDIO, QUIET, BENCH,
+        DIGEST, FORCE, HELP
+    };
     static const struct option longOptions[] = {
-        {"fps", required_argument, nullptr, FPS},       {"from", required_argument, nullptr, FROM},
-        {"to", required_argument, nullptr, TO},         {"scale", required_argument, nullptr, SCALE},
-        {"canvas", no_argument, nullptr, CANVAS},       {"no-audio", no_argument, nullptr, NO_AUDIO},
-        {"quiet", no_argument, nullptr, QUIET},         {"bench", no_argument, nullptr, BENCH},
-        {"digest", no_argument, nullptr, DIGEST},       {"help", no_argument, nullptr, HELP},
-        {nullptr, 0, nullptr, 0},
+        {"fps", required_argument, nullptr, FPS},          {"from", required_argument, nullptr, FROM},
+        {"to", required_argument, nullptr, TO},            {"scale", required_argument, nullptr, SCALE},
+        {"size", required_argument, nullptr, SIZE},        {"canvas", no_argument, nullptr, CANVAS},
+        {"codec", required_argument, nullptr, CODEC},      {"crf", required_argument, nullptr, CRF},
+        {"preset", required_argument, nullptr, PRESET},    {"lossless", no_argument, nullptr, LOSSLESS},
+        {"for-video-site", no_argument, nullptr, SITE},    {"no-audio", no_argument, nullptr, NO_AUDIO},
+        {"quiet", no_argument, nullptr, QUIET},            {"bench", no_argument, nullptr, BENCH},
+        {"digest", no_argument, nullptr, DIGEST},          {"force", no_argument, nullptr, FORCE},
+        {"help", no_argument, nullptr, HELP},              {nullptr, 0, nullptr, 0},
     };
     auto nameOf = [](int code) {
         for (const struct option* o = longOptions; o->name != nullptr; ++o)
@@ -231,15 +128,22 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
     optind = 0;
     opterr = 0;
 
-    bool scaleGiven = false;
+    int scale = 0;          // given by --scale; 0: the default
+    int width = 0;          // given by --size; 0: none
+    int height = 0;
+    bool fpsGiven = false;
+    bool codecGiven = false;
+    bool siteGiven = false;
+    std::vector<std::string> videoOnly; // options that only make sense for a video
     for (;;) {
-        const int code = getopt_long(argc, args.data(), ":h", longOptions, nullptr);
+        const int code = getopt_long(argc, args.data(), ":hy", longOptions, nullptr);
         if (code == -1)
             break;
         const std::string name = nameOf(code);
         const std::string value = optarg != nullptr ? optarg : "";
         switch (code) {
         case HELP:
+        case 'h':
             return CaptureParse::Help;
         case FPS:
             if (!parseFrameRate(value.c_str(), options.fps)) {
@@ -247,6 +151,7 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
                           " (numerator and denominator at most 1000000)";
                 return CaptureParse::Error;
             }
+            fpsGiven = true;
             break;
         case FROM:
         case TO:
@@ -256,14 +161,48 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
             }
             break;
         case SCALE:
-            if (!parseScale(value.c_str(), options.scale)) {
-                problem = "--scale: '" + value + "' is not a whole number from 1 to 16";
+            if (!parseWhole(value.c_str(), 1, MAX_SCALE, scale)) {
+                problem = "--scale: '" + value + "' is not a whole number from 1 to " + std::to_string(MAX_SCALE);
                 return CaptureParse::Error;
             }
-            scaleGiven = true;
+            break;
+        case SIZE:
+            if (!parseSize(value.c_str(), width, height)) {
+                problem = "--size: '" + value + "' is not a frame size WxH from " + std::to_string(CANVAS_WIDTH) + "x" +
+                          std::to_string(CANVAS_HEIGHT) + " to " + std::to_string(MAX_FRAME_WIDTH) + "x" +
+                          std::to_string(MAX_FRAME_HEIGHT) + ", such as 1920x1080 or 3840x2160";
+                return CaptureParse::Error;
+            }
             break;
         case CANVAS:
             options.canvas = true;
+            break;
+        case CODEC:
+            if (!parseCodec(value.c_str(), options.codec)) {
+                problem = "--codec: '" + value + "' is not one of h264, h265, vp9, av1, ffv1";
+                return CaptureParse::Error;
+            }
+            codecGiven = true;
+            videoOnly.push_back(name);
+            break;
+        case CRF:
+            if (!parseWhole(value.c_str(), 0, 63, options.crf)) {
+                problem = "--crf: '" + value + "' is not a whole number from 0 (best) to 51 (63 for vp9 and av1)";
+                return CaptureParse::Error;
+            }
+            videoOnly.push_back(name);
+            break;
+        case PRESET:
+            options.preset = value;
+            videoOnly.push_back(name);
+            break;
+        case LOSSLESS:
+            options.lossless = true;
+            videoOnly.push_back(name);
+            break;
+        case SITE:
+            siteGiven = true;
+            videoOnly.push_back(name);
             break;
         case NO_AUDIO:
             options.noAudio = true;
@@ -276,6 +215,10 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
             break;
         case DIGEST:
             options.digest = true;
+            break;
+        case FORCE:
+        case 'y':
+            options.force = true;
             break;
         case ':':
             problem = nameOf(optopt) + " needs a value";
@@ -312,14 +255,16 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
         problem = text;
         return CaptureParse::Error;
     }
+    const bool pictureGiven = scale != 0 || width != 0;
     if (options.bench || options.digest) {
         const std::string mode = options.bench ? "--bench" : "--digest";
         if (haveOutput) {
             problem = mode + " writes nothing, so it takes no OUTPUT (got '" + options.output + "')";
             return CaptureParse::Error;
         }
-        if (options.canvas || scaleGiven) {
-            problem = std::string(options.canvas ? "--canvas" : "--scale") + " has no effect with " + mode;
+        if (options.canvas || pictureGiven || !videoOnly.empty()) {
+            const std::string option = options.canvas ? "--canvas" : scale != 0 ? "--scale" : width != 0 ? "--size" : videoOnly[0];
+            problem = option + " has no effect with " + mode;
             return CaptureParse::Error;
         }
         return CaptureParse::Run;
@@ -334,44 +279,62 @@ CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptio
         problem = "--canvas writes RGBA PNG frames, not a video; give a pattern such as frames/%05d.png";
         return CaptureParse::Error;
     }
-    if (options.canvas && scaleGiven) {
-        problem = "--scale does not apply to --canvas frames, which are always the 160x120 canvas";
+    if (options.canvas && pictureGiven) {
+        problem = std::string(scale != 0 ? "--scale" : "--size") +
+                  " does not apply to --canvas frames, which are always the 160x120 canvas";
         return CaptureParse::Error;
     }
+    if (options.kind != OutputKind::Video && !videoOnly.empty()) {
+        problem = videoOnly[0] + " applies to a video (.mp4, .mkv or .webm), not to PNG frames";
+        return CaptureParse::Error;
+    }
+
+    // The frame: --size, else the video-site size, else the picture alone; the scale given or
+    // the largest that fits, 4 without a frame size.
+    if (siteGiven && width == 0) {
+        width = SITE_WIDTH;
+        height = SITE_HEIGHT;
+    }
+    if (siteGiven && !fpsGiven)
+        options.fps = FrameRate{SITE_FPS, 1};
+    if (width == 0 && scale == 0)
+        scale = 4;
+    if (!fitLayout(CANVAS_WIDTH, CANVAS_HEIGHT, scale, width, height, options.layout)) {
+        problem = "--scale " + std::to_string(scale) + " makes a " + std::to_string(CANVAS_WIDTH * scale) + "x" +
+                  std::to_string(CANVAS_HEIGHT * scale) + " picture, larger than the frame of --size " +
+                  std::to_string(width) + "x" + std::to_string(height);
+        return CaptureParse::Error;
+    }
+    if (options.kind == OutputKind::Video && !settleVideo(options, codecGiven, siteGiven, problem))
+        return CaptureParse::Error;
     return CaptureParse::Run;
 }
 
-const char* captureUsage()
+bool checkCaptureSpan(const CaptureOptions& options, double timelineEnd, FrameRange& range, std::string& problem)
 {
-    return "usage: demo-capture [--fps N] [--from S] [--to S] [--canvas] [--scale K] [--no-audio] [--quiet] OUTPUT\n"
-           "       demo-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio] [--quiet]";
-}
-
-const char* captureHelp()
-{
-    return "usage: demo-capture [--fps N] [--from S] [--to S] [--canvas] [--scale K] [--no-audio] [--quiet] OUTPUT\n"
-           "       demo-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio] [--quiet]\n"
-           "Renders the demo offline, frame by frame at a fixed rate, without a display or an audio\n"
-           "device. Like the player, it reads media/ and demo.mp3 from the working directory, or\n"
-           "else from its installed data (PREFIX/share/vook-demo for a program in PREFIX/bin).\n"
-           "Frame k shows demo time k / N; every frame from 0 on is rendered, those with\n"
-           "S_from <= time <= S_to are written.\n"
-           "\n"
-           "OUTPUT\n"
-           "  frames/%05d.png  one PNG per frame; the integer conversion is the frame number k\n"
-           "  demo.mp4         a video through ffmpeg: H.264 (yuv420p) and AAC; also .mkv (the same\n"
-           "                   streams) and .webm (VP9 and Opus); the music starts at the first frame\n"
-           "\n"
-           "  --fps N       frames per second: 60 (default), 25, 60000/1001, 29.97 ...\n"
-           "  --from S      first time written, in seconds (default 0)\n"
-           "  --to S        last time written, in seconds (default 128)\n"
-           "  --canvas      PNG frames of the raw 160x120 RGBA canvas, alpha included\n"
-           "  --scale K     each canvas pixel as a K x K block in the viewer's picture (default 4)\n"
-           "  --no-audio    silent spectrum, and no soundtrack in a video\n"
-           "  --quiet       no progress line\n"
-           "  --bench       time every frame's drawing per scene and write nothing\n"
-           "  --digest      print a hash of the canvases per scene and of them all, write nothing\n"
-           "  --help        show this text\n"
-           "\n"
-           "Exit status: 0 done, 1 a failure while writing, 2 bad arguments or an unwritable OUTPUT.\n";
+    range = captureRange(options.fps, options.from, options.to);
+    char text[256];
+    if (range.first == range.end) {
+        const FrameRate& rate = options.fps;
+        const std::string fps = rate.den == 1 ? std::to_string(rate.num)
+                                              : std::to_string(rate.num) + "/" + std::to_string(rate.den);
+        std::snprintf(text, sizeof text, "no frame time k / %s falls between --from %g and --to %g", fps.c_str(),
+                      options.from, options.to);
+        problem = text;
+        return false;
+    }
+    if (options.from > timelineEnd) {
+        std::snprintf(text, sizeof text,
+                      "--from %g is after the end of the timeline, which is %g s long: every frame would be black",
+                      options.from, timelineEnd);
+        problem = text;
+        return false;
+    }
+    const std::int64_t written = range.end - range.first;
+    if (options.kind == OutputKind::PngFrames && !options.pattern.numbered() && written > 1) {
+        problem = "OUTPUT '" + options.output + "': no conversion for the frame number, and " + std::to_string(written) +
+                  " frames would be written; write e.g. frames/%05d.png (a plain name takes one frame)";
+        return false;
+    }
+    return true;
 }

@@ -1,39 +1,25 @@
 #pragma once
 // The command line of demo-capture, parsed without touching the file system:
-//   demo-capture [--fps N] [--from S] [--to S] [--canvas] [--scale K] [--no-audio] [--quiet] OUTPUT
-//   demo-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio]
-// OUTPUT is a PNG file-name pattern with one integer conversion (the frame number) or a
-// video file ending in .mp4, .mkv or .webm.
+//   demo-capture [--fps N] [--from S] [--to S] [--scale K] [--size WxH] [--canvas]
+//                [--codec C] [--crf N] [--preset P] [--lossless] [--for-video-site]
+//                [--no-audio] [--force] [--quiet] OUTPUT
+//   demo-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio] [--quiet]
+// OUTPUT is a PNG file name (with one integer conversion for the frame number, unless one
+// frame is written) or a video file ending in .mp4, .mkv or .webm.
+
+#include "canvas/canvas_size.h"
+#include "capture/capture_frames.h"
+#include "capture/frame_clock.h"
+#include "capture/frame_pattern.h"
+#include "capture/video_settings.h"
 
 #include <cstdint>
 #include <string>
 
-// Frames per second as the exact fraction num / den, both 1..1,000,000.
-struct FrameRate {
-    std::int64_t num = 60;
-    std::int64_t den = 1;
-};
-
-// Reads "60", "60000/1001" or "29.97"; false unless the result is a positive fraction.
-bool parseFrameRate(const char* text, FrameRate& rate);
-
-// Demo time of frame k: k * den / num in double precision, rounded once to a float.
-float frameTime(std::int64_t k, const FrameRate& rate);
-
-// A file-name pattern with exactly one printf integer conversion (d, i, u, o, x or X, with
-// optional flags, width and precision; no length modifier, no '*'); "%%" is a literal '%'.
-class FramePattern {
-public:
-    // False, with the reason in problem, unless text has exactly one such conversion.
-    bool parse(const std::string& text, std::string& problem);
-    // The file name of frame k.
-    std::string format(std::int64_t k) const;
-
-private:
-    std::string prefix;     // literal text before the conversion, "%%" already undone
-    std::string conversion; // the conversion rewritten for a long long, e.g. "%05lld"
-    std::string suffix;     // literal text after it
-};
+// The largest frame written: what H.264, H.265, VP9 and AV1 all accept (8K at most).
+constexpr int MAX_FRAME_WIDTH = 8192;
+constexpr int MAX_FRAME_HEIGHT = 4320;
+constexpr int MAX_SCALE = MAX_FRAME_HEIGHT / CANVAS_HEIGHT; // 36: 5760x4320
 
 enum class OutputKind { None, PngFrames, Video };
 
@@ -42,15 +28,25 @@ struct CaptureOptions {
     double from = 0.0;    // seconds; frames with from <= t_k <= to are written
     double to = 128.0;
     bool canvas = false;  // raw 160x120 RGBA canvas instead of the viewer's RGB picture
-    int scale = 4;        // viewer picture: each canvas pixel a scale x scale block
+    FrameLayout layout;   // viewer picture: block size, frame size and the picture's place in it
     bool noAudio = false; // silent spectrum and no soundtrack in a video
     bool quiet = false;   // no progress line
     bool bench = false;   // time renderScene per scene, write nothing
     bool digest = false;  // hash the canvas of every frame per scene, write nothing
+    bool force = false;   // overwrite existing output files
     std::string output;
     OutputKind kind = OutputKind::None;
     FramePattern pattern; // for PngFrames
     std::string videoExtension; // "mp4", "mkv" or "webm" for Video
+
+    // Video only: the codec (by default H.264, VP9 for .webm, FFV1 for a lossless .mkv), its
+    // constant rate factor and speed preset (-1 and empty: the codec's defaults), lossless
+    // RGB, and the soundtrack's bit rate in kb/s (0: the container's default).
+    VideoCodec codec = VideoCodec::H264;
+    int crf = -1;
+    std::string preset;
+    bool lossless = false;
+    int audioKbps = 0;
 };
 
 enum class CaptureParse { Run, Help, Error };
@@ -58,6 +54,8 @@ enum class CaptureParse { Run, Help, Error };
 // Reads argv; on Error, problem is one line naming what is wrong (without the program name).
 CaptureParse parseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& problem);
 
-// The usage line and the text of --help.
-const char* captureUsage();
-const char* captureHelp();
+// The frames a parsed command line renders and writes, checked against the timeline, which
+// ends at timelineEnd seconds: false, with problem set, when no frame falls in the span, when
+// the span lies wholly after the timeline's end, or when a fixed PNG name would be given
+// several frames.
+bool checkCaptureSpan(const CaptureOptions& options, double timelineEnd, FrameRange& range, std::string& problem);

@@ -5,10 +5,50 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// The pid of the running child, for killRunningChild; 0 when there is none. It is cleared
+// before the child is reaped, so a signal never kills a pid that was handed on.
+volatile std::sig_atomic_t runningChild = 0;
+
+// Waits until the child has exited, without reaping it (its pid stays ours meanwhile).
+void awaitExit(pid_t child)
+{
+    siginfo_t info;
+    while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+}
+
+// The child's side between fork and exec: only async-signal-safe calls. Reports a failure
+// to exec through report (the errno), then exits.
+[[noreturn]] void becomeChild(int stdinPipe, int report, pid_t parent, const char* path, char* const* argv,
+                              char* const* envp)
+{
+    // Die with the parent; if it is gone already, do not start at all.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    // Signals as a fresh program has them: none blocked, SIGPIPE (which we ignore) at its default.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &fallback, nullptr);
+    if (::dup2(stdinPipe, STDIN_FILENO) >= 0)
+        ::execve(path, argv, envp);
+    const int failure = errno;
+    ssize_t ignored = ::write(report, &failure, sizeof failure);
+    (void)ignored;
+    ::_exit(127);
+}
+
+} // namespace
 
 std::string findOnPath(const char* name)
 {
@@ -32,48 +72,70 @@ std::string findOnPath(const char* name)
 
 ChildPipe::~ChildPipe()
 {
-    std::string ignored;
     if (child > 0)
-        finish(ignored);
+        kill();
 }
 
-bool ChildPipe::start(const std::string& program, const std::vector<std::string>& arguments, std::string& error)
+bool ChildPipe::start(const std::string& path, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, std::string& error)
 {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        error = std::string("cannot create a pipe: ") + std::strerror(errno);
-        return false;
-    }
+    // Everything the child needs is made before fork: it may only make async-signal-safe calls.
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> added;
+    for (const std::string& entry : environment)
+        if (std::getenv(entry.substr(0, entry.find('=')).c_str()) == nullptr)
+            added.push_back(entry);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        envp.push_back(*entry);
+    for (std::string& entry : added)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
-    // The child gets the pipe's reading end as stdin (both ends close on exec anyway) and
-    // SIGPIPE back at its default: we ignore it, and an ignored signal stays ignored across exec.
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    const int failure = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failure != 0) {
-        error = std::string("cannot start ") + program + ": " + std::strerror(failure);
+    int ends[2];
+    int report[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        error = std::string("cannot create a pipe: ") + std::strerror(errno);
         ::close(ends[0]);
         ::close(ends[1]);
         return false;
     }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        becomeChild(ends[0], report[1], parent, path.c_str(), argv.data(), envp.data());
     ::close(ends[0]);
-    input = ends[1];
+    ::close(report[1]);
+    if (pid < 0) {
+        error = "cannot start " + path + ": " + std::strerror(errno);
+        ::close(ends[1]);
+        ::close(report[0]);
+        return false;
+    }
+    runningChild = pid;
     child = pid;
+    input = ends[1];
+
+    // The report pipe closes on exec; a number in it is exec's failure.
+    int failure = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        std::string ignored;
+        finish(ignored);
+        error = "cannot start " + path + ": " + std::strerror(failure);
+        return false;
+    }
     return true;
 }
 
@@ -101,6 +163,8 @@ int ChildPipe::finish(std::string& error)
     }
     if (child <= 0)
         return -1;
+    awaitExit(child);
+    runningChild = 0;
     int status = 0;
     pid_t waited;
     do {
@@ -121,4 +185,19 @@ int ChildPipe::finish(std::string& error)
     else if (code != 0)
         error = "the encoder failed with exit status " + std::to_string(code);
     return code == 0 ? 0 : -1;
+}
+
+void ChildPipe::kill()
+{
+    if (child > 0)
+        ::kill(child, SIGKILL);
+    std::string ignored;
+    finish(ignored);
+}
+
+void killRunningChild()
+{
+    const pid_t pid = runningChild;
+    if (pid > 0)
+        ::kill(pid, SIGKILL);
 }

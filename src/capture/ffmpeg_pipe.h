@@ -1,6 +1,7 @@
 #pragma once
-// A child process (ffmpeg) fed through a pipe on its standard input. Started with
-// posix_spawnp from an argument vector, never through a shell, so file names pass unchanged.
+// A child process (ffmpeg) fed through a pipe on its standard input. Started with fork and
+// exec from an argument vector, never through a shell, so file names pass unchanged. The
+// child dies with us (PR_SET_PDEATHSIG) and can be killed at once, also from a signal handler.
 
 #include <cstddef>
 #include <string>
@@ -18,15 +19,24 @@ public:
     ChildPipe(const ChildPipe&) = delete;
     ChildPipe& operator=(const ChildPipe&) = delete;
 
-    // Runs program with arguments (arguments[0] is its name) reading our pipe as its stdin.
-    bool start(const std::string& program, const std::vector<std::string>& arguments, std::string& error);
+    // Runs the executable at path with arguments (arguments[0] is its name) reading our pipe
+    // as its stdin, with our environment plus the NAME=VALUE entries of environment that it
+    // does not set already. False, with the reason in error, when it cannot be started.
+    bool start(const std::string& path, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, std::string& error);
     // Writes all bytes; false once the child has stopped reading (it exited or failed).
     bool write(const void* data, std::size_t size);
     // Closes the pipe and waits for the child. Returns its exit status, or -1 with a
     // description in error when it did not exit normally or with status 0.
     int finish(std::string& error);
+    // Kills the child at once (SIGKILL) and waits for it: for output that is thrown away.
+    void kill();
 
 private:
     int input = -1;
     pid_t child = -1;
 };
+
+// Kills the child of the ChildPipe that is running, if any (SIGKILL). Async-signal-safe: the
+// interrupt handler calls it so that no wait for the encoder outlasts a Ctrl-C.
+void killRunningChild();

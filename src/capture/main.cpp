@@ -4,13 +4,18 @@
 #include "audio/fsound.h"
 #include "audio/offline_spectrum.h"
 #include "base/report.h"
-#include "capture/capture_frames.h"
+#include "capture/capture_help.h"
 #include "capture/capture_options.h"
+#include "capture/ffmpeg_command.h"
 #include "capture/ffmpeg_pipe.h"
 #include "capture/frame_sink.h"
+#include "capture/interrupt.h"
+#include "capture/output_paths.h"
+#include "capture/png_sink.h"
 #include "capture/progress.h"
 #include "capture/scene_digest.h"
 #include "capture/scene_timing.h"
+#include "capture/video_sink.h"
 #include "runtime/data_files.h"
 #include "runtime/demo.h"
 #include "runtime/scenes.h"
@@ -18,35 +23,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr double SAMPLE_RATE = 44100.0;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int)
-{
-    interrupted = 1;
-}
-
-// Ctrl-C or a termination request ends the run between frames, so unfinished output can be
-// removed. Writes to a stopped encoder fail with EPIPE instead of killing us.
-void installSignalHandlers()
-{
-    struct sigaction action = {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-}
+constexpr double TIMELINE_SECONDS = SCENE_SLOT_COUNT * 4.0; // 32 slots of 4 s
 
 int fail(int status, const std::string& problem)
 {
@@ -54,9 +39,15 @@ int fail(int status, const std::string& problem)
     return status;
 }
 
-std::string rateText(const FrameRate& rate)
+// After a signal: the encoder is stopped and the unfinished output removed, then the program
+// ends by that signal.
+int endInterrupted(FrameSink* sink, Progress& progress, std::int64_t k)
 {
-    return rate.den == 1 ? std::to_string(rate.num) : std::to_string(rate.num) + "/" + std::to_string(rate.den);
+    progress.finish();
+    if (sink != nullptr)
+        sink->abandon();
+    reportNotice("interrupted at frame " + std::to_string(k) + "; unfinished output removed");
+    return endBySignal(interruptSignal());
 }
 
 } // namespace
@@ -64,25 +55,21 @@ std::string rateText(const FrameRate& rate)
 int main(int argc, char** argv)
 {
     setProgramName(argc > 0 ? argv[0] : "demo-capture");
+    const std::string program = programName().empty() ? std::string("demo-capture") : programName();
     CaptureOptions options;
     std::string problem;
     switch (parseCaptureOptions(argc, argv, options, problem)) {
     case CaptureParse::Help:
-        std::fputs(captureHelp(), stdout);
+        std::fputs(captureHelp(program).c_str(), stdout);
         return 0;
     case CaptureParse::Error:
         return fail(2, problem);
     case CaptureParse::Run:
         break;
     }
-
-    const FrameRange range = captureRange(options.fps, options.from, options.to);
-    if (range.first == range.end) {
-        char text[160];
-        std::snprintf(text, sizeof text, "no frame time k / %s falls between --from %g and --to %g",
-                      rateText(options.fps).c_str(), options.from, options.to);
-        return fail(2, text);
-    }
+    FrameRange range;
+    if (!checkCaptureSpan(options, TIMELINE_SECONDS, range, problem))
+        return fail(2, problem);
 
     // Everything that can be checked before the long start-up is checked first.
     std::string ffmpegPath;
@@ -97,8 +84,12 @@ int main(int argc, char** argv)
             options.kind == OutputKind::PngFrames ? options.pattern.format(range.first) : options.output;
         if (!checkOutputWritable(first, problem))
             return fail(2, problem);
+        const std::string existing = options.force ? std::string() : firstExistingOutput(options, range);
+        if (!existing.empty())
+            return fail(2, "'" + existing + "' exists; add --force (or -y) to overwrite it" +
+                               (options.kind == OutputKind::PngFrames ? " and the other frames" : ""));
     }
-    installSignalHandlers();
+    installInterruptHandlers();
 
     // The player's start-up without screen or device; the music is decoded instead of
     // played. SDL_image and SDL's surface conversion need no initialised video system.
@@ -110,20 +101,26 @@ int main(int argc, char** argv)
     OfflineSpectrum music;
     bool haveMusic = false;
     DemoSteps steps;
+    steps.keepLoading = [] { return interruptSignal() == 0; };
     steps.startMusic = [&] {
         if (options.noAudio)
             return;
-        // A frame reads the samples before t * 44,100, and only while the timeline runs
-        // (32 slots of 4 s): nothing after the last frame that can use them is decoded.
-        const double lastTime = std::min(static_cast<double>(frameTime(range.end - 1, options.fps)),
-                                         SCENE_SLOT_COUNT * 4.0);
+        // A frame reads the samples before t * 44,100, and only while the timeline runs:
+        // nothing after the last frame that can use them is decoded.
+        const double lastTime = std::min(static_cast<double>(frameTime(range.end - 1, options.fps)), TIMELINE_SECONDS);
         haveMusic = music.open(musicFile, std::llround(lastTime * SAMPLE_RATE));
         if (!haveMusic && !music.problem().empty())
             reportNotice(std::string(musicFile) + ": " + music.problem() + "; the spectrum stays silent" +
                          (options.kind == OutputKind::Video ? " and the video has no sound" : ""));
     };
-    if (demo.bringUp(data.media, steps) != BringUp::Ready)
+    switch (demo.bringUp(data.media, steps)) {
+    case BringUp::Ready:
+        break;
+    case BringUp::Stopped:
+        return endBySignal(interruptSignal());
+    case BringUp::Failed:
         return 1;
+    }
     std::vector<float> bins(FSOUND_SPECTRUM_SIZE, 0.0f);
 
     std::unique_ptr<FrameSink> sink;
@@ -140,17 +137,18 @@ int main(int argc, char** argv)
         }
         sink = makeVideoSink(options, ffmpegPath, sound, problem);
         if (!sink)
-            return fail(1, problem);
+            return interruptSignal() != 0 ? endBySignal(interruptSignal()) : fail(1, problem);
     }
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
-    Progress progress(!options.quiet, range.end);
+    Progress progress(!options.quiet, range.first, range.end);
     SceneTiming timing;
     SceneDigest digest;
     std::int64_t written = 0;
-    std::int64_t k = 0;
-    for (; k < range.end && !interrupted; ++k) {
+    for (std::int64_t k = 0; k < range.end; ++k) {
+        if (interruptSignal() != 0)
+            return endInterrupted(sink.get(), progress, k);
         const float t = frameTime(k, options.fps);
         if (haveMusic)
             music.spectrumAt(std::llround(static_cast<double>(t) * SAMPLE_RATE), bins.data());
@@ -165,7 +163,10 @@ int main(int argc, char** argv)
             if (options.digest)
                 digest.add(sceneForSlot(sceneSlot(t)), demo.screen());
             if (sink) {
+                // A write fails at once when a signal has killed the encoder.
                 if (!sink->write(k, demo.screen(), problem)) {
+                    if (interruptSignal() != 0)
+                        return endInterrupted(sink.get(), progress, k);
                     progress.finish();
                     sink->abandon();
                     return fail(1, problem);
@@ -178,13 +179,11 @@ int main(int argc, char** argv)
     progress.finish();
     setSpectrumOverride(nullptr);
 
-    if (interrupted) {
-        if (sink)
-            sink->abandon();
-        return fail(130, "interrupted at frame " + std::to_string(k) + "; unfinished output removed");
-    }
+    // ffmpeg finishes the video after the last frame: a signal meanwhile still stops it.
+    if (interruptSignal() != 0)
+        return endInterrupted(sink.get(), progress, range.end);
     if (sink && !sink->finish(problem))
-        return fail(1, problem);
+        return interruptSignal() != 0 ? endInterrupted(sink.get(), progress, range.end) : fail(1, problem);
 
     const double wall = std::chrono::duration<double>(Clock::now() - started).count();
     const double demoSeconds =
@@ -193,7 +192,7 @@ int main(int argc, char** argv)
         timing.print(stdout, options.fps);
     if (options.digest)
         digest.print(stdout);
-    std::printf("demo-capture: %lld frames rendered, %lld written, %.2f s wall time, %.2fx real time\n",
+    std::printf("%s: %lld frames rendered, %lld written, %.2f s wall time, %.2fx real time\n", program.c_str(),
                 static_cast<long long>(range.end), static_cast<long long>(written), wall,
                 wall > 0.0 ? demoSeconds / wall : 0.0);
     return 0;

@@ -2,7 +2,7 @@
 // --bench: the cost of renderScene per scene, measured with a monotonic clock around the
 // very call a capture makes, and the table printed at the end.
 
-#include "capture/capture_options.h"
+#include "capture/frame_clock.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,6 +4,7 @@
 #include "canvas/additive_sprite.h"
 #include "canvas/numeric.h"
 #include "canvas/random.h"
+#include "canvas/scaled_region.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,14 @@ namespace {
 
 constexpr float SPAWN_LIFE = 0.3f;      // scaled time a new particle shows frame 0
 constexpr float REMOVE_ABOVE = -64.0f;  // particles rising above this row are dropped
+// The largest sprite prepared from a copy of its strip frame. Since a sprite is at least as
+// large as its frame, a prepared frame holds at most 256 x 256 Pixels of increments and its
+// copy, and the frames prepared for one strip (their sizes at least 0.7 frame sizes apart)
+// about 0.3 million Pixels together: whatever the strip, the preparation stays small.
+constexpr std::int32_t PREPARED_SPRITE_SIDE = 256;
+// The most a larger sprite's frame prepares for additive drawing: the part any of its sprites
+// shows, up to about seven canvases (512 KB). Particles spread wider draw without it.
+constexpr std::int64_t WINDOW_PIXELS = 1 << 17;
 
 // value * 0.1f in double precision, rounded to a float: the speeds in steps of 0.1.
 float speedStep(int value)
@@ -32,6 +41,63 @@ bool visibleCorner(float v, std::int32_t size, std::int32_t limit, std::int32_t&
     return true;
 }
 
+// The particles sorted by frame, and the strip frames drawn from; kept from call to call.
+struct DrawLists {
+    std::vector<std::size_t> firstOfFrame; // per frame, where its particles start in order
+    std::vector<std::size_t> next;
+    std::vector<std::size_t> order;        // particle indices, by frame, in array order
+    ScaledRegion region;
+};
+
+DrawLists& drawLists()
+{
+    thread_local DrawLists lists;
+    return lists;
+}
+
+// Draws the visible sprites of the particles order[first..end) (one strip frame, at columns
+// left.. of the strip, size x size pixels) straight from the strip. In additive mode what they
+// add is worked out once, for the part of the sprite that any of them shows, when that part
+// is at most WINDOW_PIXELS.
+void drawFromStrip(Bitmap& target, const Bitmap& strip, std::int32_t left, std::int32_t size, std::size_t first,
+                   std::size_t end, const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
+{
+    const std::vector<std::size_t>& order = drawLists().order;
+    ScaledRegion& region = drawLists().region;
+    std::int64_t windowLeft = size, windowTop = size, windowRight = 0, windowBottom = 0;
+    for (std::size_t k = first; k < end; ++k) {
+        const SpriteParticle& p = particles[order[k]];
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
+            continue;
+        using Wide = std::int64_t;
+        windowLeft = std::min(windowLeft, std::max<Wide>(0, -Wide{x}));
+        windowRight = std::max(windowRight, std::min<Wide>(size, Wide{target.width} - x));
+        windowTop = std::min(windowTop, std::max<Wide>(0, -Wide{y}));
+        windowBottom = std::max(windowBottom, std::min<Wide>(size, Wide{target.height} - y));
+    }
+    if (windowLeft >= windowRight || windowTop >= windowBottom)
+        return;
+    region.prepare(strip, left, 0, strip.height, strip.height, size, size);
+    // Each bound lies in 0..size, an int32.
+    const auto bound = [](std::int64_t v) { return static_cast<std::int32_t>(v); };
+    const bool window = add != 0 && (windowRight - windowLeft) * (windowBottom - windowTop) <= WINDOW_PIXELS &&
+                        region.prepareWindow(add, bound(windowLeft), bound(windowTop), bound(windowRight),
+                                             bound(windowBottom));
+    for (std::size_t k = first; k < end; ++k) {
+        const SpriteParticle& p = particles[order[k]];
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
+            continue;
+        if (window)
+            region.drawAdditive(target, x, y);
+        else
+            region.draw(target, x, y, add, alpha);
+    }
+}
+
 } // namespace
 
 std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::int32_t frame)
@@ -45,33 +111,36 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
                          const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
 {
     const std::int32_t h = strip.height;
-    if (frameCount <= 0 || h <= 0 || strip.pixels == nullptr)
+    if (frameCount <= 0 || h <= 0 || strip.pixels == nullptr || std::int64_t{frameCount} * h > strip.width)
         return;
 
     // Counting sort of the drawable particles by frame, keeping array order within a frame:
-    // one pass instead of one pass per strip frame.
-    std::vector<std::size_t> firstOfFrame(static_cast<std::size_t>(frameCount) + 1, 0);
+    // one pass instead of one pass per strip frame. The lists keep their storage from call to
+    // call.
+    std::vector<std::size_t>& firstOfFrame = drawLists().firstOfFrame;
+    std::vector<std::size_t>& next = drawLists().next;
+    std::vector<std::size_t>& order = drawLists().order;
+    firstOfFrame.assign(static_cast<std::size_t>(frameCount) + 1, 0);
     for (const SpriteParticle& p : particles)
         if (p.frame >= 0 && p.frame < frameCount)
             ++firstOfFrame[static_cast<std::size_t>(p.frame) + 1];
     for (std::size_t i = 1; i < firstOfFrame.size(); ++i)
         firstOfFrame[i] += firstOfFrame[i - 1];
-    std::vector<std::size_t> order(firstOfFrame.back());
-    {
-        std::vector<std::size_t> next(firstOfFrame.begin(), firstOfFrame.end() - 1);
-        for (std::size_t index = 0; index < particles.size(); ++index) {
-            const std::int32_t frame = particles[index].frame;
-            if (frame >= 0 && frame < frameCount)
-                order[next[static_cast<std::size_t>(frame)]++] = index;
-        }
+    order.resize(firstOfFrame.back());
+    next.assign(firstOfFrame.begin(), firstOfFrame.end() - 1);
+    for (std::size_t index = 0; index < particles.size(); ++index) {
+        const std::int32_t frame = particles[index].frame;
+        if (frame >= 0 && frame < frameCount)
+            order[next[static_cast<std::size_t>(frame)]++] = index;
     }
 
-    // The cell: one square frame of the strip, h x h pixels. In additive mode each strip frame
-    // is prepared at the sprite size of its frame (again only when its pixels, size or amount
-    // change), and each sprite adds only the parts of its rows that add anything.
+    // A sprite is never smaller than its strip frame (it is drawn at 1.4 times the frame size or
+    // more). In additive mode a sprite of up to PREPARED_SPRITE_SIDE pixels is prepared from a
+    // copy of its frame at the sprite size (again only when its pixels, size or amount change),
+    // and each draw adds only the parts of its rows that add anything. Larger sprites, and all
+    // in alpha mode, are drawn straight from the strip: a draw then costs the part that shows.
     const std::size_t side = static_cast<std::size_t>(h);
-    std::vector<Pixel> cellPixels(side * side);
-    Bitmap cell{h, h, cellPixels.data()};
+    thread_local std::vector<Pixel> cellPixels;
     thread_local std::vector<AdditiveSprite> prepared;
     if (add != 0 && prepared.size() < static_cast<std::size_t>(frameCount))
         prepared.resize(static_cast<std::size_t>(frameCount));
@@ -82,6 +151,11 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
         if (first == end)
             continue;
         const std::int32_t size = spriteSize(h, frameCount, i);
+        const std::size_t left = static_cast<std::size_t>(i) * side;
+        if (add == 0 || size > PREPARED_SPRITE_SIDE) {
+            drawFromStrip(target, strip, static_cast<std::int32_t>(left), size, first, end, particles, add, alpha);
+            continue;
+        }
         bool cellReady = false;
         for (std::size_t k = first; k < end; ++k) {
             const SpriteParticle& p = particles[order[k]];
@@ -90,20 +164,16 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
             if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
                 continue;
             if (!cellReady) {
-                // Cut (and prepare) the cell at the frame's first visible sprite.
-                const std::size_t left = static_cast<std::size_t>(i) * side;
+                // Cut and prepare the cell at the frame's first visible sprite.
+                cellPixels.resize(side * side);
                 for (std::size_t row = 0; row < side; ++row) {
                     const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
                     std::copy(from, from + side, cellPixels.data() + row * side);
                 }
-                if (add != 0)
-                    prepared[static_cast<std::size_t>(i)].prepare(cell, size, size, add);
+                prepared[static_cast<std::size_t>(i)].prepare(Bitmap{h, h, cellPixels.data()}, size, size, add);
                 cellReady = true;
             }
-            if (add != 0)
-                prepared[static_cast<std::size_t>(i)].draw(target, x, y);
-            else
-                blitScaled(cell, target, x, y, size, size, add, alpha);
+            prepared[static_cast<std::size_t>(i)].draw(target, x, y);
         }
     }
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -68,19 +67,49 @@ int closeMemory(SDL_RWops* context)
     return 0;
 }
 
+// The masks that make a 32-bit SDL pixel a Pixel: R in the lowest byte, A in the highest.
+constexpr Uint32 R_MASK = 0x000000FF;
+constexpr Uint32 G_MASK = 0x0000FF00;
+constexpr Uint32 B_MASK = 0x00FF0000;
+constexpr Uint32 A_MASK = 0xFF000000;
+
+// True when the surface's pixels already are Pixels, row after row without gaps, so that
+// converting them would only copy them: what SDL_image makes of an RGBA or grey-alpha PNG.
+bool holdsPixels(const SDL_Surface* surface)
+{
+    const SDL_PixelFormat* format = surface->format;
+    return format->BytesPerPixel == 4 && format->Rmask == R_MASK && format->Gmask == G_MASK &&
+           format->Bmask == B_MASK && format->Amask == A_MASK && (surface->flags & SDL_SRCCOLORKEY) == 0 &&
+           surface->pitch == surface->w * 4;
+}
+
+// Whether the failure SDL or SDL_image just reported was an allocation that failed.
+Decoding failure()
+{
+    const char* error = SDL_GetError();
+    return error != nullptr && std::strstr(error, "Out of memory") != nullptr ? Decoding::NoMemory : Decoding::Damaged;
+}
+
+void freeSurface(void* surface)
+{
+    SDL_FreeSurface(static_cast<SDL_Surface*>(surface));
+}
+
 } // namespace
 
 // SDL_image decodes the file; SDL converts it to 32 bits with masks that put R in the lowest
-// byte and A in the highest, the Pixel order; the result is copied into our own buffer.
-bool decodeImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& result)
+// byte and A in the highest, the Pixel order, unless it is in that order already. The surface
+// then is the slot's buffer.
+Decoding decodeImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& result)
 {
     result = DecodedImage{};
     if (bytes == nullptr || size == 0 || size > static_cast<std::size_t>(INT_MAX))
-        return false;
+        return Decoding::Damaged;
     MemoryFile memory{bytes, size, 0};
+    SDL_ClearError();
     SDL_RWops* file = SDL_AllocRW();
     if (file == nullptr)
-        return false;
+        return Decoding::NoMemory;
     file->seek = seekMemory;
     file->read = readMemory;
     file->write = writeMemory;
@@ -88,31 +117,29 @@ bool decodeImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& resu
     file->hidden.unknown.data1 = &memory;
     SDL_Surface* image = IMG_Load_RW(file, 1);
     if (image == nullptr)
-        return false;
+        return failure();
 
-    // The template only carries the pixel format, so one pixel is enough: SDL clears a
-    // surface's pixels when it creates it, and a full-size template would cost as much memory
-    // as the converted picture.
-    SDL_Surface* format = SDL_CreateRGBSurface(SDL_SRCALPHA, 1, 1, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
-    SDL_Surface* converted = format != nullptr ? SDL_ConvertSurface(image, format->format, SDL_SRCALPHA) : nullptr;
-    // Released before our copy is made, so a large picture is held at most twice at once.
-    SDL_FreeSurface(image);
-    if (format != nullptr)
-        SDL_FreeSurface(format);
-
-    if (converted != nullptr && converted->w > 0 && converted->h > 0) {
-        const std::size_t width = static_cast<std::size_t>(converted->w);
-        const std::size_t height = static_cast<std::size_t>(converted->h);
-        result.pixels.reset(new (std::nothrow) Pixel[width * height]);
-        if (result.pixels != nullptr) {
-            const auto* source = static_cast<const unsigned char*>(converted->pixels);
-            for (std::size_t row = 0; row < height; ++row)
-                std::memcpy(result.pixels.get() + row * width, source + row * converted->pitch, width * sizeof(Pixel));
-            result.width = converted->w;
-            result.height = converted->h;
-        }
+    SDL_Surface* converted = image;
+    if (!holdsPixels(image)) {
+        // The template only carries the pixel format, so one pixel is enough: SDL clears a
+        // surface's pixels when it creates it, and a full-size template would cost as much
+        // memory as the converted picture.
+        SDL_Surface* format = SDL_CreateRGBSurface(SDL_SRCALPHA, 1, 1, 32, R_MASK, G_MASK, B_MASK, A_MASK);
+        converted = format != nullptr ? SDL_ConvertSurface(image, format->format, SDL_SRCALPHA) : nullptr;
+        const Decoding why = failure();
+        SDL_FreeSurface(image);
+        if (format != nullptr)
+            SDL_FreeSurface(format);
+        if (converted == nullptr)
+            return format == nullptr ? Decoding::NoMemory : why;
     }
-    if (converted != nullptr)
+    if (converted->w <= 0 || converted->h <= 0 || converted->pitch != converted->w * 4) {
         SDL_FreeSurface(converted);
-    return result.pixels != nullptr;
+        return Decoding::Damaged;
+    }
+    result.width = converted->w;
+    result.height = converted->h;
+    result.pixels = static_cast<Pixel*>(converted->pixels);
+    result.storage = PixelStorage(converted, PixelRelease{freeSurface});
+    return Decoding::Done;
 }

@@ -10,14 +10,18 @@
 
 namespace {
 
-// The two limits (MAX_IMAGE_FILE_BYTES, MAX_IMAGE_SIDE in images.h) are this table's own: far
-// above any picture the demo draws (a 1920x1080 photo is a few megabytes and fits easily),
-// far below what could exhaust memory. Beyond them SDL 1.2 has a limit of its own: it cannot
-// hold a picture wider than 16383 pixels, which once was all that refused a 30000x30000 file.
+// The limits (MAX_IMAGE_FILE_BYTES, MAX_IMAGE_SIDE, IMAGE_PIXEL_BUDGET in images.h) are this
+// table's own: far above any picture the demo draws (a 1920x1080 photo is a few megabytes and
+// fits easily), far below what could exhaust memory. A file's size says little about what it
+// decodes to (8 KB of PNG can hold 8192x8192 pixels), so the budget is checked against the
+// size in the header, before anything is decoded. Beyond them SDL 1.2 has a limit of its own:
+// it cannot hold a picture wider than 16383 pixels, which once was all that refused a
+// 30000x30000 file.
 
 struct Table {
     std::array<Bitmap, IMAGE_SLOT_COUNT> slots;
-    std::array<std::unique_ptr<Pixel[]>, IMAGE_SLOT_COUNT> owned; // the pixels of loaded slots
+    std::array<PixelStorage, IMAGE_SLOT_COUNT> owned; // the pixels of loaded slots
+    std::int64_t usedPixels = 0;                       // their pixels together
 };
 
 Table& table()
@@ -32,12 +36,17 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes)
            std::uint32_t{bytes[3]};
 }
 
+std::string sizeText(std::int64_t width, std::int64_t height)
+{
+    return std::to_string(width) + "x" + std::to_string(height) + " pixels";
+}
+
 // Checks what can be checked before anything is decoded: the PNG signature, the picture's
 // size in the header chunk (IHDR, which comes first), and that every chunk lies wholly inside
 // the file up to the closing IEND. A decoder then never reads past the end: a chunk that claims
 // more bytes than the file holds could make it skip through gigabytes or, in SDL_image, loop.
-// problem says what is wrong.
-bool checkPngFile(const FileBytes& file, std::string& problem)
+// width and height get the header's size; problem says what is wrong.
+bool checkPngFile(const FileBytes& file, std::int64_t& width, std::int64_t& height, std::string& problem)
 {
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const std::uint8_t* bytes = file.data.get();
@@ -46,11 +55,11 @@ bool checkPngFile(const FileBytes& file, std::string& problem)
         problem = "not a PNG file";
         return false;
     }
-    const std::uint32_t width = bigEndian32(bytes + 16);
-    const std::uint32_t height = bigEndian32(bytes + 20);
-    if (width > static_cast<std::uint32_t>(MAX_IMAGE_SIDE) || height > static_cast<std::uint32_t>(MAX_IMAGE_SIDE)) {
-        problem = std::to_string(width) + "x" + std::to_string(height) + " pixels, more than the " +
-                  std::to_string(MAX_IMAGE_SIDE) + " a picture may have on a side";
+    width = bigEndian32(bytes + 16);
+    height = bigEndian32(bytes + 20);
+    if (width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) {
+        problem = sizeText(width, height) + ", more than the " + std::to_string(MAX_IMAGE_SIDE) +
+                  " a picture may have on a side";
         return false;
     }
     // Each chunk: length (4 bytes), type (4), data (length), CRC (4).
@@ -66,6 +75,20 @@ bool checkPngFile(const FileBytes& file, std::string& problem)
     }
     problem = "cut short or damaged: its chunks run past the end of the file";
     return false;
+}
+
+// The pixels a picture may have in slot: what the budget leaves, counting the picture the slot
+// holds now, which the new one would replace. Empty when it fits, else why not.
+std::string budgetProblem(std::size_t slot, std::int64_t width, std::int64_t height)
+{
+    const Bitmap& old = table().slots[slot];
+    const std::int64_t held = table().owned[slot] ? std::int64_t{old.width} * old.height : 0;
+    const std::int64_t left = IMAGE_PIXEL_BUDGET - (table().usedPixels - held);
+    if (width * height <= left)
+        return {};
+    return sizeText(width, height) + ", more than the " + std::to_string(left) + " left of the budget of " +
+           std::to_string(IMAGE_PIXEL_BUDGET) + " pixels (" + std::to_string(IMAGE_PIXEL_BUDGET * 4 >> 20) +
+           " MB) for all pictures";
 }
 
 void reportRefusal(const char* path, int slot, const std::string& problem)
@@ -84,29 +107,51 @@ void loadImage(int slot, const char* path)
 {
     if (slot < 0 || slot >= IMAGE_SLOT_COUNT || path == nullptr)
         return;
+    const auto index = static_cast<std::size_t>(slot);
     FileBytes file;
-    DecodedImage image;
     std::string problem;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
     const FileRead read = readRegularFile(path, MAX_IMAGE_FILE_BYTES, "a picture file", file, problem);
     if (read == FileRead::Missing)
         return;
-    if (read == FileRead::Refused || !checkPngFile(file, problem)) {
+    if (read == FileRead::Refused || !checkPngFile(file, width, height, problem) ||
+        !(problem = budgetProblem(index, width, height)).empty()) {
         reportRefusal(path, slot, problem);
         return;
     }
-    if (!decodeImage(file.data.get(), file.size, image)) {
+    DecodedImage image;
+    switch (decodeImage(file.data.get(), file.size, image)) {
+    case Decoding::Done:
+        break;
+    case Decoding::Damaged:
         reportRefusal(path, slot, "damaged or not a picture that can be decoded");
+        return;
+    case Decoding::NoMemory:
+        reportRefusal(path, slot, "not enough memory to decode its " + sizeText(width, height));
         return;
     }
     // Any decoder's result obeys the same limits as the header.
     if (image.width <= 0 || image.height <= 0 || image.width > MAX_IMAGE_SIDE || image.height > MAX_IMAGE_SIDE) {
-        reportRefusal(path, slot, "decoded to " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                                      " pixels, outside 1 to " + std::to_string(MAX_IMAGE_SIDE) + " on a side");
+        reportRefusal(path, slot, "decoded to " + sizeText(image.width, image.height) + ", outside 1 to " +
+                                      std::to_string(MAX_IMAGE_SIDE) + " on a side");
         return;
     }
-    const auto index = static_cast<std::size_t>(slot);
-    table().slots[index] = Bitmap{image.width, image.height, image.pixels.get()};
-    table().owned[index] = std::move(image.pixels);
+    if (!(problem = budgetProblem(index, image.width, image.height)).empty()) {
+        reportRefusal(path, slot, "decoded to " + problem);
+        return;
+    }
+    Table& t = table();
+    if (t.owned[index])
+        t.usedPixels -= std::int64_t{t.slots[index].width} * t.slots[index].height;
+    t.usedPixels += std::int64_t{image.width} * image.height;
+    t.slots[index] = Bitmap{image.width, image.height, image.pixels};
+    t.owned[index] = std::move(image.storage);
+}
+
+std::int64_t imagePixelsUsed()
+{
+    return table().usedPixels;
 }
 
 bool loadImages(const std::string& directory, const std::function<bool()>& keepGoing)
@@ -125,4 +170,5 @@ void clearImages()
         table().slots[i] = Bitmap{};
         table().owned[i].reset();
     }
+    table().usedPixels = 0;
 }

@@ -30,8 +30,13 @@ constexpr int SLOT_STAR_SPRITES = 51;     // star.png: scene 3's sprite strip
 // The largest picture file read, in bytes; larger files are refused unread.
 constexpr std::size_t MAX_IMAGE_FILE_BYTES = std::size_t{64} << 20;
 // The largest width and height of a picture, in pixels; checked in the PNG header before
-// decoding and again on the decoded picture. At the limit a slot holds 256 MB of Pixels.
+// decoding and again on the decoded picture.
 constexpr std::int32_t MAX_IMAGE_SIDE = 8192;
+// The pixels all loaded slots may hold together: 2^26, 256 MB of Pixels. The demo's own
+// pictures take 0.5 million, 22 backgrounds of 1920x1080 45.6 million; one picture of
+// 8192x8192 takes it all. A picture whose header asks for more than is left is refused
+// before it is decoded. Slots that load the same file count once each.
+constexpr std::int64_t IMAGE_PIXEL_BUDGET = std::int64_t{1} << 26;
 
 // The slots, all empty until loaded. The table owns the pixels of every slot it loaded until
 // the process ends (or clearImages); effects keep views of them, never copies or ownership.
@@ -39,8 +44,12 @@ std::array<Bitmap, IMAGE_SLOT_COUNT>& imageTable();
 
 // Reads one PNG file into slot (0..51) as Pixels; leaves the slot untouched on any failure.
 // A file that is missing is skipped silently; one that is there but refused (not a regular
-// file, too large, not a PNG picture, damaged) gets one line on standard error saying why.
+// file, too large, not a PNG picture, over the budget, damaged, no memory to decode it) gets
+// one line on standard error saying why. A picture loaded into a slot that held one replaces it.
 void loadImage(int slot, const char* path);
+
+// The pixels the loaded slots hold now, out of IMAGE_PIXEL_BUDGET.
+std::int64_t imagePixelsUsed();
 
 // Loads the demo's 22 files from directory (media/ under the working directory unless told
 // otherwise) into their slots, in order. keepGoing, when given, is asked before each file;
@@ -50,15 +59,34 @@ bool loadImages(const std::string& directory = "media", const std::function<bool
 // Empties every slot and releases the pixels the table loaded, so a test can start afresh.
 void clearImages();
 
-// A picture file turned into Pixels.
+// Releases a decoder's buffer the decoder's way (free, SDL_FreeSurface).
+struct PixelRelease {
+    void (*release)(void*) = nullptr;
+    void operator()(void* buffer) const
+    {
+        if (release != nullptr)
+            release(buffer);
+    }
+};
+using PixelStorage = std::unique_ptr<void, PixelRelease>;
+
+// A picture file turned into Pixels, in the buffer the decoder made them in: taken over as it
+// is, so a picture is never held twice.
 struct DecodedImage {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::unique_ptr<Pixel[]> pixels; // width * height Pixels, row by row, top row first
+    Pixel* pixels = nullptr; // width * height Pixels, row by row, top row first, no gaps
+    PixelStorage storage;    // owns pixels
+};
+
+enum class Decoding {
+    Done,     // image holds the picture
+    Damaged,  // the bytes are not a picture the decoder can read
+    NoMemory, // there was not enough memory to decode it
 };
 
 // The one step of loading that depends on the platform, supplied by the decoder the program
-// links (SDL_image natively): decodes a whole picture file held in memory, keeping its
-// per-pixel alpha (opaque when it has none). False, with image left empty, when the bytes are
-// not a picture the decoder can read or there is no memory for it.
-bool decodeImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& image);
+// links (SDL_image natively, stb_image in the browser): decodes a whole picture file held in
+// memory, keeping its per-pixel alpha (opaque when it has none). Unless Done, image is empty.
+// Every allocation failure comes back as NoMemory; none ends the program.
+Decoding decodeImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& image);

@@ -20,19 +20,21 @@ OptionsResult parsePlayerOptions(int argc, const char* const* argv, PlayerOption
     return OptionsResult::Run;
 }
 
-const char* playerUsage()
+std::string playerUsage(const std::string& program)
 {
-    return "usage: demo [--window] [--no-vsync] [--help]";
+    return "usage: " + program + " [--window] [--no-vsync] [--help]";
 }
 
-const char* playerHelp()
+std::string playerHelp(const std::string& program)
 {
-    return "usage: demo [--window] [--no-vsync] [--help]\n"
+    return playerUsage(program) + "\n" +
            "Plays the demo full screen at 640x480; Escape or closing the window ends it.\n"
            "It reads media/ and demo.mp3 from the working directory, or else from its installed\n"
            "data (PREFIX/share/vook-demo for a program in PREFIX/bin).\n"
            "\n"
            "  --window    run in a 640x480 window instead of full screen\n"
            "  --no-vsync  do not ask for vertical sync; the swap interval is the platform's default\n"
-           "  --help      show this text\n";
+           "  --help, -h  show this text\n"
+           "\n"
+           "Exit status: 0 ended by the user, 1 no screen could be opened, 2 bad arguments.\n";
 }

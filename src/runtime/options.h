@@ -13,6 +13,6 @@ enum class OptionsResult { Run, Help, Error };
 // Reads argv; on Error, message names the offending argument.
 OptionsResult parsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& message);
 
-// The one-line usage and the option list printed by --help.
-const char* playerUsage();
-const char* playerHelp();
+// The one-line usage and the text printed by --help, naming the program as it was started.
+std::string playerUsage(const std::string& program);
+std::string playerHelp(const std::string& program);

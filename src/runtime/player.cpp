@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,15 +76,6 @@ bool openScreen(const PlayerOptions& options)
     return true;
 }
 
-// One black frame through the whole presenter path (the screen canvas is still all zeros): the
-// driver's first draw, often slow, is paid here instead of by the first frame on the clock.
-void drawBlackFrame(unsigned texture, const Bitmap& blankScreen)
-{
-    beginFrame();
-    showCanvas(texture, blankScreen);
-    endFrame();
-}
-
 // Drains every pending event; true when one of them asks to quit.
 bool drainEvents()
 {
@@ -98,19 +90,69 @@ bool drainEvents()
     return quit;
 }
 
+// One black frame through the whole presenter path (the screen canvas is still all zeros): the
+// driver's first draw, often slow, is paid here instead of by the first frame on the clock.
+void drawBlackFrame(unsigned texture, const Bitmap& blankScreen)
+{
+    beginFrame();
+    showCanvas(texture, blankScreen);
+    endFrame();
+}
+
+// How long a quit request waits for the picture being decoded; a picture at the budget's limit
+// can take seconds, and the player must end within half a second.
+constexpr Uint32 STOP_GRACE_MS = 150;
+
+// Loads the pictures and creates the swarm on a second thread while this one keeps draining
+// the window's events, so that Escape, closing the window, SIGINT and SIGTERM (SDL turns both
+// into a quit event) are seen at once. The loader is asked to stop before its next file; when
+// it is still decoding after STOP_GRACE_MS, the player ends without waiting for it (it holds
+// nothing that needs saving or closing).
+BringUp bringUpListening(Demo& demo, const std::string& media)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    BringUp result = BringUp::Failed;
+    DemoSteps steps;
+    steps.keepLoading = [&stop] { return !stop.load(); };
+    std::thread loader([&] {
+        result = demo.bringUp(media, steps);
+        done = true;
+    });
+    while (!done && !stop) {
+        if (drainEvents())
+            stop = true;
+        else
+            SDL_Delay(10);
+    }
+    const Uint32 asked = SDL_GetTicks();
+    while (!done && SDL_GetTicks() - asked < STOP_GRACE_MS)
+        SDL_Delay(5);
+    if (!done) {
+        // Not SDL_Quit: the loader may be inside SDL's surface calls. The window goes with
+        // the process.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    loader.join();
+    // A quit that came while the last file was loading still ends the player.
+    return stop && result == BringUp::Ready ? BringUp::Stopped : result;
+}
+
 } // namespace
 
 int runPlayer(int argc, char** argv)
 {
     setProgramName(argc > 0 ? argv[0] : "demo");
+    const std::string program = programName().empty() ? std::string("demo") : programName();
     PlayerOptions options;
     std::string problem;
     switch (parsePlayerOptions(argc, argv, options, problem)) {
     case OptionsResult::Help:
-        std::fputs(playerHelp(), stdout);
+        std::fputs(playerHelp(program).c_str(), stdout);
         return 0;
     case OptionsResult::Error:
-        reportNotice(problem + "; " + playerUsage());
+        reportNotice(problem + "; " + playerUsage(program));
         return 2;
     case OptionsResult::Run:
         break;
@@ -133,17 +175,20 @@ int runPlayer(int argc, char** argv)
     SDL_ShowCursor(0);
     const unsigned texture = createDisplayTexture();
     const DataPaths data = locateDataFiles();
-    FrameLog frameLog;
-    DemoSteps steps;
-    steps.startMusic = [&data, &demo, texture, &frameLog] {
-        drawBlackFrame(texture, demo.screen());
-        frameLog.blackFrame();
-        startMusic(data.music.c_str());
-    };
-    if (demo.bringUp(data.media, steps) != BringUp::Ready) {
+    switch (bringUpListening(demo, data.media)) {
+    case BringUp::Ready:
+        break;
+    case BringUp::Stopped:
+        SDL_Quit();
+        return 0;
+    case BringUp::Failed:
         SDL_Quit();
         return 1;
     }
+    FrameLog frameLog;
+    drawBlackFrame(texture, demo.screen());
+    frameLog.blackFrame();
+    startMusic(data.music.c_str());
 
     SmoothedClock clock;
     clock.start(SDL_GetTicks());

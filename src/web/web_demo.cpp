@@ -1,7 +1,8 @@
 #include "web/web_demo.h"
 
 #include "audio/spectrum.h"
-#include "capture/capture_options.h"
+#include "capture/frame_clock.h"
+#include "capture/scene_digest.h"
 #include "capture/scene_timing.h"
 #include "data/media_files.h"
 #include "runtime/clock.h"
@@ -25,7 +26,25 @@ struct WebDemo {
     FrameRate rate;
     SceneTiming timing;
     std::string benchTable;
+    SceneDigest digest;
+    std::string digestTable;
 };
+
+// What print writes, as a string.
+template <class Print>
+std::string printed(Print print)
+{
+    std::string result;
+    char* text = nullptr;
+    std::size_t size = 0;
+    if (std::FILE* out = open_memstream(&text, &size)) {
+        print(out);
+        std::fclose(out);
+        result.assign(text, size);
+        std::free(text);
+    }
+    return result;
+}
 
 std::unique_ptr<WebDemo> demo;
 
@@ -113,15 +132,19 @@ EMSCRIPTEN_KEEPALIVE void webBenchFrame(int k)
 
 EMSCRIPTEN_KEEPALIVE const char* webBenchTable()
 {
-    char* text = nullptr;
-    std::size_t size = 0;
-    if (std::FILE* out = open_memstream(&text, &size)) {
-        demo->timing.print(out, demo->rate);
-        std::fclose(out);
-        demo->benchTable.assign(text, size);
-        std::free(text);
-    }
+    demo->benchTable = printed([](std::FILE* out) { demo->timing.print(out, demo->rate); });
     return demo->benchTable.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void webDigestFrame(int k)
+{
+    demo->digest.add(sceneForSlot(sceneSlot(frameTime(k, demo->rate))), demo->demo.screen());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* webDigestTable()
+{
+    demo->digestTable = printed([](std::FILE* out) { demo->digest.print(out); });
+    return demo->digestTable.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE const float* webSpectrum()

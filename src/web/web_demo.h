@@ -37,6 +37,10 @@ void webRenderFrame(int k);
 void webBenchFrame(int k);
 // The benchmark table of the frames timed so far, as demo-capture --bench prints it.
 const char* webBenchTable();
+// Adds the screen canvas of frame k, just rendered, to the per-scene digests.
+void webDigestFrame(int k);
+// The digests of the frames added so far, as demo-capture --digest prints them.
+const char* webDigestTable();
 
 // The spectrum the scenes read now (512 bins).
 const float* webSpectrum();

@@ -1,8 +1,8 @@
 #!/bin/sh
 # demo-capture's failures: every bad argument gets a one-line message and status 2 before any
-# rendering; an unwritable output is refused up front; a write error or a failed encode during
-# the run exits 1 naming the file and leaves no finished-looking file; no ffmpeg on PATH fails
-# cleanly for a video.
+# rendering; an unwritable output is refused up front, and so is an existing one unless
+# --force (-y) is given; a write error or a failed encode during the run exits 1 naming the
+# file and leaves no finished-looking file; no ffmpeg on PATH fails cleanly for a video.
 # Usage: capture_errors.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
@@ -40,6 +40,9 @@ expect 2 "'%s' is not an integer conversion" %s.png
 expect 2 "must end in .png" out.gif
 expect 2 "--canvas writes RGBA PNG frames, not a video" --canvas a.mp4
 expect 2 "no frame time k / 60 falls between --from 0.001 and --to 0.002" --from 0.001 --to 0.002 f%d.png
+expect 2 "--from 200 is after the end of the timeline, which is 128 s long" --from 200 --to 210 f%d.png
+expect 2 "OUTPUT 'frame.png': no conversion for the frame number, and 7681 frames" frame.png
+expect 2 "--codec: 'mpeg2' is not one of h264, h265, vp9, av1, ffv1" --codec mpeg2 a.mkv
 ls | grep -q '\.png' && fail "a refused command line wrote files"
 
 # Unwritable outputs are refused before rendering: a path through a plain file, and /proc.
@@ -51,9 +54,22 @@ expect 2 "cannot write 'frame0.png': it is a directory" --to 0 frame%d.png
 rmdir frame0.png
 echo "ok: bad arguments and unwritable outputs"
 
-# A frame that cannot be written mid-run: frame 3's name is taken by a directory.
+# An existing output is kept unless --force or -y: a video, and any frame of a PNG capture.
+echo old >kept.mp4
+expect 2 "'kept.mp4' exists; add --force (or -y) to overwrite it" --to 0 kept.mp4
+mkdir old
+echo old >old/0002.png
+expect 2 "'old/0002.png' exists; add --force (or -y) to overwrite it and the other frames" --fps 10 --to 0.3 old/%04d.png
+[ "$(cat kept.mp4)" = old ] && [ "$(cat old/0002.png)" = old ] && [ ! -e old/0000.png ] || fail "a refused capture wrote"
+"$CAPTURE" --quiet -y --fps 10 --to 0.3 old/%04d.png >out 2>err || fail "-y: $(cat err)"
+[ "$(ls old | tr '\n' ' ')" = "0000.png 0001.png 0002.png 0003.png " ] || fail "-y: $(ls old)"
+[ "$(cat old/0002.png)" != old ] || fail "-y kept the old frame"
+echo "ok: existing outputs"
+
+# A frame that cannot be written mid-run: frame 3's name is taken by a directory (--force, as
+# without it the name is refused up front for being taken).
 mkdir -p run/003.png
-expect 1 "run/003.png" --fps 10 --to 0.5 run/%03d.png
+expect 1 "run/003.png" --force --fps 10 --to 0.5 run/%03d.png
 [ -f run/002.png ] || fail "frames before the failure are missing"
 [ ! -e run/004.png ] || fail "the capture went on after a write error"
 ls run | grep -q part && fail "a partial frame was left behind: $(ls run)"

@@ -3,7 +3,8 @@
 # frames of a capture of 0..200; the viewer picture is the canvas's colour x alpha / 255 in
 # K x K blocks; t = 7.999 is scene 0 and 8.0 scene 1; from 128 s frames are black; images load
 # without a display; the spectrum of demo.mp3 reaches the scenes; the documented single-frame
-# metaballs command writes one 160x120 RGBA PNG.
+# metaballs command writes one 160x120 RGBA PNG, and so does a plain name without a %d; the
+# progress line counts the frames it renders.
 # Runs with the run directory's media/ and demo.mp3 when they exist, without them otherwise.
 # Usage: capture_frames.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
@@ -91,4 +92,7 @@ echo "ok: spectrum from demo.mp3"
 [ "$(ls out)" = "02880.png" ] || fail "metaballs frame: wrote $(ls out | tr '\n' ' ')"
 [ "$("$CHECK" info out/02880.png)" = "160x120 rgba" ] || fail "metaballs frame is not 160x120 RGBA"
 grep -q '2881 frames rendered, 1 written' summary || fail "summary: $(cat summary)"
+grep -q '^frame 2881/2881 ' progress || fail "progress line: $(cat progress)"
+capture --canvas --from 48 --to 48 one.png
+cmp -s one.png out/02880.png || fail "the single frame named one.png differs from out/02880.png"
 echo "ok: metaballs frame"

@@ -2,7 +2,7 @@
 # demo-capture's videos: a short .mp4 that ffprobe reads as H.264 yuv420p at the right size,
 # frame rate and frame count with an AAC stream; the music starts at the first written frame;
 # --no-audio or an undecodable demo.mp3 leaves the sound out; .mkv and .webm work; odd file
-# names stay file names.
+# names stay file names, and an existing video is replaced only with --force.
 # Makes its own short demo.mp3 (one silent second, then a tone), independent of the build's.
 # Usage: capture_video.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
@@ -77,3 +77,13 @@ echo "ok: mkv and webm"
 capture --fps 10 --to 0.3 --scale 1 -- "-odd name:1.mp4"
 [ -s "-odd name:1.mp4" ] || fail "a name with a dash, a space and a colon: $(ls)"
 echo "ok: odd file name"
+
+# The same again: refused as it exists, then replaced with --force.
+cp -- "-odd name:1.mp4" first.mp4
+"$CAPTURE" --quiet --fps 10 --to 0.2 --scale 1 -- "-odd name:1.mp4" >/dev/null 2>err && fail "an existing video was overwritten"
+grep -q "exists; add --force" err || fail "existing video: $(cat err)"
+cmp -s first.mp4 "./-odd name:1.mp4" || fail "the refused capture changed the existing video"
+capture --force --fps 10 --to 0.2 --scale 1 -- "-odd name:1.mp4"
+[ "$(ffprobe -v error -show_entries stream=nb_frames -select_streams v -of csv=p=0 -- "file:-odd name:1.mp4")" = 3 ] ||
+    fail "--force did not replace the video"
+echo "ok: an existing video is kept unless --force"

@@ -4,7 +4,9 @@
 # vook-capture writes the same frames as the build tree's demo-capture beside its media/ and
 # demo.mp3; a working directory's own media/ and demo.mp3 win, a media/ without the demo's
 # pictures does not count; with no data anywhere the message names both places and the
-# frames are those of a run without data. The manual pages name every option of --help.
+# frames are those of a run without data. The installed programs name themselves vook-demo
+# and vook-capture in --help and in their messages. The manual pages name every option of
+# --help.
 # Usage: install.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
@@ -36,6 +38,17 @@ if [ -f "$RUN_DIR/demo.mp3" ]; then
     have_music=true
 fi
 echo "ok: installed layout"
+
+# Their own names, as installed: the usage lines of --help and the messages.
+for program in vook-demo vook-capture; do
+    "$prefix/bin/$program" --help >"$work/help" || fail "$program --help"
+    head -1 "$work/help" | grep -q "^usage: $program \[" || fail "$program --help starts: $(head -1 "$work/help")"
+    grep -q "demo-capture\|usage: demo " "$work/help" && fail "$program --help names the build tree's program"
+    status=0
+    "$prefix/bin/$program" --bogus >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] && grep -q "^$program: " "$work/err" || fail "$program --bogus: status $status: $(cat "$work/err")"
+done
+echo "ok: the installed programs name themselves"
 
 # reference DIR OUT ARGS...: the build tree's demo-capture, run in DIR.
 reference() {
@@ -95,7 +108,7 @@ echo "ok: the working directory's own data wins"
 mkdir -p "$work/bare/bin" "$work/empty" "$work/empty2"
 cp "$prefix/bin/vook-capture" "$work/bare/bin/"
 installed "$work/bare/bin/vook-capture" "$work/empty" --canvas --fps 1/8 --from 8 --to 8 "$work/bare8/%d.png"
-grep -qF "found no media/ with the demo's pictures in the working directory ($work/empty) nor in $work/bare/share/vook-demo" \
+grep -qF "vook-capture: found no media/ with the demo's pictures in the working directory ($work/empty) nor in $work/bare/share/vook-demo" \
     "$work/err" || fail "no-media message: $(cat "$work/err")"
 grep -qF "found no demo.mp3 in the working directory ($work/empty) nor in $work/bare/share/vook-demo" \
     "$work/err" || fail "no-music message: $(cat "$work/err")"

@@ -7,10 +7,15 @@
 //                                           of silence, then a sine of HZ at half scale
 //   capture_check rgba FILE...              writes the RGBA bytes of each PNG to stdout (alpha
 //                                           255 where the file has none)
+//   capture_check blocks FILE K TOLERANCE   FILE is a frame holding the 160x120 picture in K x K
+//                                           blocks, centred at even offsets: prints the largest
+//                                           spread (max - min of a channel) within a block and the
+//                                           brightest channel of the bars; both at most TOLERANCE
 // Exit status 0 when the check holds; otherwise 1 with the first failure on stderr.
 
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +81,47 @@ int checkViewer(const Image& canvas, const Image& viewer, int scale)
     return 0;
 }
 
+// The blocks of a frame: each K x K block of one colour, black around the picture.
+int checkBlocks(const Image& frame, int scale, int tolerance)
+{
+    const int width = 160 * scale;
+    const int height = 120 * scale;
+    if (frame.width < width || frame.height < height) {
+        std::fprintf(stderr, "frame %dx%d is smaller than the %dx%d picture\n", frame.width, frame.height, width, height);
+        return 1;
+    }
+    const int left = (frame.width - width) / 4 * 2;
+    const int top = (frame.height - height) / 4 * 2;
+    int spread = 0;
+    for (int by = 0; by < 120; ++by) {
+        for (int bx = 0; bx < 160; ++bx) {
+            for (int c = 0; c < 3; ++c) {
+                int low = 255;
+                int high = 0;
+                for (int y = top + by * scale; y < top + (by + 1) * scale; ++y) {
+                    for (int x = left + bx * scale; x < left + (bx + 1) * scale; ++x) {
+                        low = std::min(low, frame.at(x, y, c));
+                        high = std::max(high, frame.at(x, y, c));
+                    }
+                }
+                spread = std::max(spread, high - low);
+            }
+        }
+    }
+    int bars = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (x < left || x >= left + width || y < top || y >= top + height)
+                for (int c = 0; c < 3; ++c)
+                    bars = std::max(bars, frame.at(x, y, c));
+    std::printf("spread %d bars %d\n", spread, bars);
+    if (spread > tolerance || bars > tolerance) {
+        std::fprintf(stderr, "block spread %d or bar value %d is above %d\n", spread, bars, tolerance);
+        return 1;
+    }
+    return 0;
+}
+
 int writeTone(double hz, double seconds, int rate, double lead)
 {
     const long samples = std::lround(seconds * rate);
@@ -132,9 +178,15 @@ int main(int argc, char** argv)
         }
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    if (argc >= 5 && std::strcmp(argv[1], "blocks") == 0) {
+        Image frame;
+        if (!load(argv[2], frame))
+            return 1;
+        return checkBlocks(frame, std::atoi(argv[3]), std::atoi(argv[4]));
+    }
     if (argc >= 5 && std::strcmp(argv[1], "tone") == 0)
         return writeTone(std::atof(argv[2]), std::atof(argv[3]), std::atoi(argv[4]), argc > 5 ? std::atof(argv[5]) : 0.0);
     std::fprintf(stderr, "usage: capture_check info FILE | black FILE | viewer CANVAS VIEWER SCALE"
-                         " | tone HZ SECONDS RATE [LEAD] | rgba FILE...\n");
+                         " | tone HZ SECONDS RATE [LEAD] | rgba FILE... | blocks FILE K TOLERANCE\n");
     return 2;
 }

@@ -1,5 +1,7 @@
-"""index.html?bench renders the timeline at 60 fps as fast as it can and shows the per-scene
-table of demo-capture --bench; this prints it beside the native table of the same run.
+"""index.html?bench renders the timeline at a fixed rate as fast as it can and shows the
+per-scene table of demo-capture --bench; this prints it beside the native table of the same
+run. At 10 fps, which reaches every row with a sixth of the frames: the figures are for
+looking at, the frame counts are what the test holds.
 Usage: test_bench.py SITE_DIR RUN_DIR BUILD_DIR"""
 
 import os
@@ -15,12 +17,12 @@ ROWS = ["0 title landscape", "1 plasma, tunnel, image", "2 tunnel, heart sprites
 
 class BenchTest(unittest.TestCase):
     def test_bench_table_covers_the_timeline_like_demo_capture(self):
-        native = subprocess.run([os.path.join(webtest.RUN_DIR, "demo-capture"), "--quiet", "--bench"],
+        native = subprocess.run([os.path.join(webtest.RUN_DIR, "demo-capture"), "--quiet", "--bench", "--fps", "10"],
                                 cwd=webtest.RUN_DIR, check=True, stdout=subprocess.PIPE, text=True).stdout
         site = webtest.Site(webtest.SITE_DIR)
         browser = webtest.Browser()
         try:
-            browser.driver.get(site.url + "index.html?bench")
+            browser.driver.get(site.url + "index.html?bench&fps=10")
             web = browser.wait_for("window.demoBench || window.demoTestError", 600, poll=1)
             shown = browser.driver.execute_script("return document.getElementById('report').textContent")
             console = [e for e in browser.console() if e["level"] == "SEVERE"]

@@ -21,10 +21,6 @@ import webtest
 BIN3_HZ = 3 * 44100 / 1024  # centre of spectrum bin 3
 
 
-def severe(entries, allowed=()):
-    return [e for e in entries if e["level"] == "SEVERE" and not any(a in e["message"] for a in allowed)]
-
-
 class PageTest(unittest.TestCase):
     def setUp(self):
         self.folders = []
@@ -75,7 +71,7 @@ class PageTest(unittest.TestCase):
         self.assertGreater(self.browser.wait_for(
             "Math.max(...Array.from({length: 32}, (_, k) => window.demoSpectrum(k)))", 10), 0.0)
         self.assertEqual(self.browser.driver.find_element(By.ID, "note").text, "")
-        self.assertEqual(severe(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_full_screen_on_f_and_double_click(self):
         self.open()
@@ -88,7 +84,7 @@ class PageTest(unittest.TestCase):
         self.browser.wait_for("document.fullscreenElement !== null", 10)
         self.browser.driver.find_element(By.ID, "fullscreen").click()
         self.browser.wait_for("document.fullscreenElement === null", 10)
-        self.assertEqual(severe(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_ends_in_black_and_plays_again(self):
         self.open("?start=126")
@@ -104,7 +100,7 @@ class PageTest(unittest.TestCase):
         first = self.canvas_bytes()
         time.sleep(0.3)
         self.assertNotEqual(first, self.canvas_bytes())
-        self.assertEqual(severe(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_music_follows_the_clock_after_the_audio_stalls(self):
         self.open()
@@ -132,7 +128,7 @@ class PageTest(unittest.TestCase):
         self.browser.wait_for("window.demoTime > 1", 30)
         self.assertEqual([self.browser.driver.execute_script(f"return window.demoSpectrum({k})") for k in range(32)],
                          [0.0] * 32)
-        self.assertEqual(severe(self.browser.console(), allowed=["demo.mp3"]), [])
+        self.assertEqual(self.browser.errors(allowed=["demo.mp3"]), [])
 
     def test_spectrum_of_a_tone_matches_the_native_one(self):
         folder = tempfile.mkdtemp(prefix="web-test-tone-")
@@ -157,7 +153,7 @@ class PageTest(unittest.TestCase):
             value = self.browser.driver.execute_script("return window.demoSpectrum(3)")
             self.assertAlmostEqual(value, native, delta=0.02 * native)
             time.sleep(0.1)
-        self.assertEqual(severe(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_screen_is_letterboxed_in_crisp_blocks(self):
         # Frame 1200 (tunnel and hearts) has pixels of some 160 different alphas.
@@ -174,44 +170,21 @@ class PageTest(unittest.TestCase):
 
     def check_screenshot(self, canvas):
         """The screenshot shows canvas pixel (i, j) as a block of round(C x A / 255) at the
-        largest whole multiple of 640x480 that fits the viewport, centred, black around it."""
+        largest whole multiple of 160x120 that fits the viewport, centred, black around it."""
         view_w, view_h, ratio = self.browser.driver.execute_script(
             "return [innerWidth, innerHeight, devicePixelRatio]")
         self.assertEqual(ratio, 1)
-        scale = min(view_w // 640, view_h // 480) * 4
+        scale = min(view_w // 160, view_h // 120)
         self.assertGreaterEqual(scale, 4, "the window is too small for this check")
         left, top = (view_w - 160 * scale) // 2, (view_h - 120 * scale) // 2
 
         folder = tempfile.mkdtemp(prefix="web-test-shot-")
         self.folders.append(folder)
-        path = os.path.join(folder, "shot.png")
-        self.browser.driver.save_screenshot(path)
-        tool = os.path.join(webtest.BUILD_DIR, "tests", "capture_check")
-        size = subprocess.run([tool, "info", path], check=True, stdout=subprocess.PIPE, text=True).stdout.split()[0]
-        shot_w, shot_h = (int(v) for v in size.split("x"))
+        shot, shot_w, shot_h = webtest.screenshot_rgba(self.browser.driver, os.path.join(folder, "shot.png"))
         self.assertEqual((shot_w, shot_h), (view_w, view_h))
-        shot = subprocess.run([tool, "rgba", path], check=True, stdout=subprocess.PIPE).stdout
+        mismatch = webtest.screenshot_mismatch(shot, shot_w, shot_h, canvas, (left, top, 160 * scale, 120 * scale))
+        self.assertIsNone(mismatch)
 
-        black = bytes([0, 0, 0, 255])
-        expected = bytearray()
-        for y in range(shot_h):
-            j = (y - top) // scale
-            if not 0 <= y - top < 120 * scale:
-                expected += black * shot_w
-                continue
-            row = bytearray()
-            for i in range(160):
-                at = 4 * (j * 160 + i)
-                a = canvas[at + 3]
-                row += bytes([(c * a + 127) // 255 for c in canvas[at:at + 3]] + [255]) * scale
-            expected += black * left + row + black * (shot_w - left - 160 * scale)
-        if shot == bytes(expected):
-            return
-        for at in range(0, len(shot), 4):
-            if shot[at:at + 3] != expected[at:at + 3]:
-                x, y = (at // 4) % shot_w, (at // 4) // shot_w
-                self.fail(f"screen pixel ({x}, {y}) is {tuple(shot[at:at + 3])}, expected "
-                          f"{tuple(expected[at:at + 3])} (picture at {left}, {top} in blocks of {scale})")
 
 if __name__ == "__main__":
     webtest.main()

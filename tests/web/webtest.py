@@ -44,7 +44,14 @@ SITE_DIR = RUN_DIR = BUILD_DIR = ""
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     """Serves files without logging, cross-origin isolated: the page's clock then has its
-    finest resolution (5 us instead of 100 us in Chromium), which the benchmark needs."""
+    finest resolution (5 us instead of 100 us in Chromium), which the benchmark needs. While
+    the server is down, every request is dropped unanswered, as by an unreachable host."""
+
+    def handle_one_request(self):
+        if self.server.down:
+            self.close_connection = True
+            return
+        super().handle_one_request()
 
     def end_headers(self):
         self.send_header("Cross-Origin-Opener-Policy", "same-origin")
@@ -55,15 +62,34 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    """Says nothing when the browser drops a connection it no longer needs (a test that ends
+    while the offline copy is still being made)."""
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 class Site:
-    """Serves a directory on 127.0.0.1 at a free port for as long as the object lives."""
+    """Serves a directory on 127.0.0.1 at a free port for as long as the object lives; `down`
+    set to True makes the host unreachable until set back."""
 
     def __init__(self, directory):
         handler = functools.partial(QuietHandler, directory=directory)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = QuietServer(("127.0.0.1", 0), handler)
+        self.server.down = False
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+
+    @property
+    def down(self):
+        return self.server.down
+
+    @down.setter
+    def down(self, value):
+        self.server.down = value
 
     def close(self):
         self.server.shutdown()
@@ -96,6 +122,11 @@ class Browser:
 
     def console(self):
         return self.driver.get_log("browser")
+
+    def errors(self, allowed=()):
+        """The console's errors since the last read, but those naming one of `allowed`."""
+        return [e for e in self.console()
+                if e["level"] == "SEVERE" and not any(a in e["message"] for a in allowed)]
 
     def close(self):
         try:
@@ -142,6 +173,80 @@ def rgba_of(pngs):
         size = len(raw) // len(chunk)
         frames += [raw[i * size:(i + 1) * size] for i in range(len(chunk))]
     return frames
+
+
+def viewer_colours(canvas):
+    """Each pixel of a 160x120 RGBA canvas as the viewer sees it: colour x alpha / 255,
+    rounded, over black; rows of 160 RGBA byte strings."""
+    colours = []
+    for j in range(120):
+        row = []
+        for i in range(160):
+            at = 4 * (j * 160 + i)
+            a = canvas[at + 3]
+            row.append(bytes([(c * a + 127) // 255 for c in canvas[at:at + 3]] + [255]))
+        colours.append(row)
+    return colours
+
+
+def _sources(offset, size, count, extent):
+    """For each screen coordinate below `extent`: the canvas indices (of `count`) that the
+    screen pixel overlaps when `count` canvas pixels are stretched over `size` screen pixels
+    from `offset`; () outside the picture. One index at a whole multiple, two at a block edge
+    otherwise."""
+    out = []
+    for x in range(extent):
+        u = x - offset
+        if not 0 <= u < size:
+            out.append(())
+            continue
+        first, last = u * count // size, min(count - 1, ((u + 1) * count - 1) // size)
+        out.append((first,) if first == last else (first, last))
+    return out
+
+
+def screenshot_mismatch(shot, shot_w, shot_h, canvas, rect):
+    """None when the screenshot (RGBA bytes, shot_w x shot_h) shows the canvas in `rect`
+    (left, top, width, height, in screenshot pixels) as nearest-neighbour blocks of the
+    viewer's colours on black: each screen pixel shows the canvas pixel it lies in, or one of
+    the two it straddles where blocks are not whole multiples. Otherwise a description of the
+    first pixel that differs."""
+    left, top, width, height = rect
+    colours = viewer_colours(canvas)
+    cols = _sources(left, width, 160, shot_w)
+    rows = _sources(top, height, 120, shot_h)
+    black = bytes([0, 0, 0, 255])
+    whole = all(len(c) < 2 for c in cols)
+    made = {}
+    for y in range(shot_h):
+        line = shot[4 * y * shot_w:4 * (y + 1) * shot_w]
+        if not rows[y]:
+            expected = black * shot_w
+        elif whole and len(rows[y]) == 1:
+            j = rows[y][0]
+            if j not in made:
+                made[j] = b"".join(colours[j][c[0]] if c else black for c in cols)
+            expected = made[j]
+        else:
+            expected = None
+        if expected is not None and line == expected:
+            continue
+        for x in range(shot_w):
+            got = line[4 * x:4 * x + 4]
+            allowed = {colours[j][i] for j in rows[y] for i in cols[x]} or {black}
+            if got not in allowed:
+                return (f"screen pixel ({x}, {y}) is {tuple(got[:3])}, expected one of "
+                        f"{sorted(tuple(a[:3]) for a in allowed)} (picture {width}x{height} at {left}, {top})")
+    return None
+
+
+def screenshot_rgba(driver, path):
+    """Saves the viewport's screenshot (device pixels) to `path`; returns (rgba, width, height)."""
+    driver.save_screenshot(path)
+    tool = os.path.join(BUILD_DIR, "tests", "capture_check")
+    size = subprocess.run([tool, "info", path], check=True, stdout=subprocess.PIPE, text=True).stdout.split()[0]
+    width, height = (int(v) for v in size.split("x"))
+    return subprocess.run([tool, "rgba", path], check=True, stdout=subprocess.PIPE).stdout, width, height
 
 
 def main():

@@ -1,0 +1,7 @@
+#pragma once
+// The text of demo-capture --help: usage, every option and every exit status.
+
+#include <string>
+
+// The help text, its usage lines naming the program as it was started.
+std::string captureHelp(const std::string& program);

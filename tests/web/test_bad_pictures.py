@@ -1,0 +1,64 @@
+"""Pictures that are small files but huge once decoded, in every slot, and random bytes as
+demo.mp3: the page still reaches its start screen and plays. The image table refuses what
+passes the picture budget with one console warning each, as natively, and nothing aborts.
+Usage: test_bad_pictures.py SITE_DIR RUN_DIR BUILD_DIR"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+import webtest
+
+BUDGET_WARNING = "left of the budget of 67108864 pixels (256 MB) for all pictures"
+
+
+class BadPicturesTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="web-test-bombs-")
+        self.browser = webtest.Browser()
+        self.site = None
+
+    def tearDown(self):
+        self.browser.close()
+        if self.site:
+            self.site.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_every_picture_a_bomb_and_random_music_still_play(self):
+        media = os.path.join(self.folder, "media")
+        os.makedirs(media)
+        bomb = os.path.join(self.folder, "bomb.png")
+        subprocess.run([os.path.join(webtest.BUILD_DIR, "tests", "png_bomb"), "8192", "8192", bomb], check=True)
+        names = sorted(os.listdir(os.path.join(webtest.SITE_DIR, "media")))
+        for name in names:
+            shutil.copy(bomb, os.path.join(media, name))
+        music = os.path.join(self.folder, "demo.mp3")
+        with open(music, "wb") as out:
+            out.write(os.urandom(200000))
+        site = os.path.join(self.folder, "site")
+        os.rename(webtest.site_copy(replace={"media": media, "demo.mp3": music}), site)
+
+        self.site = webtest.Site(site)
+        self.browser.driver.get(self.site.url + "index.html")
+        self.browser.wait_for("!document.getElementById('start').classList.contains('hidden')"
+                              " || window.demoTestError", 120)
+        self.assertIsNone(self.browser.driver.execute_script("return window.demoTestError"))
+        ActionChains(self.browser.driver).send_keys(Keys.SPACE).perform()
+        self.browser.wait_for("window.demoTime > 1", 30)
+
+        console = self.browser.console()
+        messages = [entry["message"] for entry in console]
+        self.assertFalse([m for m in messages if "Abort" in m], messages)
+        # The first file fills the budget; each of the other 21 loads is refused once.
+        refused = [m for m in messages if BUDGET_WARNING in m]
+        self.assertEqual(len(refused), 21, messages)
+        self.assertTrue(all(entry["level"] == "WARNING" for entry in console if BUDGET_WARNING in entry["message"]))
+
+
+if __name__ == "__main__":
+    webtest.main()
