@@ -116,7 +116,7 @@ class PageTest(unittest.TestCase):
         # Back in step soon after: the music starts again where the clock is.
         self.browser.wait_for("window.demoAudioContext().state === 'running' && "
                               "Math.abs(window.demoMusicLag()) < 60", 10)
-        self.assertEqual(severe(self.browser.console()), [])
+        self.assertEqual(self.browser.errors(), [])
 
     def test_without_music_runs_silently_and_says_so(self):
         folder = webtest.site_copy(remove={"demo.mp3"})
