@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages the demo needs: to build and run it; with --web also to build
-# the browser version (scripts/web.sh); with --tests everything the tests use, the browser
-# build and its tests included. Idempotent: only missing packages are fetched.
-# Usage: scripts/setup.sh [--web | --tests]
+# the browser version (scripts/web.sh); with --listen also to record and analyse what it plays
+# (scripts/listen.sh); with --tests everything the tests use, the browser build and its tests
+# included. Idempotent: only missing packages are fetched.
+# Usage: scripts/setup.sh [--web | --listen | --tests]
 set -eu
 
 # Building and running: the toolchain, the libraries, lame for the soundtrack, file, which
@@ -16,11 +17,17 @@ libpng-dev zlib1g-dev
 lame file ccache
 "
 
+# Recording what the demo plays and setting it against the music (scripts/listen.sh): the
+# PulseAudio clients (parec, pactl, which also talk to PipeWire's PulseAudio service) and numpy.
+LISTEN_PACKAGES="
+pulseaudio-utils python3 python3-numpy
+"
+
 # Testing: unit tests and benchmarks, the X server and tools of the OpenGL and end-to-end
 # tests, ffmpeg for the video captures, ps for the process table after an interrupted
-# capture, FreeType and DejaVu for the font generator, the
-# checkers of the Debian package and its desktop entry, and clang with its libFuzzer runtime
-# for the fuzz targets.
+# capture, FreeType and DejaVu for the font generator, the checkers of the Debian package and
+# its desktop entry, clang with its libFuzzer runtime for the fuzz targets, and for the
+# listening tests a PulseAudio server of their own and stress to load both cores.
 TEST_PACKAGES="
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
@@ -28,6 +35,7 @@ ffmpeg procps
 libfreetype-dev fonts-dejavu-core
 lintian desktop-file-utils time
 clang libclang-rt-14-dev
+pulseaudio stress
 "
 
 # The browser build (scripts/web.sh): emscripten (with its node and acorn), stb_image's
@@ -43,10 +51,11 @@ chromium chromium-driver python3-selenium
 
 packages=$BUILD_PACKAGES
 case "${1:-}" in
-    --tests) packages="$BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES" ;;
+    --tests) packages="$BUILD_PACKAGES $LISTEN_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES" ;;
     --web) packages="$BUILD_PACKAGES $WEB_PACKAGES" ;;
+    --listen) packages="$BUILD_PACKAGES $LISTEN_PACKAGES" ;;
     "") ;;
-    *) echo "usage: $0 [--web | --tests]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--web | --listen | --tests]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -48,19 +48,25 @@ std::vector<Box> startMusicIn(const FixtureDir& dir, const char* driver)
     return boxes;
 }
 
-bool spectrumMoves(double seconds)
+// Polls the spectrum as the frame loop does until one bin (any, with -1) exceeds level.
+bool spectrumReaches(int bin, float level, double seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
         const float* bins = FSOUND_DSP_GetSpectrum();
         for (int k = 0; k < FSOUND_SPECTRUM_SIZE; ++k) {
-            if (bins[k] > 0.1f)
+            if ((bin < 0 || k == bin) && bins[k] > level)
                 return true;
         }
         FSOUND_Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+bool spectrumMoves(double seconds)
+{
+    return spectrumReaches(-1, 0.1f, seconds);
 }
 
 TEST(AudioMusic, TellsTheUserOnceAndGoesOnSilently)
@@ -90,9 +96,9 @@ TEST(AudioMusic, PlaysDemoMp3FromTheWorkingDirectory)
                                           "-b 128");
     ASSERT_FALSE(path.empty());
     EXPECT_TRUE(startMusicIn(dir, "dummy").empty());
-    // A generous deadline: a loaded machine or a sanitizer slows the device thread down.
-    EXPECT_TRUE(spectrumMoves(30.0));
-    EXPECT_GT(FSOUND_DSP_GetSpectrum()[3], 0.5f);
+    // The spectrum is of what is heard: the tone fills the analysed window a moment after it
+    // starts. A generous deadline: a loaded machine or a sanitizer slows the device thread down.
+    EXPECT_TRUE(spectrumReaches(3, 0.5f, 30.0));
     stopMusic();
     EXPECT_EQ(FSOUND_DSP_GetSpectrum()[3], 0.0f);
 }

@@ -49,7 +49,7 @@ double rms(const std::vector<std::int16_t>& pcm, double from, double to)
     return b > a ? std::sqrt(sum / static_cast<double>(b - a)) / 32768.0 : 0.0;
 }
 
-TEST_F(Soundtrack, IsStereoAt44100HzLongerThanTheDemoWithHeadroom)
+TEST_F(Soundtrack, IsStereoAt44100HzEndsWithThePictureWithHeadroom)
 {
     Mp3Decoder decoder;
     ASSERT_TRUE(decoder.open(soundtrackPath));
@@ -59,9 +59,9 @@ TEST_F(Soundtrack, IsStereoAt44100HzLongerThanTheDemoWithHeadroom)
     for (std::size_t n; (n = decoder.read(block.data(), 4096)) > 0;)
         pcm.insert(pcm.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(2 * n));
 
+    // As long as the timeline, to a hundredth of a second.
     const double seconds = static_cast<double>(pcm.size() / 2) / RATE;
-    EXPECT_GT(seconds, 128.5);
-    EXPECT_LT(seconds, 135.0);
+    EXPECT_NEAR(seconds, 128.0, 0.01);
 
     int peak = 0;
     for (std::int16_t s : pcm)
@@ -69,11 +69,13 @@ TEST_F(Soundtrack, IsStereoAt44100HzLongerThanTheDemoWithHeadroom)
     EXPECT_LE(toDb(peak / 32768.0), -1.0) << "peak sample " << peak;
 
     // Music all the way through the demo, never a dropout: every two seconds up to the
-    // final chord carry real level; after 128 s only the end of the fade is left.
+    // final chord carry real level; then it fades out, inaudible by the time the picture goes
+    // black at 128 s.
     const double loudest = rms(pcm, 88.0, 112.0);
     for (double t = 0.0; t < 126.0; t += 2.0)
         EXPECT_GT(toDb(rms(pcm, t, t + 2.0)), toDb(loudest) - 15.0) << "at " << t << " s";
-    EXPECT_LT(toDb(rms(pcm, 128.5, 130.0)), toDb(loudest) - 30.0);
+    EXPECT_LT(toDb(rms(pcm, 127.5, 127.9)), toDb(rms(pcm, 126.0, 127.0)) - 20.0) << "a fade";
+    EXPECT_LT(toDb(rms(pcm, 127.9, 128.0)), -60.0) << "silent at the black screen";
 }
 
 struct Section {

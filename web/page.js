@@ -6,7 +6,9 @@
 // and hands their canvases to the caller; index.html?bench times the whole timeline;
 // index.html?start=120 begins the demo 120 s in (to see the end without waiting).
 // For tests: window.demoTime is the demo time of the last frame, window.demoSpectrum(bin)
-// the spectrum the scenes read, window.demoProgram() the program instance in use.
+// the spectrum the scenes read, window.demoProgram() the program instance in use,
+// window.demoAudioContext() its audio context and window.demoMusicLag() how far (ms) the
+// music heard trails the clock.
 'use strict';
 
 (() => {
@@ -136,12 +138,63 @@
   // ---- playing -------------------------------------------------------------------------
 
   let audio = null;      // AudioContext, made on the first start gesture
-  let musicStart = 0;    // audio clock time at which the music started
+  let source = null;     // the music's AudioBufferSourceNode playing now
+  let musicStart = 0;    // audio clock time at which the music's position 0 is (or would be) heard
+  let clockZero = 0;     // performance.now() at which the demo clock reads 0
+  let nextCheck = 0;     // performance.now() from which the music is checked against the clock
   // Where the next start begins, in demo seconds: ?start=S for the first, 0 for "play again".
   let startSeconds = Math.max(0, Math.min(DEMO_SECONDS, Number(params.get('start')) || 0));
 
   // The browser's tick count: milliseconds, wrapping mod 2^32 like SDL_GetTicks.
   const ticks = () => Math.floor(performance.now()) >>> 0;
+
+  // The music follows the clock: when what is heard is off by more than this (a slow start of
+  // the audio, a suspended context, the device's clock against the page's), it starts again
+  // where it should be; it is looked at again only after MUSIC_SETTLE_MS.
+  const MUSIC_TOLERANCE_S = 0.03;
+  const MUSIC_SETTLE_MS = 500;
+
+  // When audio clock time c is heard, in performance.now() milliseconds: the output timestamp
+  // pairs the audio clock time being heard with the moment it is, so the device's latency
+  // counts; without one, what the context renders is heard after its reported latency.
+  function heardAt(c) {
+    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+    if (stamp && stamp.performanceTime > 0) return stamp.performanceTime + (c - stamp.contextTime) * 1000;
+    const latency = (audio.outputLatency || 0) + (audio.baseLatency || 0);
+    return performance.now() + (c - audio.currentTime + latency) * 1000;
+  }
+
+  // The music position heard now, in seconds: never past what the context has rendered (a
+  // suspended context keeps its last output timestamp).
+  function musicHeard() {
+    const latency = Math.max(0, heardAt(audio.currentTime) - performance.now()) / 1000;
+    return audio.currentTime - latency - musicStart;
+  }
+
+  // Plays the music from where the clock says it should be heard: the source starts a little
+  // ahead, at audio time `when`, with the position due when that is heard.
+  function playFromClock() {
+    if (source) source.stop();
+    source = null;
+    const when = audio.currentTime + 0.05;
+    let offset = (heardAt(when) - clockZero) / 1000;
+    if (offset >= music.duration) return;
+    const delay = Math.max(0, -offset);
+    offset = Math.max(0, offset);
+    source = audio.createBufferSource();
+    source.buffer = music;
+    source.connect(audio.destination);
+    source.start(when + delay, offset);
+    musicStart = when + delay - offset;
+    nextCheck = performance.now() + MUSIC_SETTLE_MS;
+  }
+
+  // Once per frame: starts the music once the audio runs, and again whenever it is off.
+  function followClock() {
+    if (!audio || audio.state !== 'running' || performance.now() < nextCheck) return;
+    const due = (performance.now() - clockZero) / 1000;
+    if (!source || (due < music.duration && Math.abs(musicHeard() - due) > MUSIC_TOLERANCE_S)) playFromClock();
+  }
 
   // Browsers let sound start only from a gesture: the context is made and resumed in it, even
   // when the music is still loading and starts later.
@@ -166,11 +219,10 @@
     if (!music || !audio) return;
     try {
       audio.resume();
-      const source = audio.createBufferSource();
-      source.buffer = music;
-      source.connect(audio.destination);
-      source.start(audio.currentTime, startSeconds);
-      musicStart = audio.currentTime - startSeconds;
+      // The music itself starts in the first frame in which the audio runs (followClock).
+      if (source) source.stop();
+      source = null;
+      nextCheck = 0;
       setTimeout(() => {
         if (audio.state !== 'running') say('The browser did not start the audio: the demo runs silently.');
       }, 2000);
@@ -181,7 +233,11 @@
   }
 
   function frame() {
-    if (audio && music) program._webMusicAt(Math.round((audio.currentTime - musicStart) * SAMPLE_RATE));
+    if (audio && music) {
+      followClock();
+      // The spectrum of the samples being heard now.
+      if (source) program._webMusicAt(Math.round(musicHeard() * SAMPLE_RATE));
+    }
     const t = program._webFrame(ticks());
     window.demoTime = t;
     presentCanvas();
@@ -200,6 +256,7 @@
     show('again', false);
     document.body.classList.add('playing');
     startMusic();
+    clockZero = performance.now() - startSeconds * 1000;
     program._webStart((ticks() - Math.round(startSeconds * 1000)) >>> 0);
     requestAnimationFrame(frame);
   }
@@ -297,6 +354,9 @@
   window.demoSpectrum = (bin) => program.HEAPF32[program._webSpectrum() / 4 + bin];
   window.demoProgram = () => program;
   window.demoAudioState = () => (audio ? audio.state : 'none');
+  window.demoAudioContext = () => audio;
+  // How far the music heard trails the clock, in milliseconds (null without music).
+  window.demoMusicLag = () => (audio && source ? (performance.now() - clockZero) - musicHeard() * 1000 : null);
 
   // After the first visit the site's files are kept by sw.js, so the demo plays offline. It is
   // registered once everything has arrived, not to compete with the loading.

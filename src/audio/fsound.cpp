@@ -1,6 +1,7 @@
 #include "audio/fsound.h"
 
-#include "audio/mp3_decoder.h"
+#include "audio/device_output.h"
+#include "audio/music_stream.h"
 #include "audio/offline_spectrum.h"
 #include "audio/spectrum_analyser.h"
 #include "base/report.h"
@@ -8,20 +9,18 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
-#include <cstring>
-#include <mutex>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
+#include <unistd.h>
 
-// The device runs one channel: SDL's audio thread pulls frames from the playing stream's
-// decoder (decoding on that thread, so a slow picture frame cannot starve it) and keeps the
-// last 1024 mono samples it handed out for the spectrum. Everything both threads touch is
-// behind the two locks below, always taken in the order mixLock, historyLock.
-
-struct FSOUND_STREAM {
-    Mp3Decoder decoder;
-};
+// The device runs one channel. Its callback (DeviceOutput) only copies frames that the playing
+// stream's own thread decoded ahead, placing them on the clock; it takes no lock. Everything
+// it shares with the calls below is atomic; a stream leaves it through a handshake
+// (DeviceOutput::detach) before it is released.
 
 struct FSOUND_DSPUNIT {
     std::atomic<bool> active{false};
@@ -30,31 +29,39 @@ struct FSOUND_DSPUNIT {
 namespace {
 
 constexpr int WINDOW = SpectrumAnalyser::WINDOW_SIZE;
-// Frames per device callback: 23 ms at 44,100 Hz. Sets the latency we add and how often
-// the spectrum moves on.
-constexpr Uint16 DEVICE_BUFFER_FRAMES = 1024;
+// Frames per device callback: 93 ms at 44,100 Hz. A busy machine may hold SDL's audio thread
+// back for tens of milliseconds; the device buffer is what carries the sound over that time.
+constexpr Uint16 DEVICE_BUFFER_FRAMES = 4096;
+// Real-time priority of the device's thread, below a sound server's own (PulseAudio's is 5).
+constexpr int DEVICE_THREAD_PRIORITY = 4;
+// The longest FSOUND_Stream_Close waits for its fade to be heard.
+constexpr double FADE_WAIT_MS = 500.0;
 
 struct Layer {
-    // Main thread only.
+    // Main thread only (fillDevice reads only the output and the epoch).
     bool deviceOpen = false;
-    bool manualDevice = false; // open without SDL: the caller pulls the frames (mixDevice)
-    long deviceRate = Mp3Decoder::DEFAULT_RATE;
+    bool manualDevice = false;
+    double manualMs = 0.0; // the manual device's time without a clock of its own
     const float* spectrumOverride = nullptr;
     SpectrumAnalyser analyser;
     float window[WINDOW] = {};
     float spectrum[FSOUND_SPECTRUM_SIZE] = {};
     FSOUND_DSPUNIT fftUnit;
 
-    // Guards playing and the decoder it points to.
-    std::mutex mixLock;
-    FSOUND_STREAM* playing = nullptr;
+    long deviceRate = Mp3Decoder::DEFAULT_RATE;
+    Uint32 epoch = 0;                  // SDL ticks when the device opened: time 0; set before
+                                       // the device's thread starts
+    std::function<double()> clock;     // the manual device's clock, if it has one
 
-    // Guards the sample history: a ring of the last WINDOW mono samples handed to the
-    // device, oldest at historyNext; historyLive is false when it holds no music.
-    std::mutex historyLock;
-    float history[WINDOW] = {};
-    int historyNext = 0;
-    bool historyLive = false;
+    DeviceOutput output;
+
+    // Milliseconds since the device opened, as fill is given them.
+    double now() const
+    {
+        if (manualDevice)
+            return clock ? clock() : manualMs;
+        return static_cast<double>(static_cast<Uint32>(SDL_GetTicks() - epoch));
+    }
 };
 
 // Never destroyed: SDL's audio thread must not find it gone if the program ends without
@@ -65,45 +72,21 @@ Layer& layer()
     return *instance;
 }
 
-// Caller holds historyLock.
-void clearHistory(Layer& l)
-{
-    std::fill(l.history, l.history + WINDOW, 0.0f);
-    l.historyNext = 0;
-    l.historyLive = false;
-}
-
-// Caller holds historyLock.
-void appendHistory(Layer& l, const std::int16_t* frames, std::size_t frameCount)
-{
-    const std::size_t skip = frameCount > static_cast<std::size_t>(WINDOW) ? frameCount - WINDOW : 0;
-    for (std::size_t i = skip; i < frameCount; ++i) {
-        l.history[l.historyNext] = monoSample(frames[2 * i], frames[2 * i + 1]);
-        l.historyNext = (l.historyNext + 1) % WINDOW;
-    }
-    l.historyLive = true;
-}
-
-// SDL's audio thread: fill the device buffer from the playing stream, silence after it.
+// SDL's audio thread. On its first call it asks for real-time scheduling: it only ever
+// copies frames, so it can take no time from anything, and then a busy machine cannot hold it
+// back. Where that is not allowed it keeps the priority SDL gave it.
 void fillDevice(void*, Uint8* stream, int length)
 {
-    Layer& l = layer();
-    auto* frames = reinterpret_cast<std::int16_t*>(stream);
-    const std::size_t frameCount = static_cast<std::size_t>(length) / (2 * sizeof(std::int16_t));
-    std::lock_guard<std::mutex> mixGuard(l.mixLock);
-    std::size_t got = 0;
-    if (l.playing != nullptr) {
-        got = l.playing->decoder.read(frames, frameCount);
-        if (got < frameCount)
-            l.playing = nullptr;
+    thread_local bool priorityAsked = false;
+    if (!priorityAsked) {
+        priorityAsked = true;
+        sched_param priority{};
+        priority.sched_priority = DEVICE_THREAD_PRIORITY;
+        pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
     }
-    std::memset(frames + 2 * got, 0, static_cast<std::size_t>(length) - got * 2 * sizeof(std::int16_t));
-
-    std::lock_guard<std::mutex> historyGuard(l.historyLock);
-    if (got > 0)
-        appendHistory(l, frames, frameCount);
-    else if (l.historyLive)
-        clearHistory(l);
+    Layer& l = layer();
+    const auto now = static_cast<double>(static_cast<Uint32>(SDL_GetTicks() - l.epoch));
+    l.output.fill(reinterpret_cast<std::int16_t*>(stream), length / 4, now);
 }
 
 void zeroSpectrum(Layer& l)
@@ -111,15 +94,90 @@ void zeroSpectrum(Layer& l)
     std::fill(l.spectrum, l.spectrum + FSOUND_SPECTRUM_SIZE, 0.0f);
 }
 
+// Runs open() with standard error sent to a scratch file: while SDL tries its drivers, the
+// sound libraries print their complaints there (ALSA several lines per missing card). When
+// open() fails, the last line they printed is kept in lastNoise, for the one line FSOUND_Init
+// writes. Only the main thread runs here.
+template <class Open>
+bool openQuietly(Open open, std::string& lastNoise)
+{
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    std::FILE* scratch = std::tmpfile();
+    if (saved < 0 || scratch == nullptr || dup2(fileno(scratch), STDERR_FILENO) < 0) {
+        if (saved >= 0)
+            close(saved);
+        if (scratch != nullptr)
+            std::fclose(scratch);
+        return open();
+    }
+    const bool opened = open();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    if (!opened) {
+        std::rewind(scratch);
+        char line[512];
+        while (std::fgets(line, sizeof line, scratch) != nullptr) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            if (!text.empty())
+                lastNoise = text;
+        }
+    }
+    std::fclose(scratch);
+    return opened;
+}
+
+// One line for the user when there is no sound: which driver was tried, what SDL said and the
+// last thing the sound libraries said.
+void reportNoDevice(const std::string& lastNoise)
+{
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string tried = driver != nullptr && driver[0] != '\0'
+                                  ? std::string("the SDL audio driver \"") + driver + "\""
+                                  : std::string("SDL's audio drivers (SDL_AUDIODRIVER chooses one)");
+    std::string why = SDL_GetError();
+    if (!lastNoise.empty())
+        why += (why.empty() ? "" : "; ") + lastNoise;
+    reportNotice("no sound device: tried " + tried + (why.empty() ? "" : " (" + why + ")") +
+                 "; the demo plays without sound");
+}
+
+// Fades music out if it plays (null: whatever plays) and waits until the fade has been heard,
+// or the time is up. The manual device's caller pulls the frames itself: nothing to wait for.
+void fadeOutAndWait(Layer& l, const MusicStream* music)
+{
+    if (!l.output.isPlaying(music))
+        return;
+    l.output.fadeOut();
+    if (l.manualDevice)
+        return;
+    const double deadline = l.now() + FADE_WAIT_MS;
+    while (l.now() < deadline) {
+        const double end = l.output.fadeHeardBy();
+        if (!std::isnan(end) && l.now() >= end)
+            return;
+        SDL_Delay(1);
+    }
+}
+
 } // namespace
+
+struct FSOUND_STREAM {
+    MusicStream music;
+};
 
 int FSOUND_Init(int mixRate, int, unsigned)
 {
     Layer& l = layer();
     if (l.deviceOpen)
         return 1;
-    if (mixRate <= 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (mixRate <= 0)
         return 0;
+    l.deviceRate = mixRate;
+    l.output.reset(mixRate);
     SDL_AudioSpec wanted{};
     wanted.freq = mixRate;
     wanted.format = AUDIO_S16SYS;
@@ -128,12 +186,21 @@ int FSOUND_Init(int mixRate, int, unsigned)
     wanted.callback = fillDevice;
     // Without an "obtained" format SDL converts to whatever the hardware takes, so the
     // callback always sees exactly this format.
-    if (SDL_OpenAudio(&wanted, nullptr) != 0) {
+    std::string lastNoise;
+    const bool opened = openQuietly([&l, &wanted] {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+        l.epoch = SDL_GetTicks();
+        if (SDL_OpenAudio(&wanted, nullptr) == 0)
+            return true;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }, lastNoise);
+    if (!opened) {
+        reportNoDevice(lastNoise);
         return 0;
     }
     l.deviceOpen = true;
-    l.deviceRate = mixRate;
     SDL_PauseAudio(0);
     return 1;
 }
@@ -141,9 +208,9 @@ int FSOUND_Init(int mixRate, int, unsigned)
 FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned, int, int)
 {
     auto* stream = new FSOUND_STREAM;
-    if (!stream->decoder.open(name, layer().deviceRate)) {
-        if (!stream->decoder.problem().empty())
-            reportNotice(std::string(name) + ": " + stream->decoder.problem());
+    if (!stream->music.open(name, layer().deviceRate)) {
+        if (!stream->music.problem().empty())
+            reportNotice(std::string(name) + ": " + stream->music.problem());
         delete stream;
         return nullptr;
     }
@@ -168,14 +235,19 @@ int FSOUND_Stream_Play(int, FSOUND_STREAM* stream)
     Layer& l = layer();
     if (!l.deviceOpen || stream == nullptr)
         return -1;
-    std::lock_guard<std::mutex> mixGuard(l.mixLock);
-    l.playing = stream;
+    if (!l.output.isPlaying(&stream->music)) {
+        // A manual device's caller decodes as it mixes (mixDevice); a real device has the
+        // stream's thread decode ahead of it.
+        if (!l.manualDevice)
+            stream->music.start();
+        l.output.play(&stream->music, l.now());
+    }
     return 0;
 }
 
 void FSOUND_Update()
 {
-    // Decoding and mixing happen on SDL's audio thread; nothing is left for the frame loop.
+    // Decoding runs on the stream's thread and mixing on the device's; nothing is left here.
 }
 
 float* FSOUND_DSP_GetSpectrum()
@@ -185,18 +257,9 @@ float* FSOUND_DSP_GetSpectrum()
         std::copy(l.spectrumOverride, l.spectrumOverride + FSOUND_SPECTRUM_SIZE, l.spectrum);
         return l.spectrum;
     }
-    if (!l.deviceOpen || !l.fftUnit.active.load()) {
+    if (!l.deviceOpen || !l.fftUnit.active.load() || !l.output.heardWindow(l.now(), l.window, WINDOW)) {
         zeroSpectrum(l);
         return l.spectrum;
-    }
-    {
-        std::lock_guard<std::mutex> historyGuard(l.historyLock);
-        if (!l.historyLive) {
-            zeroSpectrum(l);
-            return l.spectrum;
-        }
-        std::copy(l.history + l.historyNext, l.history + WINDOW, l.window);
-        std::copy(l.history, l.history + l.historyNext, l.window + (WINDOW - l.historyNext));
     }
     l.analyser.analyse(l.window, l.spectrum);
     return l.spectrum;
@@ -207,14 +270,8 @@ int FSOUND_Stream_Close(FSOUND_STREAM* stream)
     if (stream == nullptr)
         return 0;
     Layer& l = layer();
-    {
-        std::lock_guard<std::mutex> mixGuard(l.mixLock);
-        if (l.playing == stream) {
-            l.playing = nullptr;
-            std::lock_guard<std::mutex> historyGuard(l.historyLock);
-            clearHistory(l);
-        }
-    }
+    fadeOutAndWait(l, &stream->music);
+    l.output.detach(&stream->music);
     delete stream;
     return 1;
 }
@@ -224,21 +281,52 @@ void FSOUND_Close()
     Layer& l = layer();
     if (!l.deviceOpen)
         return;
+    fadeOutAndWait(l, nullptr);
     // Returns once the audio thread has stopped.
     if (!l.manualDevice) {
         SDL_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    l.output.detach(nullptr);
     l.manualDevice = false;
-    {
-        std::lock_guard<std::mutex> mixGuard(l.mixLock);
-        l.playing = nullptr;
-        std::lock_guard<std::mutex> historyGuard(l.historyLock);
-        clearHistory(l);
-    }
+    l.clock = nullptr;
     l.deviceOpen = false;
     l.deviceRate = Mp3Decoder::DEFAULT_RATE;
     l.fftUnit.active.store(false);
+}
+
+void followClock(std::uint32_t startTicks)
+{
+    Layer& l = layer();
+    if (l.deviceOpen)
+        l.output.followClock(static_cast<double>(static_cast<std::int32_t>(startTicks - l.epoch)));
+}
+
+bool waitForMusic(double timeoutMs)
+{
+    Layer& l = layer();
+    if (!l.deviceOpen)
+        return false;
+    const double deadline = l.now() + timeoutMs;
+    while (l.output.isPlaying(nullptr)) {
+        const double heard = l.output.firstHeardAt();
+        if (!std::isnan(heard) && l.now() >= heard)
+            return true;
+        if (l.manualDevice || l.now() >= deadline)
+            return false;
+        SDL_Delay(1);
+    }
+    return false;
+}
+
+void fadeOutMusic()
+{
+    layer().output.fadeOut();
+}
+
+double musicLatencyMs()
+{
+    return layer().output.latencyMs();
 }
 
 void setSpectrumOverride(const float* bins)
@@ -246,7 +334,7 @@ void setSpectrumOverride(const float* bins)
     layer().spectrumOverride = bins;
 }
 
-int openManualDevice(int mixRate)
+int openManualDevice(int mixRate, std::function<double()> clock)
 {
     Layer& l = layer();
     if (l.deviceOpen)
@@ -256,11 +344,22 @@ int openManualDevice(int mixRate)
     l.deviceOpen = true;
     l.manualDevice = true;
     l.deviceRate = mixRate;
+    l.epoch = 0;
+    l.manualMs = 0.0;
+    l.clock = std::move(clock);
+    l.output.reset(mixRate);
     return 1;
 }
 
 void mixDevice(std::uint8_t* buffer, int length)
 {
-    if (layer().manualDevice && buffer != nullptr && length > 0)
-        fillDevice(nullptr, buffer, length);
+    Layer& l = layer();
+    if (!l.manualDevice || buffer == nullptr || length <= 0)
+        return;
+    const int frames = length / 4;
+    std::fill(buffer + 4 * frames, buffer + length, std::uint8_t{0});
+    if (MusicStream* music = l.output.playingMusic())
+        music->decodeAhead();
+    l.output.fill(reinterpret_cast<std::int16_t*>(buffer), frames, l.now());
+    l.manualMs += static_cast<double>(frames) * 1000.0 / static_cast<double>(l.deviceRate);
 }

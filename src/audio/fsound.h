@@ -1,10 +1,12 @@
 #pragma once
 // The audio calls the demo makes: open the device, stream one MP3 file once, keep it going,
-// and read a 512-bin magnitude spectrum of what is playing.
+// and read a 512-bin magnitude spectrum of what is being heard. The music keeps to the
+// picture's clock (followClock): after a stall it skips to where it should be.
 
 #include "audio/spectrum.h"
 
 #include <cstdint>
+#include <functional>
 
 struct FSOUND_STREAM;
 struct FSOUND_DSPUNIT;
@@ -14,7 +16,9 @@ constexpr unsigned FSOUND_MPEGACCURATE = 0x20000;  // sample-accurate MPEG decod
 constexpr int FSOUND_FREE = -1;                    // any free channel
 
 // Opens the output device at mixRate Hz, 16-bit stereo; non-zero only when audio output is
-// really ready. One channel always; the channel count and flags are not used.
+// really ready. One channel always; the channel count and flags are not used. When no device
+// can be opened, one line on standard error says so and names the driver tried; what the
+// sound libraries print while SDL tries its drivers is kept off the terminal.
 int FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned flags);
 // Opens an MP3 file for streaming once from its start, always decoded sample-accurately to
 // 16-bit stereo (mode, offset and length are not used); null when the file is missing,
@@ -26,21 +30,42 @@ FSOUND_DSPUNIT* FSOUND_DSP_GetFFTUnit();
 // Switches a unit on (non-zero) or off.
 int FSOUND_DSP_SetActive(FSOUND_DSPUNIT* unit, int active);
 // Starts playback at once, replacing whatever played (the one channel; the channel asked for
-// is not used); returns the channel, or -1 without a device or stream.
+// is not used); returns the channel, or -1 without a device or stream. The stream's own
+// thread decodes ahead of the device from then on.
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
-// Called once per frame; does nothing here, since decoding and mixing run on the device's own
-// thread.
+// Called once per frame; does nothing here: decoding runs on the stream's thread and the
+// device's thread only copies.
 void FSOUND_Update();
-// FSOUND_DSP_GetSpectrum: see audio/spectrum.h.
-// Stops and releases a stream.
+// FSOUND_DSP_GetSpectrum: see audio/spectrum.h. Natively it analyses the 1024 samples that end
+// at the one being heard now (the device's latency accounted for).
+// Stops and releases a stream; a playing one first fades out over 20 ms, and the call returns
+// once the fade has been heard (at most half a second later).
 int FSOUND_Stream_Close(FSOUND_STREAM* stream);
-// Shuts the layer down.
+// Shuts the layer down, fading out a stream that still plays as FSOUND_Stream_Close does.
 void FSOUND_Close();
+
+// Waits until the playing stream's first frame is being heard: the device's latency after
+// FSOUND_Stream_Play, so that a clock started right after it starts with the music. False
+// when nothing plays, or after timeoutMs milliseconds; a manual device does not wait.
+bool waitForMusic(double timeoutMs);
+// The picture's clock counts from startTicks (SDL_GetTicks milliseconds; with a manual device,
+// its clock's). The playing stream keeps to it: its frame n is due to be heard n / rate
+// seconds after startTicks, and whenever it is more than a few milliseconds late (a late
+// device, a stopped process) it skips forward to where it should be; when early, it waits.
+// Without this call frame 0 is due one device latency after FSOUND_Stream_Play.
+void followClock(std::uint32_t startTicks);
+// Starts fading the playing stream out over 20 ms (FSOUND_Stream_Close does it itself).
+void fadeOutMusic();
+// The device's latency as the playing stream measured it when it started (milliseconds from
+// FSOUND_Stream_Play until frame 0 could be heard); negative before that.
+double musicLatencyMs();
 
 // Without a sound device: the layer acts as if FSOUND_Init had opened one at mixRate, and the
 // caller pulls the frames with mixDevice instead of a device thread, so the whole mixing path
-// runs on the caller's thread. Non-zero when ready; FSOUND_Close ends it.
-int openManualDevice(int mixRate);
+// runs on the caller's thread. The layer reads the time from clock (milliseconds); without
+// one, each buffer is taken to be heard as it is mixed, one after the other. Non-zero when
+// ready; FSOUND_Close ends it.
+int openManualDevice(int mixRate, std::function<double()> clock = {});
 // Fills length bytes of 16-bit stereo frames from the playing stream, exactly as the device's
 // callback does (silence after the stream), and moves the spectrum on. Only with a manual device.
 void mixDevice(std::uint8_t* buffer, int length);

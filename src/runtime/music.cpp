@@ -4,6 +4,8 @@
 #include "base/report.h"
 
 namespace {
+// The longest start-up waits for the music to be heard: a device that takes longer is broken.
+constexpr double MUSIC_WAIT_MS = 1000.0;
 FSOUND_STREAM* musicStream = nullptr;
 }
 
@@ -20,6 +22,15 @@ void startMusic(const char* file)
     }
     FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
     FSOUND_Stream_Play(FSOUND_FREE, musicStream);
+    // The clock starts right after this: with the music as it is heard, not as it is handed
+    // to the device.
+    waitForMusic(MUSIC_WAIT_MS);
+}
+
+void musicFollowsClock(std::uint32_t startTicks)
+{
+    if (musicStream != nullptr)
+        followClock(startTicks);
 }
 
 void stopMusic()

@@ -6,6 +6,7 @@
 #include "runtime/clock.h"
 #include "runtime/data_files.h"
 #include "runtime/demo.h"
+#include "runtime/frame_log.h"
 #include "runtime/music.h"
 #include "runtime/options.h"
 #include "runtime/presenter.h"
@@ -87,6 +88,15 @@ bool drainEvents()
             quit = true;
     }
     return quit;
+}
+
+// One black frame through the whole presenter path (the screen canvas is still all zeros): the
+// driver's first draw, often slow, is paid here instead of by the first frame on the clock.
+void drawBlackFrame(unsigned texture, const Bitmap& blankScreen)
+{
+    beginFrame();
+    showCanvas(texture, blankScreen);
+    endFrame();
 }
 
 // How long a quit request waits for the picture being decoded; a picture at the budget's limit
@@ -175,18 +185,26 @@ int runPlayer(int argc, char** argv)
         SDL_Quit();
         return 1;
     }
+    FrameLog frameLog;
+    drawBlackFrame(texture, demo.screen());
+    frameLog.blackFrame();
     startMusic(data.music.c_str());
 
     SmoothedClock clock;
     clock.start(SDL_GetTicks());
+    musicFollowsClock(clock.startTicks);
+    frameLog.start(clock.startTicks);
     bool quitRequested = false;
     while (!quitRequested) {
         quitRequested = drainEvents();
-        const float t = clock.advance(SDL_GetTicks());
+        const std::uint32_t now = SDL_GetTicks();
+        const float t = clock.advance(now);
         renderFrame(demo, texture, t);
+        frameLog.frame(now, t);
         FSOUND_Update();
     }
 
+    frameLog.quit(SDL_GetTicks(), musicLatencyMs());
     stopMusic();
     SDL_Quit();
     return 0;

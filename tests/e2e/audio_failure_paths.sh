@@ -1,8 +1,9 @@
 #!/bin/sh
 # The player with and without usable audio, under Xvfb: a missing or broken demo.mp3 says
-# "bar", no audio device says "foo" (caption "FSOUND Error", once, on standard error), and
-# either way the demo runs on silently until Escape ends it with status 0. A good demo.mp3
-# says nothing.
+# "bar", no audio device says "foo" (caption "FSOUND Error", once, on standard error) and one
+# line naming the driver it tried, with no lines of the sound libraries' own (ALSA prints
+# several per missing card), and either way the demo runs on silently until Escape ends it with
+# status 0. A good demo.mp3 says nothing.
 # Usage: sh audio_failure_paths.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 run_dir=$(cd "$1" && pwd)
@@ -12,7 +13,8 @@ demo="$run_dir/demo"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# Runs the demo in directory $1 with SDL_AUDIODRIVER=$2, keeps it 2 s, ends it with Escape.
+# Runs the demo in directory $1 with SDL_AUDIODRIVER=$2 (and ALSA's configuration from
+# $1/alsa.conf when there is one), keeps it 2 s, ends it with Escape.
 # Leaves its standard error in $1/stderr.txt; fails when the demo died early or did not
 # end with status 0.
 run_demo() {
@@ -20,6 +22,7 @@ run_demo() {
     driver=$2
     cat > "$dir/session.sh" <<SESSION
 cd "$dir"
+[ -e alsa.conf ] && export ALSA_CONFIG_PATH="$dir/alsa.conf"
 SDL_AUDIODRIVER=$driver "$demo" --window 2> stderr.txt &
 pid=\$!
 sleep 2
@@ -50,12 +53,14 @@ garbage() {
     ffmpeg -loglevel error -f lavfi -i "anoisesrc=d=0.6:c=white:seed=42:r=44100" -f s16le -
 }
 
-# check NAME DRIVER EXPECTED: EXPECTED is the one FSOUND line wanted on stderr ("" for none).
+# check NAME DRIVER EXPECTED [NOTICE]: EXPECTED is the one FSOUND line wanted on stderr ("" for
+# none), NOTICE the start of the one line saying why there is no sound.
 check() {
     name=$1
     dir="$work/$1"
     driver=$2
     expected=$3
+    notice=${4:-}
     if ! run_demo "$dir" "$driver"; then
         echo "FAIL $name: the demo did not run on and end cleanly" >&2
         failures=$((failures + 1))
@@ -75,6 +80,18 @@ check() {
         failures=$((failures + 1))
         return
     fi
+    if [ -n "$notice" ] && [ "$(grep -c "^demo: $notice" "$dir/stderr.txt" || true)" -ne 1 ]; then
+        echo "FAIL $name: wanted one line \"demo: $notice...\", stderr was:" >&2
+        cat "$dir/stderr.txt" >&2
+        failures=$((failures + 1))
+        return
+    fi
+    if grep -q "^ALSA lib" "$dir/stderr.txt"; then
+        echo "FAIL $name: the sound libraries' own lines reached the terminal:" >&2
+        cat "$dir/stderr.txt" >&2
+        failures=$((failures + 1))
+        return
+    fi
     echo "ok   $name"
 }
 
@@ -82,7 +99,12 @@ mkdir "$work/no_mp3"
 check no_mp3 dummy "FSOUND Error: bar"
 
 mkdir "$work/no_device"
-check no_device no-such-driver "FSOUND Error: foo"
+check no_device no-such-driver "FSOUND Error: foo" 'no sound device: tried the SDL audio driver "no-such-driver"'
+
+# ALSA without any card it knows (an empty configuration): it complains at length on its own.
+mkdir "$work/alsa_without_cards"
+: > "$work/alsa_without_cards/alsa.conf"
+check alsa_without_cards alsa "FSOUND Error: foo" 'no sound device: tried the SDL audio driver "alsa" (.*Unknown PCM'
 
 mkdir "$work/not_mp3"
 garbage > "$work/not_mp3/demo.mp3"

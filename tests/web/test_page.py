@@ -102,6 +102,22 @@ class PageTest(unittest.TestCase):
         self.assertNotEqual(first, self.canvas_bytes())
         self.assertEqual(self.browser.errors(), [])
 
+    def test_music_follows_the_clock_after_the_audio_stalls(self):
+        self.open()
+        self.browser.wait_for("!document.getElementById('start').classList.contains('hidden')", 60)
+        self.press(Keys.SPACE)
+        self.browser.wait_for("window.demoTime > 2 && window.demoMusicLag() !== null", 30)
+        self.assertLess(abs(self.browser.driver.execute_script("return window.demoMusicLag()")), 60,
+                        "in step from the start")
+        # The audio stops for a second (as when the browser suspends it) while the clock goes on.
+        self.browser.driver.execute_script("window.demoAudioContext().suspend()")
+        self.browser.wait_for("window.demoMusicLag() > 500", 10)
+        self.browser.driver.execute_script("window.demoAudioContext().resume()")
+        # Back in step soon after: the music starts again where the clock is.
+        self.browser.wait_for("window.demoAudioContext().state === 'running' && "
+                              "Math.abs(window.demoMusicLag()) < 60", 10)
+        self.assertEqual(self.browser.errors(), [])
+
     def test_without_music_runs_silently_and_says_so(self):
         folder = webtest.site_copy(remove={"demo.mp3"})
         self.folders.append(folder)

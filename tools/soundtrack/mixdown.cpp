@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr double FADE_SECONDS = 2.0;
+
 // Multiplies a bus by 1 - depth * exp(-(t - kick) / 0.12) after each kick: the pump that
 // lets the kick through.
 void duck(StereoBuffer& bus, const std::vector<double>& kicks, float depth)
@@ -85,8 +87,8 @@ void mixdown(Buses& buses, StereoBuffer& out, float peakDb)
         out.left[i] = std::tanh(out.left[i] * drive);
         out.right[i] = std::tanh(out.right[i] * drive);
     }
-    // The last second and a half fades to silence.
-    const std::int64_t fadeStart = sampleAt(SONG_SECONDS - 1.5);
+    // The last two seconds fade to silence, reached at the end, when the picture goes black.
+    const std::int64_t fadeStart = sampleAt(SONG_SECONDS - FADE_SECONDS);
     for (std::int64_t s = fadeStart; s < out.frames(); ++s) {
         const float g = 1.0f - static_cast<float>(s - fadeStart) / static_cast<float>(out.frames() - fadeStart);
         out.left[static_cast<std::size_t>(s)] *= g;

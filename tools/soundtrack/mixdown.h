@@ -1,6 +1,7 @@
 #pragma once
 // The master: ducks the bass and the pads under each kick, adds reverb and echo, saturates
-// gently and scales the result so that its highest peak sits at `peakDb` dB full scale.
+// gently, fades the last two seconds out to silence and scales the result so that its highest
+// peak sits at `peakDb` dB full scale.
 
 #include "score.h"
 

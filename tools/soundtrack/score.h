@@ -1,13 +1,14 @@
 #pragma once
 // The piece: 120 beats per minute in D minor, two bars per four-second slot of the demo's
 // timeline, with sections that follow the scenes (intro, build-up, a drop at 16 s, a
-// breakdown at 48 s, the biggest part from 88 s, a cadence that resolves at 124 s).
+// breakdown at 48 s, the biggest part from 88 s, a cadence that resolves at 124 s and fades
+// out by 128 s, when the picture goes black).
 
 #include "dsp.h"
 
 #include <vector>
 
-constexpr double SONG_SECONDS = 130.0;
+constexpr double SONG_SECONDS = 128.0; // the music ends with the picture
 constexpr double BAR_SECONDS = 2.0;
 
 // The instruments' outputs, grouped by how the mix treats them.

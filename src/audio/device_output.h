@@ -1,0 +1,83 @@
+#pragma once
+// The device's side of the audio layer, one channel: each device buffer is filled from the
+// playing stream's ring (only copies), with the music placed on the clock. It knows when each
+// buffer will be heard (DeviceTimeline) and so which music frame is due then: when the music
+// is more than LATE_TOLERANCE_MS late it skips forward, when early it waits. It keeps the last
+// samples it handed out, so the spectrum can be taken of what is heard now. fill runs on the
+// device's thread and takes no lock; everything it shares with the other calls is atomic, and
+// a stream leaves it through a handshake (detach).
+
+#include "audio/device_timeline.h"
+#include "audio/music_stream.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class DeviceOutput {
+public:
+    static constexpr double LATE_TOLERANCE_MS = 5.0;
+    static constexpr double FADE_MS = 20.0;                   // the fade of fadeOut
+    static constexpr std::int64_t HISTORY = std::int64_t{1} << 15; // samples kept: 0.74 s
+
+    DeviceOutput();
+
+    // The main thread, while no fill runs (before the device starts or after it stopped):
+    // forgets everything; a device at rate Hz that has played nothing.
+    void reset(long rate);
+
+    // The main thread. Times are milliseconds of the clock fill is given.
+    // Plays music from now on, replacing whatever played: its frame 0 is due one latency after
+    // now (see latencyMs), unless followClock says otherwise.
+    void play(MusicStream* music, double now);
+    // Whether music plays (with null: whether anything plays).
+    bool isPlaying(const MusicStream* music) const;
+    // The music playing, or null.
+    MusicStream* playingMusic() const { return playing.load(); }
+    // From now on the playing music's frame 0 is due at startMs.
+    void followClock(double startMs);
+    // When the playing music's first frame is heard; NaN until fill knows.
+    double firstHeardAt() const { return firstHeard.load(); }
+    // Fades the playing music out over FADE_MS; silence after it.
+    void fadeOut();
+    // When the fade will have been heard; NaN until fill knows.
+    double fadeHeardBy() const { return fadeEnd.load(); }
+    // The playing music's latency, measured at its first buffer: how long after play frame 0
+    // could be heard at the earliest: what the device holds then, plus one buffer (so that the
+    // music starts inside a buffer, never behind). Negative before the first buffer.
+    double latencyMs() const { return latencyShown.load(); }
+    // Stops playing music (null: whatever plays) and returns once fill no longer uses it.
+    void detach(const MusicStream* music);
+    // The size mono samples (full scale 1.0) that end at the one heard at now, oldest first;
+    // false when nothing plays.
+    bool heardWindow(double now, float* window, int size) const;
+
+    // The device's thread: fills frameCount interleaved stereo frames, handed over at now.
+    void fill(std::int16_t* frames, int frameCount, double now);
+
+private:
+    void placeMusic(MusicStream& music, std::int16_t* frames, int frameCount, double heardAt);
+    void applyFade(std::int16_t* frames, int frameCount, double heardAt, bool ended);
+    std::int64_t fadeLength() const; // frames
+    void keepHistory(const std::int16_t* frames, int frameCount);
+
+    long rate = 44100;
+    DeviceTimeline timeline{44100};          // fill only
+    std::atomic<MusicStream*> playing{nullptr};
+    std::atomic<int> filling{0};              // fills running now: the detach handshake
+
+    // The playing music's state, reset by play while nothing plays.
+    std::atomic<double> playedAt{0.0};
+    std::atomic<double> dueFrom{0.0};            // when frame 0 is due; NaN until known
+    std::atomic<double> firstHeard{0.0};
+    std::atomic<bool> fadeRequested{false};
+    std::atomic<double> fadeEnd{0.0};
+    std::atomic<double> latencyShown{-1.0};
+    double latency = -1.0;                    // fill only
+    std::int64_t fadeDone = 0;                // fill only: frames of the fade played
+
+    // What fill handed out, for heardWindow.
+    std::unique_ptr<std::atomic<float>[]> history;
+    std::atomic<std::int64_t> historyWritten{0};
+    std::atomic<double> heardOrigin{0.0};     // DeviceTimeline::origin; NaN before any buffer
+};

@@ -1,0 +1,63 @@
+#pragma once
+// When the frames handed to a sound device are heard. The device plays what it is handed in
+// order and without pause, so a buffer handed over in time is heard right after the one
+// before it. A buffer handed over more than a buffer's length later than buffers usually come
+// (a busy machine, a stopped process) finds the device run dry and is heard after a gap, once
+// the device has started again: how long that takes depends on the device (a sound server
+// fills its queue first), so it is first taken to be the largest queue the device kept before
+// the gap, then measured: once the device has its queue back, the buffers that follow must
+// come as far ahead of being heard as they usually came before the gap, and the difference is
+// the error. Times are milliseconds of one clock; frames count from the first frame handed
+// over. The device's own clock is trusted between gaps.
+
+#include <array>
+#include <cstdint>
+
+class DeviceTimeline {
+public:
+    // Buffers before a gap from which the device's usual queue is taken, and after it that
+    // measure how the device started again.
+    static constexpr int REFERENCE_BUFFERS = 32;
+    static constexpr int CALIBRATION_BUFFERS = 6;
+
+    explicit DeviceTimeline(long rate) : rate(rate) {}
+
+    // A buffer of frameCount frames handed over at now: returns when its first frame is heard.
+    double handOver(double now, std::int64_t frameCount);
+    // Frames handed over so far.
+    std::int64_t framesHandedOver() const { return handedOver; }
+    // When the frames handed over so far have all been heard.
+    double end() const { return playedUntil; }
+    // Time at which frame 0 would have been heard had there been no gap since: frame f is heard
+    // at origin() + f * 1000 / rate, for the frames of the buffers since the last gap.
+    double origin() const;
+    // Gaps so far: buffers handed over after the device had run dry.
+    int gaps() const { return gapCount; }
+
+private:
+    // How far ahead of being heard the last REFERENCE_BUFFERS buffers came: the largest, the
+    // median.
+    double largestQueue() const;
+    double usualQueue() const;
+
+    long rate;
+    bool started = false;
+    double playedUntil = 0.0;           // when the last frame handed over ends
+    std::int64_t handedOver = 0;
+    int gapCount = 0;
+    // How far ahead of being heard the recent buffers came (ms), oldest overwritten first.
+    std::array<double, REFERENCE_BUFFERS> queues{};
+    int queueCount = 0;
+    // After a gap: the queue to come back to, when the device has its queue back, and how far
+    // ahead the buffers since then came.
+    double usualBefore = 0.0;
+    double refilledAt = 0.0;
+    std::array<double, CALIBRATION_BUFFERS> queuesAfter{};
+    int calibrated = 0;
+    bool calibrating = false;
+    // How long the device took to start again after the last gap, and what was assumed (in
+    // this model's terms: the model may be off by a constant, and so may these).
+    double restartLatency = 0.0;
+    bool restartKnown = false;
+    double assumedRestart = 0.0;
+};

@@ -1,0 +1,39 @@
+#!/bin/sh
+# The whole demo as a listener hears it, at rest, which is also the soak: the real player with
+# the real media and music under Xvfb, playing to a PulseAudio server of the test's own with a
+# null sink whose monitor is recorded throughout (tools/listen/listen.py). Stopped with SIGSTOP
+# for one second at 60 s, ended with Escape at 130 s. It must keep the music whole (no break
+# up to 128 s but the stop's own), picture and sound in step, silence once the screen is black,
+# no click at Escape (status 0), and its resident memory, sampled every second, flat over the
+# last half minute.
+# Usage: listen.sh RUN_DIR SOURCE_DIR BUILD_DIR [--stress SECONDS]
+set -eu
+RUN_DIR=$(cd "$1" && pwd)
+SOURCE_DIR=$(cd "$2" && pwd)
+BUILD_DIR=$(cd "$3" && pwd)
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ -x "$RUN_DIR/demo" ] || fail "no demo in $RUN_DIR"
+[ -d "$RUN_DIR/media" ] && [ -s "$RUN_DIR/demo.mp3" ] || fail "no media/ or demo.mp3 in $RUN_DIR"
+for tool in pulseaudio pactl parec stress xdotool; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh --tests installs it)"
+done
+/usr/bin/python3 -c "import numpy" 2>/dev/null || fail "python3-numpy is missing (scripts/setup.sh --tests installs it)"
+
+if [ "${4:-}" = "--stress" ]; then
+    options="--seconds $5 --stress"
+else
+    options="--seconds 130 --stop-at 60 --memory"
+fi
+
+# A display number of its own, far below where automatic choices start (99), so the long run
+# holds no lock and goes on beside the tests that share X servers.
+for n in 71 72 73 74 75 76 77 78 79; do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+        # shellcheck disable=SC2086
+        exec xvfb-run -n "$n" -s "-screen 0 640x480x24" /usr/bin/python3 "$SOURCE_DIR/tools/listen/listen.py" \
+            "$RUN_DIR" "$BUILD_DIR/tools/listen/music_pcm" --window --check $options
+    fi
+done
+fail "no free display number among 71..79"
