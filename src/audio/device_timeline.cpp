@@ -3,29 +3,24 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-// The median of the first count values (count > 0).
-template <std::size_t N>
-double median(std::array<double, N> values, int count)
+double DeviceTimeline::queueBefore() const
 {
-    const auto middle = values.begin() + count / 2;
-    std::nth_element(values.begin(), middle, values.begin() + count);
-    return *middle;
-}
-
-} // namespace
-
-double DeviceTimeline::largestQueue() const
-{
-    const int count = std::min(queueCount, REFERENCE_BUFFERS);
-    return count == 0 ? 0.0 : *std::max_element(queues.begin(), queues.begin() + count);
+    if (queueCount == 0)
+        return 0.0;
+    double largest = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < std::min(queueCount, REFERENCE_BUFFERS); ++i)
+        largest = std::max(largest, queues[static_cast<std::size_t>(i)]);
+    return largest;
 }
 
 double DeviceTimeline::usualQueue() const
 {
     const int count = std::min(queueCount, REFERENCE_BUFFERS);
-    return count == 0 ? 0.0 : median(queues, count);
+    if (count == 0)
+        return 0.0;
+    std::array<double, REFERENCE_BUFFERS> sorted = queues;
+    std::nth_element(sorted.begin(), sorted.begin() + count / 2, sorted.begin() + count);
+    return sorted[static_cast<std::size_t>(count / 2)];
 }
 
 double DeviceTimeline::handOver(double now, std::int64_t frameCount)
@@ -38,31 +33,32 @@ double DeviceTimeline::handOver(double now, std::int64_t frameCount)
         // The device ran dry. It plays again once it has what it keeps queued (or what it was
         // measured to need after the last gap); the next buffers tell how long it really took.
         ++gapCount;
-        if (!calibrating)
-            usualBefore = usualQueue();
-        assumedRestart = restartKnown ? restartLatency : largestQueue();
+        if (calibrating == 0)
+            referenceQueue = queueBefore();
+        assumedRestart = restartKnown ? restartLatency : referenceQueue;
         heardAt = now + assumedRestart;
-        refilledAt = heardAt + largestQueue();
-        calibrating = queueCount > 0;
-        calibrated = 0;
+        refilledAt = heardAt + referenceQueue;
+        calibrating = queueCount > 0 ? CALIBRATION_BUFFERS : 0;
+        largestAfterGap = -std::numeric_limits<double>::infinity();
     } else {
         // Up to a buffer later than usual is not taken for a gap, and the buffer for the next
         // one: how much the device holds is only known to about that much (a sound server keeps
         // some of it to itself), and after a gap the buffers measure how wrong that was.
         const double queue = playedUntil - now;
         heardAt = playedUntil;
-        if (calibrating && now >= refilledAt) {
-            queuesAfter[static_cast<std::size_t>(calibrated++)] = queue;
-            if (calibrated == CALIBRATION_BUFFERS) {
-                // Buffers now come this much further ahead than before the gap: the device
+        if (calibrating > 0 && now < refilledAt) {
+            // The device is taking its queue back in a burst of early buffers: not yet.
+        } else if (calibrating > 0) {
+            largestAfterGap = std::max(largestAfterGap, queue);
+            if (--calibrating == 0) {
+                // Buffers now arrive this much further ahead than before the gap: the device
                 // started again that much sooner than assumed.
-                const double error = median(queuesAfter, CALIBRATION_BUFFERS) - usualBefore;
+                const double error = largestAfterGap - referenceQueue;
                 heardAt -= error;
                 restartLatency = assumedRestart - error;
                 restartKnown = true;
-                calibrating = false;
             }
-        } else if (!calibrating) {
+        } else {
             queues[static_cast<std::size_t>(queueCount % REFERENCE_BUFFERS)] = queue;
             ++queueCount;
         }

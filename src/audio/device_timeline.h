@@ -3,22 +3,23 @@
 // order and without pause, so a buffer handed over in time is heard right after the one
 // before it. A buffer handed over more than a buffer's length later than buffers usually come
 // (a busy machine, a stopped process) finds the device run dry and is heard after a gap, once
-// the device has started again: how long that takes depends on the device (a sound server
-// fills its queue first), so it is first taken to be the largest queue the device kept before
-// the gap, then measured: once the device has its queue back, the buffers that follow must
-// come as far ahead of being heard as they usually came before the gap, and the difference is
-// the error. Times are milliseconds of one clock; frames count from the first frame handed
-// over. The device's own clock is trusted between gaps.
+// the device has started again: how long that takes
+// depends on the device (a sound server fills its queue first), so it is first taken to be
+// the queue the device kept before the gap, then measured: once the device has its queue
+// back, the buffers that follow show how far ahead of being heard they arrive, and that must
+// match what it was before the gap.
+// Times are milliseconds of one clock; frames count from the first frame handed over. The
+// device's own clock is trusted between gaps.
 
 #include <array>
 #include <cstdint>
 
 class DeviceTimeline {
 public:
-    // Buffers before a gap from which the device's usual queue is taken, and after it that
+    // Buffers before a gap over which the device's usual queue is taken, and after it that
     // measure how the device started again.
     static constexpr int REFERENCE_BUFFERS = 32;
-    static constexpr int CALIBRATION_BUFFERS = 6;
+    static constexpr int CALIBRATION_BUFFERS = 3;
 
     explicit DeviceTimeline(long rate) : rate(rate) {}
 
@@ -35,10 +36,8 @@ public:
     int gaps() const { return gapCount; }
 
 private:
-    // How far ahead of being heard the last REFERENCE_BUFFERS buffers came: the largest, the
-    // median.
-    double largestQueue() const;
-    double usualQueue() const;
+    double queueBefore() const; // the largest queue of the last REFERENCE_BUFFERS buffers
+    double usualQueue() const;  // their median
 
     long rate;
     bool started = false;
@@ -48,16 +47,14 @@ private:
     // How far ahead of being heard the recent buffers came (ms), oldest overwritten first.
     std::array<double, REFERENCE_BUFFERS> queues{};
     int queueCount = 0;
-    // After a gap: the queue to come back to, when the device has its queue back, and how far
-    // ahead the buffers since then came.
-    double usualBefore = 0.0;
-    double refilledAt = 0.0;
-    std::array<double, CALIBRATION_BUFFERS> queuesAfter{};
-    int calibrated = 0;
-    bool calibrating = false;
-    // How long the device took to start again after the last gap, and what was assumed (in
-    // this model's terms: the model may be off by a constant, and so may these).
+    // After a gap: the queue to come back to, the buffers measured so far and their largest.
+    double referenceQueue = 0.0;
+    // How long the device took to start again after the last gap (in this model's terms: the
+    // model may be off by a constant, and so may this).
     double restartLatency = 0.0;
     bool restartKnown = false;
     double assumedRestart = 0.0;
+    double refilledAt = 0.0;            // after a gap, the buffers before this refill the queue
+    int calibrating = 0;
+    double largestAfterGap = 0.0;
 };
