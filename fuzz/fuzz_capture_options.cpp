@@ -1,4 +1,4 @@
-// Bytes as demo-capture's command line: the arguments after the program name, separated by
+// Bytes as vook-capture's command line: the arguments after the program name, separated by
 // NUL bytes. Parsed as the program parses them, and when they are accepted, followed by what
 // the program computes from them before rendering: the frame range checked against the
 // timeline, the frame times, the file names of the first and last frames, the frame layout
@@ -17,7 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<std::string> arguments(1, "demo-capture");
+    std::vector<std::string> arguments(1, "vook-capture");
     arguments.emplace_back();
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == '\0')

@@ -3,7 +3,7 @@
 //   fuzz-seeds cut IN.wav OUT.wav FROM LENGTH   a piece of a 16-bit stereo WAV file (seconds)
 //   fuzz-seeds variants OUT_DIR INPUT...         each file (or each file of a directory) as it
 //                                                is, cut short, and with bits flipped
-//   fuzz-seeds options OUT_DIR                   demo-capture command lines, NUL-separated
+//   fuzz-seeds options OUT_DIR                   vook-capture command lines, NUL-separated
 
 #include <cstdint>
 #include <cstdio>

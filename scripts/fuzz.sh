@@ -1,7 +1,7 @@
 #!/bin/sh
 # Fuzzes every kind of outside input the demo reads with libFuzzer, SECONDS each (default 180),
 # as many targets at a time as there are cores: a picture file (drawn, and through the image
-# table alone), demo.mp3, demo-capture's command line. Builds the targets (fuzz/) and their
+# table alone), demo.mp3, vook-capture's command line. Builds the targets (fuzz/) and their
 # seed corpora (from the media and music of build/) in build-asan/ with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer (the "fuzz" preset); each target's corpus
 # grows in build-asan/corpus/TARGET from run to run. Prints executions, coverage and findings

@@ -5,4 +5,4 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/build.sh
 cd build/run
-exec ./demo "$@"
+exec ./vook-demo "$@"

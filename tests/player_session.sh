@@ -2,20 +2,29 @@
 # the scripts in e2e/ (sh has no other way to share them). The player logs every frame it
 # shows (DEMO_FRAME_LOG), so a test waits for what it needs, never for a fixed time.
 #
-#   start_player DIR PROGRAM [ARGUMENT...]   runs PROGRAM in DIR (output in DIR/out, DIR/err,
-#                                            frames in DIR/frames.log); sets player_pid
+#   start_player [--in WORKDIR] DIR PROGRAM [ARGUMENT...]
+#                                            runs PROGRAM in DIR, or in WORKDIR (output in
+#                                            DIR/out, DIR/err, frames in DIR/frames.log); sets
+#                                            player_pid
 #   wait_for_demo_time SECONDS [LIMIT]       until a frame of demo time SECONDS or later has
 #                                            been shown (at most LIMIT seconds, default 60)
+#   wait_for_screenshot FROM TO SHOT CHECK...
+#                                            once demo time FROM is on screen, screenshots into
+#                                            SHOT until the command CHECK... passes (its output
+#                                            in SHOT.check); fails once demo time TO has been
+#                                            shown without it, or after 60 s
 #   player_memory_kb                         the player's peak resident memory so far
 #   quit_player [STATUS]                     Escape to the player's window; it must end within
 #                                            10 s with STATUS (default 0)
 # A failure calls fail, which the sourcing script defines.
 
 start_player() {
+    player_cwd=
+    if [ "$1" = --in ]; then player_cwd=$2; shift 2; fi
     player_dir=$1
     shift
     rm -f "$player_dir/frames.log"
-    (cd "$player_dir" && DEMO_FRAME_LOG="$player_dir/frames.log" exec "$@" >"$player_dir/out" 2>"$player_dir/err") &
+    (cd "${player_cwd:-$player_dir}" && DEMO_FRAME_LOG="$player_dir/frames.log" exec "$@" >"$player_dir/out" 2>"$player_dir/err") &
     player_pid=$!
     player_command=$*
 }
@@ -37,6 +46,21 @@ wait_for_demo_time() {
         fi
         [ "$(date +%s)" -lt "$deadline" ] ||
             fail "$player_command showed no frame of demo time $wanted within $limit s (last: $(shown_demo_time))"
+        sleep 0.1
+    done
+}
+
+wait_for_screenshot() {
+    from=$1; to=$2; shot=$3
+    shift 3
+    wait_for_demo_time "$from"
+    shot_deadline=$(( $(date +%s) + 60 ))
+    until import -window root "$shot" && "$@" >"$shot.check" 2>&1; do
+        kill -0 "$player_pid" 2>/dev/null || fail "$player_command ended early: $(cat "$player_dir/err")"
+        awk -v t="$(shown_demo_time)" -v w="$to" 'BEGIN { exit !(t >= w) }' &&
+            fail "$player_command: no screenshot between demo time $from and $to passed $*: $(cat "$shot.check")"
+        [ "$(date +%s)" -lt "$shot_deadline" ] ||
+            fail "$player_command: no screenshot within 60 s passed $*: $(cat "$shot.check")"
         sleep 0.1
     done
 }

@@ -1,11 +1,11 @@
 #!/bin/sh
-# The whole timeline at 30 frames per second through demo-capture, with the generated media
+# The whole timeline at 30 frames per second through vook-capture, with the generated media
 # and music: every effect and scene with real pictures and a real spectrum, nothing written.
 # The hash of every frame, per scene, must be the recorded one (whole_run_digests.txt beside
 # this script): any changed pixel anywhere in the 128 s shows, in this build and in the
 # sanitizer build, which runs it with the media of the normal build. After a change that is
 # meant to change pictures, look at them, then record the new table with
-#   demo-capture --digest --fps 30 --quiet | head -n 12 > tests/whole_run_digests.txt
+#   vook-capture --digest --fps 30 --quiet | head -n 12 > tests/whole_run_digests.txt
 # Usage: whole_run.sh DEMO_CAPTURE MEDIA_RUN_DIR
 set -eu
 CAPTURE=$1
@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -d media ] || fail "no media/ in $2: build the normal tree first"
 [ -s demo.mp3 ] || fail "no demo.mp3 in $2: build the normal tree first"
-out=$("$CAPTURE" --digest --fps 30 --quiet 2>&1) || fail "demo-capture failed: $out"
+out=$("$CAPTURE" --digest --fps 30 --quiet 2>&1) || fail "vook-capture failed: $out"
 case "$out" in
     *"the spectrum stays silent"*) fail "the music was not used: $out" ;;
 esac

@@ -1,5 +1,5 @@
 #pragma once
-// What demo-capture does with a frame once the schedule has drawn it: the picture a viewer
+// What vook-capture does with a frame once the schedule has drawn it: the picture a viewer
 // sees, its place in the written frame, and PNG files that are either complete or absent.
 
 #include "canvas/bitmap.h"

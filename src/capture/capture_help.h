@@ -1,5 +1,5 @@
 #pragma once
-// The text of demo-capture --help: usage, every option and every exit status.
+// The text of vook-capture --help: usage, every option and every exit status.
 
 #include <string>
 

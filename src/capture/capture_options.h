@@ -1,9 +1,9 @@
 #pragma once
-// The command line of demo-capture, parsed without touching the file system:
-//   demo-capture [--fps N] [--from S] [--to S] [--scale K] [--size WxH] [--canvas]
+// The command line of vook-capture, parsed without touching the file system:
+//   vook-capture [--fps N] [--from S] [--to S] [--scale K] [--size WxH] [--canvas]
 //                [--codec C] [--crf N] [--preset P] [--lossless] [--for-video-site]
 //                [--no-audio] [--force] [--quiet] OUTPUT
-//   demo-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio] [--quiet]
+//   vook-capture --bench|--digest [--fps N] [--from S] [--to S] [--no-audio] [--quiet]
 // OUTPUT is a PNG file name (with one integer conversion for the frame number, unless one
 // frame is written) or a video file ending in .mp4, .mkv or .webm.
 

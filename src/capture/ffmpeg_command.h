@@ -1,5 +1,5 @@
 #pragma once
-// The ffmpeg command line that makes a video of demo-capture's frames: raw RGB frames of the
+// The ffmpeg command line that makes a video of vook-capture's frames: raw RGB frames of the
 // 160x120 canvas on standard input, the soundtrack's stretch read from its file, the blocks
 // and black bars made by whole-factor nearest-neighbour scaling and padding before encoding,
 // and the chosen encoder, out to OUTPUT.part. File names are given as "file:" URLs, so that

@@ -1,4 +1,4 @@
-// demo-capture: the demo rendered offline at a fixed frame rate into PNG frames or a video,
+// vook-capture: the demo rendered offline at a fixed frame rate into PNG frames or a video,
 // with the player's start-up and the same renderScene, but no display, OpenGL or audio device.
 
 #include "audio/fsound.h"
@@ -54,8 +54,8 @@ int endInterrupted(FrameSink* sink, Progress& progress, std::int64_t k)
 
 int main(int argc, char** argv)
 {
-    setProgramName(argc > 0 ? argv[0] : "demo-capture");
-    const std::string program = programName().empty() ? std::string("demo-capture") : programName();
+    setProgramName(argc > 0 ? argv[0] : "vook-capture");
+    const std::string program = programName().empty() ? std::string("vook-capture") : programName();
     CaptureOptions options;
     std::string problem;
     switch (parseCaptureOptions(argc, argv, options, problem)) {

@@ -1,6 +1,6 @@
 #pragma once
 // The demo brought up in its fixed order, the one way every front end starts it (the player,
-// demo-capture, the browser build, the fuzz targets): the effect instances with their tables
+// vook-capture, the browser build, the fuzz targets): the effect instances with their tables
 // (process-wide, built first), the font handed to the greetings scroller and the title, the
 // screen and scratch canvases, the pictures and then the particle swarm over slot 8, and last
 // the front end's music, right before it starts its clock. What it brings up it owns, and it
@@ -19,7 +19,7 @@
 struct DemoSteps {
     // Asked before each picture file: false stops the bring-up there (the user quit).
     std::function<bool()> keepLoading;
-    // The last step: the player starts its sound here, demo-capture decodes the music.
+    // The last step: the player starts its sound here, vook-capture decodes the music.
     std::function<void()> startMusic;
 };
 

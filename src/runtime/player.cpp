@@ -143,8 +143,8 @@ BringUp bringUpListening(Demo& demo, const std::string& media)
 
 int runPlayer(int argc, char** argv)
 {
-    setProgramName(argc > 0 ? argv[0] : "demo");
-    const std::string program = programName().empty() ? std::string("demo") : programName();
+    setProgramName(argc > 0 ? argv[0] : "vook-demo");
+    const std::string program = programName().empty() ? std::string("vook-demo") : programName();
     PlayerOptions options;
     std::string problem;
     switch (parsePlayerOptions(argc, argv, options, problem)) {

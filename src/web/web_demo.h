@@ -29,17 +29,17 @@ float webFrame(std::uint32_t now);
 // Sets the fixed frame rate of webRenderFrame ("60", "60000/1001", "29.97"); 0 when the text
 // is not a rate.
 int webSetFrameRate(const char* text);
-// Demo time of frame k at that rate, as demo-capture computes it.
+// Demo time of frame k at that rate, as vook-capture computes it.
 float webFrameTime(int k);
-// One frame as demo-capture renders it: clears the screen canvas and draws frame k's time.
+// One frame as vook-capture renders it: clears the screen canvas and draws frame k's time.
 void webRenderFrame(int k);
 // webRenderFrame, with renderScene timed for the benchmark table.
 void webBenchFrame(int k);
-// The benchmark table of the frames timed so far, as demo-capture --bench prints it.
+// The benchmark table of the frames timed so far, as vook-capture --bench prints it.
 const char* webBenchTable();
 // Adds the screen canvas of frame k, just rendered, to the per-scene digests.
 void webDigestFrame(int k);
-// The digests of the frames added so far, as demo-capture --digest prints them.
+// The digests of the frames added so far, as vook-capture --digest prints them.
 const char* webDigestTable();
 
 // The spectrum the scenes read now (512 bins).

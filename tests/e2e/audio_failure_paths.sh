@@ -1,50 +1,38 @@
 #!/bin/sh
-# The player with and without usable audio, under Xvfb: a missing or broken demo.mp3 says
-# "bar", no audio device says "foo" (caption "FSOUND Error", once, on standard error) and one
-# line naming the driver it tried, with no lines of the sound libraries' own (ALSA prints
-# several per missing card), and either way the demo runs on silently until Escape ends it with
-# status 0. A good demo.mp3 says nothing.
+# The player with and without usable audio, on an X server of its own: a missing or broken
+# demo.mp3 says "bar", no audio device says "foo" (caption "FSOUND Error", once, on standard
+# error) and one line naming the driver it tried, with no lines of the sound libraries' own
+# (ALSA prints several per missing card), and either way the demo runs on silently until Escape
+# ends it with status 0. A good demo.mp3 says nothing.
 # Usage: sh audio_failure_paths.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
+if [ "${4:-}" != "--inside-display" ]; then
+    exec sh "$2/tests/with_display.sh" sh "$0" "$1" "$2" "$3" --inside-display
+fi
 run_dir=$(cd "$1" && pwd)
-demo="$run_dir/demo"
-[ -x "$demo" ] || { echo "no demo binary in $run_dir" >&2; exit 1; }
+demo="$run_dir/vook-demo"
+[ -x "$demo" ] || { echo "no vook-demo in $run_dir" >&2; exit 1; }
+. "$(cd "$2" && pwd)/tests/player_session.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 
 # Runs the demo in directory $1 with SDL_AUDIODRIVER=$2 (and ALSA's configuration from
-# $1/alsa.conf when there is one), keeps it 2 s, ends it with Escape.
-# Leaves its standard error in $1/stderr.txt; fails when the demo died early or did not
-# end with status 0.
-run_demo() {
+# $1/alsa.conf when there is one) until it has shown 2 s of demo time, ends it with Escape.
+# Leaves its standard error in $1/err; fails when the demo died early or did not end with
+# status 0 (in a subshell, so that one case's failure lets the others run).
+run_demo() (
     dir=$1
     driver=$2
-    cat > "$dir/session.sh" <<SESSION
-cd "$dir"
-[ -e alsa.conf ] && export ALSA_CONFIG_PATH="$dir/alsa.conf"
-SDL_AUDIODRIVER=$driver "$demo" --window 2> stderr.txt &
-pid=\$!
-sleep 2
-if ! kill -0 \$pid 2>/dev/null; then
-    wait \$pid; echo "demo ended early with status \$?"; exit 1
-fi
-# No window manager under Xvfb: focus the window directly, then press Escape.
-timeout 20 xdotool search --sync --name vOOk windowfocus --sync key Escape || echo "xdotool failed"
-i=0
-while kill -0 \$pid 2>/dev/null && [ \$i -lt 100 ]; do sleep 0.1; i=\$((i + 1)); done
-if kill -0 \$pid 2>/dev/null; then
-    echo "Escape did not end the demo; sending SIGTERM"
-    kill \$pid
-    wait \$pid
-    exit 1
-fi
-wait \$pid
-status=\$?
-[ \$status -eq 0 ] || { echo "demo ended with status \$status"; exit 1; }
-SESSION
-    xvfb-run -a -s "-screen 0 640x480x24" sh "$dir/session.sh"
-}
+    fail() { echo "$*"; exit 1; }
+    if [ -e "$dir/alsa.conf" ]; then
+        start_player "$dir" env ALSA_CONFIG_PATH="$dir/alsa.conf" SDL_AUDIODRIVER="$driver" "$demo" --window
+    else
+        start_player "$dir" env SDL_AUDIODRIVER="$driver" "$demo" --window
+    fi
+    wait_for_demo_time 2
+    quit_player
+)
 
 failures=0
 
@@ -66,29 +54,29 @@ check() {
         failures=$((failures + 1))
         return
     fi
-    lines=$(grep -c "FSOUND Error" "$dir/stderr.txt" || true)
+    lines=$(grep -c "FSOUND Error" "$dir/err" || true)
     if [ -z "$expected" ]; then
         if [ "$lines" -ne 0 ]; then
             echo "FAIL $name: unexpected audio message:" >&2
-            cat "$dir/stderr.txt" >&2
+            cat "$dir/err" >&2
             failures=$((failures + 1))
             return
         fi
-    elif [ "$lines" -ne 1 ] || ! grep -qx "$expected" "$dir/stderr.txt"; then
+    elif [ "$lines" -ne 1 ] || ! grep -qx "$expected" "$dir/err"; then
         echo "FAIL $name: wanted exactly one \"$expected\", stderr was:" >&2
-        cat "$dir/stderr.txt" >&2
+        cat "$dir/err" >&2
         failures=$((failures + 1))
         return
     fi
-    if [ -n "$notice" ] && [ "$(grep -c "^demo: $notice" "$dir/stderr.txt" || true)" -ne 1 ]; then
-        echo "FAIL $name: wanted one line \"demo: $notice...\", stderr was:" >&2
-        cat "$dir/stderr.txt" >&2
+    if [ -n "$notice" ] && [ "$(grep -c "^vook-demo: $notice" "$dir/err" || true)" -ne 1 ]; then
+        echo "FAIL $name: wanted one line \"vook-demo: $notice...\", stderr was:" >&2
+        cat "$dir/err" >&2
         failures=$((failures + 1))
         return
     fi
-    if grep -q "^ALSA lib" "$dir/stderr.txt"; then
+    if grep -q "^ALSA lib" "$dir/err"; then
         echo "FAIL $name: the sound libraries' own lines reached the terminal:" >&2
-        cat "$dir/stderr.txt" >&2
+        cat "$dir/err" >&2
         failures=$((failures + 1))
         return
     fi

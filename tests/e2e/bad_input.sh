@@ -2,20 +2,22 @@
 # Files in the working directory that are wrong in every way a user can make them: demo.mp3 as
 # a link to /dev/zero, as a named pipe without a writer, larger than 64 MB, cut short; pictures
 # in media/ as a named pipe, a link to /dev/zero, larger than 64 MB, cut short, claiming
-# 30000x30000 pixels. demo-capture and the player (under Xvfb) go on as for a missing or
-# undecodable file (silent music with the player's "bar", empty image slots), say on standard
-# error what was wrong with each file, come back at once and stay small.
+# 30000x30000 pixels. vook-capture and the player (on an X server of its own) go on as for a
+# missing or undecodable file (silent music with the player's "bar", empty image slots), say on
+# standard error what was wrong with each file, come back at once and stay small.
 # Usage: bad_input.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
-DEMO="$RUN_DIR/demo"
-CAPTURE="$RUN_DIR/demo-capture"
+SOURCE_DIR=$(cd "$2" && pwd)
+DEMO="$RUN_DIR/vook-demo"
+CAPTURE="$RUN_DIR/vook-capture"
 # Memory bounds in kB: both programs take about 20 MB (capture) and 100 MB (player under
 # Xvfb) with good files; reading /dev/zero took gigabytes.
 CAPTURE_KB=150000
 PLAYER_KB=400000
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$SOURCE_DIR/tests/player_session.sh"
 
 # run_measured DIR COMMAND...: runs COMMAND in DIR (output in DIR/out and DIR/err) and polls
 # its peak resident memory (VmHWM, kB) until it ends; leaves the peak in $peak, the wall time
@@ -97,7 +99,7 @@ music_line() {
 }
 
 if [ "${4:-}" != "--inside-display" ]; then
-    [ -x "$CAPTURE" ] || fail "no demo-capture in $RUN_DIR"
+    [ -x "$CAPTURE" ] || fail "no vook-capture in $RUN_DIR"
     [ -s "$RUN_DIR/demo.mp3" ] || fail "no demo.mp3 in $RUN_DIR: the build makes it with lame"
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
@@ -111,45 +113,36 @@ if [ "${4:-}" != "--inside-display" ]; then
         old_ifs=$IFS; IFS='
 '
         # shellcheck disable=SC2086
-        check_said "capture $music" "$work/$music/err" $(said_by demo-capture "$MEDIA_LINES")
+        check_said "capture $music" "$work/$music/err" $(said_by vook-capture "$MEDIA_LINES")
         IFS=$old_ifs
         line=$(music_line "$music")
         if [ -n "$line" ]; then
-            check_said "capture $music" "$work/$music/err" "demo-capture: $line; the spectrum stays silent"
+            check_said "capture $music" "$work/$music/err" "vook-capture: $line; the spectrum stays silent"
         elif grep -q "demo.mp3" "$work/$music/err"; then
             fail "capture: a demo.mp3 cut short plays what it has, without complaint: $(cat "$work/$music/err")"
         fi
-        echo "ok: demo-capture, demo.mp3 $music and broken pictures ($took ms, $peak kB)"
+        echo "ok: vook-capture, demo.mp3 $music and broken pictures ($took ms, $peak kB)"
     done
-    exec xvfb-run -a -s "-screen 0 640x480x24" sh "$0" "$1" "$2" "$3" --inside-display
+    exec sh "$SOURCE_DIR/tests/with_display.sh" sh "$0" "$1" "$2" "$3" --inside-display
 fi
 
-[ -x "$DEMO" ] || fail "no demo in $RUN_DIR"
+[ -x "$DEMO" ] || fail "no vook-demo in $RUN_DIR"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for music in zero fifo huge; do
     make_case "$work/$music" "$music"
-    (cd "$work/$music" && SDL_AUDIODRIVER=dummy exec "$DEMO" --window >out 2>err) &
-    pid=$!
-    sleep 3
-    kill -0 "$pid" 2>/dev/null || fail "player with demo.mp3 $music ended early: $(cat "$work/$music/err")"
-    rss=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status")
-    timeout 20 xdotool search --sync --name vOOk windowfocus --sync key Escape || echo "xdotool failed"
-    i=0
-    while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid"
-        fail "player with demo.mp3 $music did not end on Escape"
-    fi
-    status=0; wait "$pid" || status=$?
-    [ "$status" -eq 0 ] || fail "player with demo.mp3 $music ended with status $status: $(cat "$work/$music/err")"
+    start_player "$work/$music" env SDL_AUDIODRIVER=dummy "$DEMO" --window
+    # The pictures and the music are loaded (and refused) before the first frame.
+    wait_for_demo_time 1
+    rss=$(player_memory_kb)
+    quit_player
     [ "$rss" -lt "$PLAYER_KB" ] || fail "player with demo.mp3 $music: peak memory $rss kB"
     old_ifs=$IFS; IFS='
 '
     # shellcheck disable=SC2086
-    check_said "player $music" "$work/$music/err" $(said_by demo "$MEDIA_LINES") \
-        "demo: $(music_line "$music")" "FSOUND Error: bar"
+    check_said "player $music" "$work/$music/err" $(said_by vook-demo "$MEDIA_LINES") \
+        "vook-demo: $(music_line "$music")" "FSOUND Error: bar"
     IFS=$old_ifs
     [ "$(grep -c "FSOUND Error" "$work/$music/err")" -eq 1 ] || fail "player $music: more than one message box"
     echo "ok: player, demo.mp3 $music and broken pictures, \"bar\" and silence ($rss kB)"

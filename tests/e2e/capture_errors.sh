@@ -1,12 +1,12 @@
 #!/bin/sh
-# demo-capture's failures: every bad argument gets a one-line message and status 2 before any
+# vook-capture's failures: every bad argument gets a one-line message and status 2 before any
 # rendering; an unwritable output is refused up front, and so is an existing one unless
 # --force (-y) is given; a write error or a failed encode during the run exits 1 naming the
 # file and leaves no finished-looking file; no ffmpeg on PATH fails cleanly for a video.
 # Usage: capture_errors.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
-CAPTURE="$RUN_DIR/demo-capture"
+CAPTURE="$RUN_DIR/vook-capture"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -22,7 +22,7 @@ expect() {
     "$CAPTURE" --quiet "$@" >out 2>err || status=$?
     [ "$status" -eq "$want" ] || fail "'$*': status $status, expected $want; stderr: $(cat err)"
     grep -qF -- "$text" err || fail "'$*': message lacks '$text': $(cat err)"
-    [ "$(grep -vc '^demo-capture: found no ' err)" -eq 1 ] || fail "'$*': expected one line on stderr, got: $(cat err)"
+    [ "$(grep -vc '^vook-capture: found no ' err)" -eq 1 ] || fail "'$*': expected one line on stderr, got: $(cat err)"
 }
 
 expect 2 "unknown option '--bogus'" --bogus a.png

@@ -1,5 +1,5 @@
 #!/bin/sh
-# demo-capture's PNG frames: byte-identical across runs; frames 100..110 alone equal the same
+# vook-capture's PNG frames: byte-identical across runs; frames 100..110 alone equal the same
 # frames of a capture of 0..200; the viewer picture is the canvas's colour x alpha / 255 in
 # K x K blocks; t = 7.999 is scene 0 and 8.0 scene 1; from 128 s frames are black; images load
 # without a display; the spectrum of demo.mp3 reaches the scenes; the documented single-frame
@@ -10,7 +10,7 @@
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
 BUILD_DIR=$(cd "$3" && pwd)
-CAPTURE="$RUN_DIR/demo-capture"
+CAPTURE="$RUN_DIR/vook-capture"
 CHECK="$BUILD_DIR/tests/capture_check"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -22,7 +22,7 @@ cd "$work/run"
 [ -d "$RUN_DIR/media" ] && ln -s "$RUN_DIR/media" media
 [ -f "$RUN_DIR/demo.mp3" ] && ln -s "$RUN_DIR/demo.mp3" demo.mp3
 
-capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "demo-capture $* failed"; }
+capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "vook-capture $* failed"; }
 
 # Determinism. At 5 fps frames 100..110 are 20..22 s (heart sprites, which keep state), and
 # 0..200 runs through the first four scenes, greetings included.

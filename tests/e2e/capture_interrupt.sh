@@ -1,6 +1,6 @@
 #!/bin/sh
 # Interrupting a video capture with music: SIGINT or SIGTERM (and SIGHUP, a closed terminal),
-# sent to demo-capture alone or to its whole process group as a terminal's Ctrl-C is, ends it
+# sent to vook-capture alone or to its whole process group as a terminal's Ctrl-C is, ends it
 # within a second with status 130, 143 (129) and "interrupted at frame N; unfinished output
 # removed"; no partial file is left and no ffmpeg survives in the process table. SIGKILL,
 # which cannot be caught, still takes ffmpeg with it. The time from the signal to the exit is
@@ -9,7 +9,7 @@
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
 BUILD_DIR=$(cd "$3" && pwd)
-CAPTURE="$RUN_DIR/demo-capture"
+CAPTURE="$RUN_DIR/vook-capture"
 CHECK="$BUILD_DIR/tests/capture_check"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# demo-capture at the sizes video sites take: --for-video-site makes a 3840x2160 H.264 video
+# vook-capture at the sizes video sites take: --for-video-site makes a 3840x2160 H.264 video
 # at 60 fps with AAC at 320 kb/s, the 2880x2160 picture in 18x18 blocks between black bars;
 # decoded, every block is uniform within the codec's error and close to the PNG frame of the
 # same options. --lossless decodes to exactly the PNG frames (H.264 in RGB in a 4K .mp4, FFV1
@@ -8,7 +8,7 @@
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
 BUILD_DIR=$(cd "$3" && pwd)
-CAPTURE="$RUN_DIR/demo-capture"
+CAPTURE="$RUN_DIR/vook-capture"
 CHECK="$BUILD_DIR/tests/capture_check"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -19,7 +19,7 @@ cd "$work"
 [ -d "$RUN_DIR/media" ] && ln -s "$RUN_DIR/media" media
 [ -f "$RUN_DIR/demo.mp3" ] && ln -s "$RUN_DIR/demo.mp3" demo.mp3
 
-capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "demo-capture $* failed"; }
+capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "vook-capture $* failed"; }
 probe() { ffprobe -v error -show_entries "stream=$2" -of default=noprint_wrappers=1 "$1"; }
 # frames FILE DIR: the video's frames as RGB PNG files DIR/1.png, DIR/2.png ...
 frames() { mkdir -p "$2" && ffmpeg -v error -i "$1" -pix_fmt rgb24 "$2/%d.png"; }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# demo-capture's videos: a short .mp4 that ffprobe reads as H.264 yuv420p at the right size,
+# vook-capture's videos: a short .mp4 that ffprobe reads as H.264 yuv420p at the right size,
 # frame rate and frame count with an AAC stream; the music starts at the first written frame;
 # --no-audio or an undecodable demo.mp3 leaves the sound out; .mkv and .webm work; odd file
 # names stay file names, and an existing video is replaced only with --force.
@@ -8,7 +8,7 @@
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
 BUILD_DIR=$(cd "$3" && pwd)
-CAPTURE="$RUN_DIR/demo-capture"
+CAPTURE="$RUN_DIR/vook-capture"
 CHECK="$BUILD_DIR/tests/capture_check"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -25,7 +25,7 @@ probe() {
     ffprobe -v error -show_entries "stream=$2" -of default=noprint_wrappers=1 "$1"
 }
 
-capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "demo-capture $* failed"; }
+capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "vook-capture $* failed"; }
 
 # 1.5 s at 30 fps starting at 1 s: frames 30..75.
 capture --fps 30 --from 1 --to 2.5 v.mp4

@@ -1,12 +1,12 @@
 #!/bin/sh
 # The installed programs: `cmake --install` into a temporary prefix gives bin/vook-demo and
 # bin/vook-capture with their data in share/vook-demo; run from / and from a moved prefix,
-# vook-capture writes the same frames as the build tree's demo-capture beside its media/ and
+# vook-capture writes the same frames as the build tree's vook-capture beside its media/ and
 # demo.mp3; a working directory's own media/ and demo.mp3 win, a media/ without the demo's
 # pictures does not count; with no data anywhere the message names both places and the
 # frames are those of a run without data. The installed programs name themselves vook-demo
 # and vook-capture in --help and in their messages. The manual pages name every option of
-# --help.
+# --help. `cmake --install --strip` installs them stripped.
 # Usage: install.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
@@ -39,21 +39,32 @@ if [ -f "$RUN_DIR/demo.mp3" ]; then
 fi
 echo "ok: installed layout"
 
+# Stripped by --strip: no symbol table or debugging sections left (the plain install keeps them).
+has_symbols() { readelf -S -W "$1" | grep -qE ' \.(symtab|debug_[a-z_]+) '; }
+has_symbols "$prefix/bin/vook-capture" || fail "the plain install has no symbols: the check below would prove nothing"
+cmake --install "$BUILD_DIR" --prefix "$work/stripped" --strip >/dev/null || fail "cmake --install --strip"
+for program in vook-demo vook-capture; do
+    ! has_symbols "$work/stripped/bin/$program" || fail "--strip left symbols in $program"
+    "$work/stripped/bin/$program" --help >/dev/null || fail "the stripped $program --help"
+done
+rm -rf "$work/stripped"
+echo "ok: --strip strips the programs"
+
 # Their own names, as installed: the usage lines of --help and the messages.
 for program in vook-demo vook-capture; do
     "$prefix/bin/$program" --help >"$work/help" || fail "$program --help"
     head -1 "$work/help" | grep -q "^usage: $program \[" || fail "$program --help starts: $(head -1 "$work/help")"
-    grep -q "demo-capture\|usage: demo " "$work/help" && fail "$program --help names the build tree's program"
+    grep -q "demo-capture\|usage: demo " "$work/help" && fail "$program --help names another program"
     status=0
     "$prefix/bin/$program" --bogus >/dev/null 2>"$work/err" || status=$?
     [ "$status" -eq 2 ] && grep -q "^$program: " "$work/err" || fail "$program --bogus: status $status: $(cat "$work/err")"
 done
 echo "ok: the installed programs name themselves"
 
-# reference DIR OUT ARGS...: the build tree's demo-capture, run in DIR.
+# reference DIR OUT ARGS...: the build tree's vook-capture, run in DIR.
 reference() {
     dir=$1; shift
-    (cd "$dir" && "$RUN_DIR/demo-capture" --quiet "$@" >/dev/null 2>&1) || fail "demo-capture $* in $dir"
+    (cd "$dir" && "$RUN_DIR/vook-capture" --quiet "$@" >/dev/null 2>&1) || fail "the build tree's vook-capture $* in $dir"
 }
 # installed PROGRAM DIR ARGS...: an installed vook-capture run in DIR, its messages in $work/err.
 installed() {
@@ -104,7 +115,7 @@ same "$work/ref8/1.png" "$work/mounts8/1.png" "a media/ without the demo's pictu
 echo "ok: the working directory's own data wins"
 
 # No data anywhere: the program alone in a prefix. It says where it looked, then runs as the
-# build tree's demo-capture does without data.
+# build tree's vook-capture does without data.
 mkdir -p "$work/bare/bin" "$work/empty" "$work/empty2"
 cp "$prefix/bin/vook-capture" "$work/bare/bin/"
 installed "$work/bare/bin/vook-capture" "$work/empty" --canvas --fps 1/8 --from 8 --to 8 "$work/bare8/%d.png"

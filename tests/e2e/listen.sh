@@ -14,7 +14,7 @@ BUILD_DIR=$(cd "$3" && pwd)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-[ -x "$RUN_DIR/demo" ] || fail "no demo in $RUN_DIR"
+[ -x "$RUN_DIR/vook-demo" ] || fail "no vook-demo in $RUN_DIR"
 [ -d "$RUN_DIR/media" ] && [ -s "$RUN_DIR/demo.mp3" ] || fail "no media/ or demo.mp3 in $RUN_DIR"
 for tool in pulseaudio pactl parec stress xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh --tests installs it)"
@@ -27,13 +27,6 @@ else
     options="--seconds 130 --stop-at 60 --memory"
 fi
 
-# A display number of its own, far below where automatic choices start (99), so the long run
-# holds no lock and goes on beside the tests that share X servers.
-for n in 71 72 73 74 75 76 77 78 79; do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        # shellcheck disable=SC2086
-        exec xvfb-run -n "$n" -s "-screen 0 640x480x24" /usr/bin/python3 "$SOURCE_DIR/tools/listen/listen.py" \
-            "$RUN_DIR" "$BUILD_DIR/tools/listen/music_pcm" --window --check $options
-    fi
-done
-fail "no free display number among 71..79"
+# shellcheck disable=SC2086
+exec sh "$SOURCE_DIR/tests/with_display.sh" /usr/bin/python3 "$SOURCE_DIR/tools/listen/listen.py" \
+    "$RUN_DIR" "$BUILD_DIR/tools/listen/music_pcm" --window --check $options

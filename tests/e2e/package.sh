@@ -2,6 +2,7 @@
 # The Debian package CPack makes from this build: its files are the programs, the pictures and
 # the music, the desktop entry, the icons, the manual pages and the copyright file, all under
 # /usr; unpacked into a directory, its vook-capture run from / writes the build tree's frame;
+# both programs are stripped;
 # Depends names no -dev package and neither does apt's whole install of it, simulated on a
 # system with nothing installed (no compiler either); desktop-file-validate accepts the entry;
 # lintian reports no errors (its other findings are printed).
@@ -62,13 +63,18 @@ echo "ok: control fields"
 # Unpacked anywhere, the capture tool finds its data from /.
 dpkg-deb -x "$deb" "$work/root"
 grep -q "License: bitstream-vera" "$work/root/usr/share/doc/vook-demo/copyright" || fail "copyright: no typeface licence"
-(cd "$RUN_DIR" && ./demo-capture --quiet --canvas --from 48 --to 48 "$work/ref/%05d.png" >/dev/null 2>&1) ||
-    fail "demo-capture in the build tree"
+(cd "$RUN_DIR" && ./vook-capture --quiet --canvas --from 48 --to 48 "$work/ref/%05d.png" >/dev/null 2>&1) ||
+    fail "vook-capture in the build tree"
 (cd / && "$work/root/usr/bin/vook-capture" --quiet --canvas --from 48 --to 48 "$work/out/%05d.png" \
     >/dev/null 2>"$work/err") || fail "the unpacked vook-capture: $(cat "$work/err")"
 cmp -s "$work/ref/02880.png" "$work/out/02880.png" || fail "the unpacked vook-capture's frame differs"
 [ ! -s "$work/err" ] || fail "the unpacked vook-capture did not find its data: $(cat "$work/err")"
 echo "ok: the unpacked vook-capture runs from /"
+for program in vook-demo vook-capture; do
+    readelf -S -W "$work/root/usr/bin/$program" | grep -E ' \.(symtab|debug_[a-z_]+) ' &&
+        fail "the packaged $program is not stripped"
+done
+echo "ok: the packaged programs are stripped"
 
 # The desktop entry and its icons.
 entry="$work/root/usr/share/applications/vook-demo.desktop"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Pictures that are small files but large once decoded (tests/png_bomb: 8 KB of PNG for
-# 8192x8192 pixels, 256 MB). In every slot of media/: demo-capture starts within the picture
+# 8192x8192 pixels, 256 MB). In every slot of media/: vook-capture starts within the picture
 # budget in memory, decoding the first and refusing the other 21 loads for the budget, each
 # with a line that names it. As scene 2's sprite strip (as large as the budget leaves room
 # for): the scene is rendered within the budget in memory plus a little, and its frame time is
@@ -10,9 +10,10 @@
 # Usage: picture_budget.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
+SOURCE_DIR=$(cd "$2" && pwd)
 BUILD_DIR=$(cd "$3" && pwd)
-DEMO="$RUN_DIR/demo"
-CAPTURE="$RUN_DIR/demo-capture"
+DEMO="$RUN_DIR/vook-demo"
+CAPTURE="$RUN_DIR/vook-capture"
 BOMB="$BUILD_DIR/tests/png_bomb"
 # The budget, 2^26 pixels, is 262144 kB of Pixels. Decoding the one picture that fits adds its
 # 8-bit form (65536 kB) for a moment; the program itself takes about 20 MB.
@@ -55,7 +56,7 @@ trap 'rm -rf "$work"' EXIT
 "$BOMB" 8192 8192 "$work/bomb.png"
 
 if [ "${4:-}" != "--inside-display" ]; then
-    [ -x "$CAPTURE" ] || fail "no demo-capture in $RUN_DIR"
+    [ -x "$CAPTURE" ] || fail "no vook-capture in $RUN_DIR"
 
     # Every slot: the first load (slot 0) takes the whole budget, the other 21 are refused
     # from their headers.
@@ -64,10 +65,10 @@ if [ "${4:-}" != "--inside-display" ]; then
     [ "$status" -eq 0 ] || fail "capture with every picture a bomb: status $status: $(cat "$work/all/err")"
     refused=$(grep -c "$BUDGET_LINE; image slot" "$work/all/err" || true)
     [ "$refused" -eq 21 ] || fail "capture with every picture a bomb: $refused budget refusals: $(cat "$work/all/err")"
-    grep -qxF "demo-capture: media/blue.png: 8192x8192 pixels, $BUDGET_LINE; image slot 35 stays empty" \
+    grep -qxF "vook-capture: media/blue.png: 8192x8192 pixels, $BUDGET_LINE; image slot 35 stays empty" \
         "$work/all/err" || fail "capture: no refusal of media/blue.png: $(cat "$work/all/err")"
     [ "$peak" -lt "$PEAK_KB" ] || fail "capture with every picture a bomb: peak memory $peak kB"
-    echo "ok: demo-capture, every picture a bomb: start and 2 s in $took s, $peak kB, 21 refusals"
+    echo "ok: vook-capture, every picture a bomb: start and 2 s in $took s, $peak kB, 21 refusals"
 
     # Scene 2's strip as large as the budget leaves room for beside the other pictures.
     "$BOMB" 8192 8000 "$work/strip.png"
@@ -76,21 +77,21 @@ if [ "${4:-}" != "--inside-display" ]; then
     [ "$status" -eq 0 ] || fail "capture with a bomb strip: status $status: $(cat "$work/strip/err")"
     [ ! -s "$work/strip/err" ] || fail "capture with a bomb strip refused something: $(cat "$work/strip/err")"
     [ "$peak" -lt "$PEAK_KB" ] || fail "capture with a bomb strip: peak memory $peak kB"
-    echo "ok: demo-capture, scene 2's strip 8192x8000: 32 s in $took s, $peak kB; scene 2:"
+    echo "ok: vook-capture, scene 2's strip 8192x8000: 32 s in $took s, $peak kB; scene 2:"
     grep -E '^ *2 ' "$work/strip/out" || cat "$work/strip/out"
 
     # A picture within the budget, but not within 200 MB of address space: said as such.
     media "$work/tight" "$work/strip.png" velmora.png
     (cd "$work/tight" && ulimit -v 200000 && exec "$CAPTURE" --bench --to 0 --no-audio --quiet >out 2>err) ||
         fail "capture under a memory limit: status $?: $(cat "$work/tight/err")"
-    grep -qxF "demo-capture: media/velmora.png: not enough memory to decode its 8192x8000 pixels; image slot 5 stays empty" \
+    grep -qxF "vook-capture: media/velmora.png: not enough memory to decode its 8192x8000 pixels; image slot 5 stays empty" \
         "$work/tight/err" || fail "capture under a memory limit: $(cat "$work/tight/err")"
-    echo "ok: demo-capture, too little memory for a picture says so"
+    echo "ok: vook-capture, too little memory for a picture says so"
 
-    exec xvfb-run -a -s "-screen 0 640x480x24" sh "$0" "$1" "$2" "$3" --inside-display
+    exec sh "$SOURCE_DIR/tests/with_display.sh" sh "$0" "$1" "$2" "$3" --inside-display
 fi
 
-[ -x "$DEMO" ] || fail "no demo in $RUN_DIR"
+[ -x "$DEMO" ] || fail "no vook-demo in $RUN_DIR"
 media "$work/player" "$work/bomb.png" all
 
 # stop_while_loading HOW: starts the player, stops it (sigterm, sigint or escape) as soon as its

@@ -1,15 +1,17 @@
 #!/bin/sh
-# The real player under Xvfb: full screen and windowed, a screenshot during the second scene
+# The real player on an X server of its own: full screen and windowed, a screenshot during the second scene
 # (4x4 blocks showing a red/green pixel-checker backdrop as media/velmora.png), Escape ends it with status 0;
 # without media/ it still runs; without a display it says so and fails; bad arguments get usage.
 # Usage: player.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
+SOURCE_DIR=$(cd "$2" && pwd)
 BUILD_DIR=$(cd "$3" && pwd)
-DEMO="$RUN_DIR/demo"
+DEMO="$RUN_DIR/vook-demo"
 CHECK="$BUILD_DIR/tests/screenshot_check"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$SOURCE_DIR/tests/player_session.sh"
 
 if [ "${4:-}" != "--inside-display" ]; then
     work=$(mktemp -d)
@@ -18,7 +20,7 @@ if [ "${4:-}" != "--inside-display" ]; then
     # Arguments and the missing display need no X server.
     status=0; "$DEMO" --bogus 2>"$work/err" || status=$?
     [ "$status" -eq 2 ] || fail "unknown argument: status $status, expected 2"
-    grep -q "usage: demo" "$work/err" || fail "unknown argument: no usage line"
+    grep -q "usage: vook-demo " "$work/err" || fail "unknown argument: no usage line"
     "$DEMO" --help | grep -q -- "--window" || fail "--help does not list --window"
 
     status=0
@@ -28,45 +30,25 @@ if [ "${4:-}" != "--inside-display" ]; then
     grep -q "No display" "$work/err" || fail "no display: message missing: $(cat "$work/err")"
     echo "ok: arguments and missing display"
 
-    exec xvfb-run -a -s "-screen 0 640x480x24" sh "$0" "$1" "$2" "$3" --inside-display
+    exec sh "$SOURCE_DIR/tests/with_display.sh" sh "$0" "$1" "$2" "$3" --inside-display
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Starts the demo in directory $1 with arguments $3..., waits for what $2 asks, then presses
-# Escape and expects status 0. $2 is a number of seconds to let it run, or "backdrop": take
-# screenshots into $1/shot.png until one shows the second scene's backdrop (demo time 8 to
-# 16 s), however late a loaded machine starts it; give up after 60 s.
+# play DIR WAIT ARGUMENT...: starts the demo in DIR with ARGUMENTs, waits for what WAIT asks,
+# then presses Escape and expects status 0. WAIT is a demo time in seconds to see a frame of, or
+# "backdrop": screenshots into DIR/shot.png during the second scene (demo time 8 to 16 s) until
+# one shows its backdrop, however late a loaded machine gets there.
 play() {
     dir=$1; wait_for=$2; shift 2
-    (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$DEMO" "$@" >"$dir/out" 2>"$dir/err") &
-    pid=$!
+    start_player "$dir" env SDL_AUDIODRIVER=dummy "$DEMO" "$@"
     if [ "$wait_for" = backdrop ]; then
-        sleep 8
-        seen=no
-        i=0
-        while [ $i -lt 104 ]; do
-            kill -0 "$pid" 2>/dev/null || fail "demo $* ended early: $(cat "$dir/err")"
-            import -window root "$dir/shot.png"
-            if "$CHECK" "$dir/shot.png" --backdrop >"$dir/check" 2>&1; then seen=yes; break; fi
-            sleep 0.5
-            i=$((i + 1))
-        done
-        [ "$seen" = yes ] || fail "demo $*: the backdrop never showed: $(cat "$dir/check")"
+        wait_for_screenshot 8 16 "$dir/shot.png" "$CHECK" "$dir/shot.png" --backdrop
     else
-        sleep "$wait_for"
-        kill -0 "$pid" 2>/dev/null || fail "demo $* ended early: $(cat "$dir/err")"
+        wait_for_demo_time "$wait_for"
     fi
-    xdotool key Escape
-    i=0
-    while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -9 "$pid"
-        fail "demo $* did not end on Escape"
-    fi
-    status=0; wait "$pid" || status=$?
-    [ "$status" -eq 0 ] || fail "demo $* ended with status $status: $(cat "$dir/err")"
+    quit_player
 }
 
 mkdir -p "$work/backdrop/media" "$work/bare"

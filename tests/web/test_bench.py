@@ -1,5 +1,5 @@
 """index.html?bench renders the timeline at a fixed rate as fast as it can and shows the
-per-scene table of demo-capture --bench; this prints it beside the native table of the same
+per-scene table of vook-capture --bench; this prints it beside the native table of the same
 run. At 10 fps, which reaches every row with a sixth of the frames: the figures are for
 looking at, the frame counts are what the test holds.
 Usage: test_bench.py SITE_DIR RUN_DIR BUILD_DIR"""
@@ -17,7 +17,7 @@ ROWS = ["0 title landscape", "1 plasma, tunnel, image", "2 tunnel, heart sprites
 
 class BenchTest(unittest.TestCase):
     def test_bench_table_covers_the_timeline_like_demo_capture(self):
-        native = subprocess.run([os.path.join(webtest.RUN_DIR, "demo-capture"), "--quiet", "--bench", "--fps", "10"],
+        native = subprocess.run([os.path.join(webtest.RUN_DIR, "vook-capture"), "--quiet", "--bench", "--fps", "10"],
                                 cwd=webtest.RUN_DIR, check=True, stdout=subprocess.PIPE, text=True).stdout
         site = webtest.Site(webtest.SITE_DIR)
         browser = webtest.Browser()
@@ -29,7 +29,7 @@ class BenchTest(unittest.TestCase):
         finally:
             browser.close()
             site.close()
-        print(f"\n== index.html?bench in headless Chromium\n{web}\n== demo-capture --bench\n{native}")
+        print(f"\n== index.html?bench in headless Chromium\n{web}\n== vook-capture --bench\n{native}")
         self.assertIn(web, shown)
         self.assertEqual(console, [])
         # The same frames land in the same rows: the frame counts agree line by line.

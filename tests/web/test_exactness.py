@@ -1,8 +1,8 @@
 """The browser draws what the native program draws: index.html?test renders whole runs at a
 fixed rate without music, and the hash of every frame's canvas, per scene, equals what
-demo-capture --digest --no-audio prints for the same frames and media/, in every scene, the
+vook-capture --digest --no-audio prints for the same frames and media/, in every scene, the
 stateful ones (sprites, swarm, greetings) included; the canvases of a few frames are also
-compared byte for byte with demo-capture --canvas.
+compared byte for byte with vook-capture --canvas.
 Usage: test_exactness.py SITE_DIR RUN_DIR BUILD_DIR"""
 
 import base64
@@ -45,12 +45,12 @@ class ExactnessTest(unittest.TestCase):
         return canvases, digests
 
     def native_digests(self, fps, last):
-        """demo-capture --digest's table for frames 0 to `last`, without music."""
+        """vook-capture --digest's table for frames 0 to `last`, without music."""
         run = os.path.join(self.folder, "run")
         os.makedirs(run, exist_ok=True)
         if os.path.isdir(os.path.join(webtest.RUN_DIR, "media")) and not os.path.exists(os.path.join(run, "media")):
             os.symlink(os.path.join(webtest.RUN_DIR, "media"), os.path.join(run, "media"))
-        out = subprocess.run([os.path.join(webtest.RUN_DIR, "demo-capture"), "--quiet", "--no-audio", "--digest",
+        out = subprocess.run([os.path.join(webtest.RUN_DIR, "vook-capture"), "--quiet", "--no-audio", "--digest",
                               "--fps", fps, "--to", str(self.last_time(fps, last))],
                              cwd=run, check=True, stdout=subprocess.PIPE, text=True).stdout
         lines = out.splitlines()

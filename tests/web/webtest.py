@@ -4,7 +4,7 @@ the native programs to compare with.
 
 Every test script takes the same arguments:
     SITE_DIR RUN_DIR BUILD_DIR
-the web site (scripts/web.sh writes build-web/site), the native run directory (demo-capture,
+the web site (scripts/web.sh writes build-web/site), the native run directory (vook-capture,
 media/, demo.mp3) and the native build directory (tests/capture_check)."""
 
 import functools
@@ -151,14 +151,14 @@ def site_copy(replace=None, remove=()):
 
 
 def native_canvases(args, directory):
-    """Runs demo-capture --canvas --no-audio with args in a run folder that sees the native
+    """Runs vook-capture --canvas --no-audio with args in a run folder that sees the native
     media/; returns the sorted PNG paths it wrote."""
     run = os.path.join(directory, "run")
     os.makedirs(run, exist_ok=True)
     if os.path.isdir(os.path.join(RUN_DIR, "media")) and not os.path.exists(os.path.join(run, "media")):
         os.symlink(os.path.join(RUN_DIR, "media"), os.path.join(run, "media"))
     out = os.path.join(directory, "frames")
-    subprocess.run([os.path.join(RUN_DIR, "demo-capture"), "--quiet", "--no-audio", "--canvas"] + args +
+    subprocess.run([os.path.join(RUN_DIR, "vook-capture"), "--quiet", "--no-audio", "--canvas"] + args +
                    [os.path.join(out, "%06d.png")], cwd=run, check=True, stdout=subprocess.DEVNULL)
     return sorted(os.path.join(out, name) for name in os.listdir(out))
 

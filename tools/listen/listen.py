@@ -134,7 +134,7 @@ class Run:
         self.env["DEMO_FRAME_LOG"] = self.frames
         if self.args.stress:
             self.start(["stress", "-c", "2"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        command = [os.path.join(self.args.demo_dir, "demo")] + (["--window"] if self.args.window else [])
+        command = [os.path.join(self.args.demo_dir, "vook-demo")] + (["--window"] if self.args.window else [])
         self.note("launch")
         self.player = self.start(command, cwd=self.args.demo_dir, stdout=open(os.path.join(self.work, "out"), "w"),
                                  stderr=open(os.path.join(self.work, "err"), "w"))
