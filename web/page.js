@@ -389,7 +389,7 @@
   // Renders every frame from 0 to the largest one asked for at the fixed rate, with a silent
   // spectrum; window.demoTestFrames maps each asked frame to its canvas (76,800 RGBA bytes,
   // base64). With &digests, window.demoTestDigests holds the hash of every frame per scene,
-  // the table demo-capture --digest prints.
+  // the table vook-capture --digest prints.
   async function runTest() {
     await load(false);
     setRate();
