@@ -86,7 +86,12 @@ TEST(AudioRing, WrapsAroundAndRefusesWhatDoesNotFit)
         EXPECT_LE(ring.available(), FrameRing::CAPACITY);
         EXPECT_EQ(ring.available() + ring.space(), FrameRing::CAPACITY);
     }
-    EXPECT_EQ(ring.push(framesAt(pushed, chunk).data(), chunk, pushed), ring.space() == 0 ? 0u : ring.space());
+    // A push takes what fits and no more (room asked for first: an argument list has no order).
+    const std::size_t room = ring.space();
+    ASSERT_GT(room, 0u);
+    EXPECT_EQ(ring.push(framesAt(pushed, room + 5).data(), room + 5, pushed), room);
+    EXPECT_EQ(ring.space(), 0u);
+    EXPECT_EQ(ring.push(framesAt(pushed + room, 1).data(), 1, pushed + room), 0u);
 }
 
 // The feeder and the device at once (ThreadSanitizer watches this one): every frame arrives
