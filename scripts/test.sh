@@ -4,8 +4,7 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer with float-cast-overflow, and libFuzzer's
 # coverage), the unit tests in one process per binary, the kept fuzz inputs and a whole run of
 # the timeline; in build-tsan/ (ThreadSanitizer) the tests of the threaded code; and last each
-# fuzz target for 30 seconds, in build-asan/ too. The trees are the presets of CMakePresets.json;
-# the sanitizer trees build while the tests in build/ run.
+# fuzz target for 30 seconds, in build-asan/ too. The trees are the presets of CMakePresets.json.
 set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -29,32 +28,17 @@ scripts/build.sh --tests
 step "web site (build-web/)"
 scripts/web.sh
 
-# The tests in build/ leave much of the machine idle (the listening runs play in real time, the
-# browser waits for its pages), so the sanitizer trees and the fuzz targets build meanwhile at
-# the lowest priority: they take only what the tests leave. Their output goes to a log, shown
-# if they fail; they are stopped if this script ends first.
-step "tests (build/), and meanwhile at the lowest priority the sanitizer trees"
-mkdir -p build/logs
-trees_log=build/logs/sanitizer-trees.log
-setsid nice -n 19 sh -c '
-    cmake --preset asan >/dev/null && cmake --build --preset asan -j "$1" &&
-    cmake --build --preset fuzz -j "$1" &&
-    cmake --preset tsan >/dev/null && cmake --build --preset tsan -j "$1"' sh "$jobs" >"$trees_log" 2>&1 &
-trees=$!
-trap 'kill -- -$trees 2>/dev/null || true' EXIT
+step "tests (build/)"
 ctest --preset tests -j "$jobs"
-step "the sanitizer trees' build, what is left of it"
-if ! wait "$trees"; then
-    tail -n 40 "$trees_log" >&2
-    echo "test: building the sanitizer trees failed (the whole output: $trees_log)" >&2
-    exit 1
-fi
-trap - EXIT
 
 step "unit tests, kept fuzz inputs and a whole run under AddressSanitizer and UBSan (build-asan/)"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
 step "threaded tests under ThreadSanitizer (build-tsan/)"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
 
 step "fuzz targets, 30 s each (build-asan/)"
