@@ -24,6 +24,14 @@ void ScaledRegion::prepare(const Bitmap& picture, std::int32_t left, std::int32_
     sourceIndices(blitStep(height, drawHeight), height, 0, drawHeight, rows);
 }
 
+ScaledRegion::VisibleSpan ScaledRegion::visibleSpan(const Bitmap& target, std::int32_t x, std::int32_t y) const
+{
+    return {std::max<std::int64_t>(0, -static_cast<std::int64_t>(x)),
+            std::min<std::int64_t>(drawWidth, static_cast<std::int64_t>(target.width) - x),
+            std::max<std::int64_t>(0, -static_cast<std::int64_t>(y)),
+            std::min<std::int64_t>(drawHeight, static_cast<std::int64_t>(target.height) - y)};
+}
+
 // blitScaled's steps, on the prepared walks: the visible part of the drawn rectangle, the plain
 // per-pixel blends for weights outside 0..255, nothing for a weight of 0, else each visible
 // row laid out as its columns read it and blended as a row.
@@ -31,10 +39,7 @@ void ScaledRegion::draw(Bitmap& target, std::int32_t x, std::int32_t y, std::int
 {
     if (origin == nullptr || target.pixels == nullptr || target.width <= 0 || target.height <= 0)
         return;
-    const std::int64_t firstColumn = std::max<std::int64_t>(0, -static_cast<std::int64_t>(x));
-    const std::int64_t endColumn = std::min<std::int64_t>(drawWidth, static_cast<std::int64_t>(target.width) - x);
-    const std::int64_t firstRow = std::max<std::int64_t>(0, -static_cast<std::int64_t>(y));
-    const std::int64_t endRow = std::min<std::int64_t>(drawHeight, static_cast<std::int64_t>(target.height) - y);
+    const auto [firstColumn, endColumn, firstRow, endRow] = visibleSpan(target, x, y);
     if (firstColumn >= endColumn || firstRow >= endRow)
         return;
 
@@ -112,10 +117,7 @@ void ScaledRegion::drawAdditive(Bitmap& target, std::int32_t x, std::int32_t y) 
 {
     if (windowAdd == 0 || target.pixels == nullptr || target.width <= 0 || target.height <= 0)
         return;
-    const std::int64_t firstColumn = std::max<std::int64_t>(0, -static_cast<std::int64_t>(x));
-    const std::int64_t endColumn = std::min<std::int64_t>(drawWidth, static_cast<std::int64_t>(target.width) - x);
-    const std::int64_t firstRow = std::max<std::int64_t>(0, -static_cast<std::int64_t>(y));
-    const std::int64_t endRow = std::min<std::int64_t>(drawHeight, static_cast<std::int64_t>(target.height) - y);
+    const auto [firstColumn, endColumn, firstRow, endRow] = visibleSpan(target, x, y);
     if (firstColumn >= endColumn || firstRow >= endRow)
         return;
     if (firstColumn < windowLeft || endColumn > windowRight || firstRow < windowTop || endRow > windowBottom) {

@@ -33,6 +33,13 @@ public:
     void drawAdditive(Bitmap& target, std::int32_t x, std::int32_t y) const;
 
 private:
+    // The drawn columns and rows that fall on the target with the top-left corner at (x, y):
+    // first..end-1 of each; empty when first >= end.
+    struct VisibleSpan {
+        std::int64_t firstColumn, endColumn, firstRow, endRow;
+    };
+    VisibleSpan visibleSpan(const Bitmap& target, std::int32_t x, std::int32_t y) const;
+
     const Pixel* origin = nullptr; // the rectangle's top-left pixel; null: nothing to draw
     std::int32_t stride = 0;       // pixels from one picture row to the next
     std::int32_t drawWidth = 0;
