@@ -71,8 +71,15 @@ player_memory_kb() {
 
 quit_player() {
     expected=${1:-0}
-    timeout 20 xdotool search --sync --name vOOk windowfocus --sync key Escape >/dev/null ||
+    # Focus first, then press and release through XTEST without naming the window: a player
+    # that quits on the press may destroy its window before the release, and a release sent to
+    # a window that is gone fails and leaves Escape held down in the X server, where the next
+    # player on it finds it pressed at its start and quits.
+    if ! timeout 20 xdotool search --sync --name vOOk windowfocus --sync >/dev/null; then
+        kill -9 "$player_pid" 2>/dev/null || true
         fail "$player_command: no window to press Escape in"
+    fi
+    xdotool key Escape
     i=0
     while kill -0 "$player_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
     if kill -0 "$player_pid" 2>/dev/null; then

@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT INT TERM
 run_demo() (
     dir=$1
     driver=$2
-    fail() { echo "$*"; exit 1; }
+    fail() { echo "$*"; kill -9 "$player_pid" 2>/dev/null; exit 1; }
     if [ -e "$dir/alsa.conf" ]; then
         start_player "$dir" env ALSA_CONFIG_PATH="$dir/alsa.conf" SDL_AUDIODRIVER="$driver" "$demo" --window
     else

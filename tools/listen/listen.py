@@ -163,9 +163,14 @@ class Run:
         if self.args.quit == "signal":
             self.player.send_signal(signal.SIGTERM)
         else:
-            press = subprocess.run(["xdotool", "search", "--sync", "--name", "vOOk", "windowfocus", "--sync", "key",
-                                    "Escape"], env=self.env, timeout=30, stdout=subprocess.DEVNULL,
+            # Focus, then press through XTEST without naming the window: a release sent to a
+            # window the player has already closed would fail and leave Escape held down.
+            press = subprocess.run(["xdotool", "search", "--sync", "--name", "vOOk", "windowfocus", "--sync"],
+                                   env=self.env, timeout=30, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
+            if press.returncode == 0:
+                press = subprocess.run(["xdotool", "key", "Escape"], env=self.env, timeout=30,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if press.returncode != 0:
                 print("xdotool could not press Escape")
         if not wait_for(lambda: self.player.poll() is not None, 15):
