@@ -1,6 +1,6 @@
 #!/bin/sh
-# The demo as a listener hears it with both cores busy: listen.sh for 40 seconds with
-# `stress -c 2` beside the player. No break in the music, picture and sound in step, no
+# The demo as a listener hears it with every core busy: listen.sh for 40 seconds with
+# `stress` running a worker per core beside the player. No break in the music, picture and sound in step, no
 # click at Escape.
 # Usage: listen_loaded.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu

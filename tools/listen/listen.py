@@ -7,7 +7,8 @@ recording the default sink's monitor). The player runs in DEMO_DIR on the displa
 with its frame log; at --seconds of demo time Escape ends it (pressed with xdotool; with
 --quit signal, a SIGTERM, which SDL turns into a window close: for Wayland, or when the window
 must keep its focus). --stop-at S stops the player with
-SIGSTOP for one second at demo time S; --stress runs `stress -c 2` beside it; --memory samples
+SIGSTOP for one second at demo time S; --stress runs `stress` with a worker on every core beside
+it; --memory samples
 its resident memory every second and checks that it stays flat once every scene has been seen
 (the soak's check). With --check the goals decide the exit status. The files stay in --keep DIR
 if given, else in a temporary folder removed at the end (kept when a check fails).
@@ -133,7 +134,9 @@ class Run:
         self.frames = os.path.join(self.work, "frames")
         self.env["DEMO_FRAME_LOG"] = self.frames
         if self.args.stress:
-            self.start(["stress", "-c", "2"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # A worker per core: every core busy, however many the machine has.
+            self.start(["stress", "-c", str(os.cpu_count() or 2)], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         command = [os.path.join(self.args.demo_dir, "vook-demo")] + (["--window"] if self.args.window else [])
         self.note("launch")
         self.player = self.start(command, cwd=self.args.demo_dir, stdout=open(os.path.join(self.work, "out"), "w"),
