@@ -6,11 +6,10 @@ and socket of its own, stopped at the end), or the desktop's running one (--serv
 recording the default sink's monitor). The player runs in DEMO_DIR on the display in DISPLAY,
 with its frame log; at --seconds of demo time Escape ends it (pressed with xdotool; with
 --quit signal, a SIGTERM, which SDL turns into a window close: for Wayland, or when the window
-must keep its focus). --stop-at S stops the player with
-SIGSTOP for one second at demo time S; --stress runs `stress` with a worker on every core beside
-it; --memory samples
-its resident memory every second and checks that it stays flat once every scene has been seen
-(the soak's check). With --check the goals decide the exit status. The files stay in --keep DIR
+must keep its focus). --stop-at S stops the player with SIGSTOP for one second at demo time S;
+--stress runs `stress` with a worker on every core beside it; --memory samples its resident
+memory every second and checks that it stays flat once every scene has been seen (the soak's
+check). With --check the goals decide the exit status. The files stay in --keep DIR
 if given, else in a temporary folder removed at the end (kept when a check fails).
 Usage: listen.py [options] DEMO_DIR MUSIC_PCM_TOOL"""
 
