@@ -1,10 +1,15 @@
 #!/bin/sh
 # Installs what is missing, builds (the web site too), and runs every test: unit, OpenGL,
-# end-to-end and browser in the normal build (build/); then, in build-asan/ (clang,
+# end-to-end, listening and browser in the normal build (build/); in build-asan/ (clang,
 # AddressSanitizer + UndefinedBehaviorSanitizer with float-cast-overflow, and libFuzzer's
-# coverage), the unit tests in one process per binary, the kept fuzz inputs and a whole run of
-# the timeline; in build-tsan/ (ThreadSanitizer) the tests of the threaded code; and last each
-# fuzz target for 30 seconds, in build-asan/ too. The trees are the presets of CMakePresets.json.
+# coverage) the unit tests in one process per binary, the kept fuzz inputs and a whole run of
+# the timeline; in build-tsan/ (ThreadSanitizer) the tests of the threaded code; and each fuzz
+# target for 30 seconds, in build-asan/ too. The trees are the presets of CMakePresets.json.
+#
+# Every tree is built first. The two listening runs then play alone, with nothing else on the
+# machine (they judge every millisecond of the sound); everything else runs afterwards side by
+# side: the other tests of build/ in the foreground, the sanitizer trees' tests and the fuzz
+# targets in the background, their output in build/logs/ and printed when they end.
 set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -27,23 +32,50 @@ step "build (build/)"
 scripts/build.sh --tests
 step "web site (build-web/)"
 scripts/web.sh
-
-step "tests (build/)"
-ctest --preset tests -j "$jobs"
-
-step "unit tests, kept fuzz inputs and a whole run under AddressSanitizer and UBSan (build-asan/)"
+step "sanitizer trees (build-asan/ with the fuzz targets, build-tsan/)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
-
-step "threaded tests under ThreadSanitizer (build-tsan/)"
+cmake --build --preset fuzz -j "$jobs"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
-ctest --preset tsan -j "$jobs"
 
-step "fuzz targets, 30 s each (build-asan/)"
-scripts/fuzz.sh 30
+step "listening runs (build/), alone"
+ctest --preset tests -L listening
+
+step "the other tests (build/), beside the sanitizer trees' tests and the fuzz targets"
+logs=build/logs
+mkdir -p "$logs"
+# since START: seconds from START to now.
+since() { echo $(( $(date +%s) - $1 )); }
+(
+    begun=$(date +%s)
+    echo "== unit tests, kept fuzz inputs and a whole run under AddressSanitizer and UBSan (build-asan/)"
+    ctest --preset asan -j "$jobs"
+    echo "== they took $(since "$begun") s"
+    begun=$(date +%s)
+    echo "== fuzz targets, 30 s each (build-asan/)"
+    scripts/fuzz.sh 30
+    echo "== they took $(since "$begun") s"
+) >"$logs/asan-and-fuzz.log" 2>&1 &
+asan_and_fuzz=$!
+(
+    begun=$(date +%s)
+    echo "== threaded tests under ThreadSanitizer (build-tsan/)"
+    ctest --preset tsan -j "$jobs"
+    echo "== they took $(since "$begun") s"
+) >"$logs/tsan.log" 2>&1 &
+tsan=$!
+failed=""
+ctest --preset tests -LE listening -j "$jobs" || failed="$failed build/"
+wait "$asan_and_fuzz" || failed="$failed build-asan/"
+wait "$tsan" || failed="$failed build-tsan/"
+cat "$logs/asan-and-fuzz.log" "$logs/tsan.log"
 step ""
+if [ -n "$failed" ]; then
+    echo "== FAILED in:$failed (after $(( $(date +%s) - started )) s)"
+    printf '%s' "$times"
+    exit 1
+fi
 
 echo "== all tests passed in $(( $(date +%s) - started )) s:"
 printf '%s' "$times"
