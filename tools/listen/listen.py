@@ -133,8 +133,8 @@ class Run:
         self.frames = os.path.join(self.work, "frames")
         self.env["DEMO_FRAME_LOG"] = self.frames
         if self.args.stress:
-            # A worker per core: every core busy, however many the machine has.
-            self.start(["stress", "-c", str(os.cpu_count() or 2)], stdout=subprocess.DEVNULL,
+            # A worker per core this process may use: every core busy, however many there are.
+            self.start(["stress", "-c", str(len(os.sched_getaffinity(0)))], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         command = [os.path.join(self.args.demo_dir, "vook-demo")] + (["--window"] if self.args.window else [])
         self.note("launch")
