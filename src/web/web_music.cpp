@@ -6,16 +6,28 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
-#include <new>
 
 namespace {
 
+// The music's samples come from malloc, which says no when the heap cannot grow: new, even
+// new (std::nothrow), ends this program, and a long demo.mp3 must not end the page.
+struct FreeFloats {
+    void operator()(float* samples) const { std::free(samples); }
+};
+using Floats = std::unique_ptr<float[], FreeFloats>;
+
+// count zeroed floats, or none; calloc also refuses a count whose size overflows.
+Floats allocateFloats(std::size_t count)
+{
+    return Floats(static_cast<float*>(std::calloc(count, sizeof(float))));
+}
 
 struct Music {
-    std::unique_ptr<float[]> channels; // left then right, while the page fills them
-    std::unique_ptr<float[]> mono;     // full scale 1.0
-    std::int32_t count = 0;            // samples per channel
+    Floats channels;        // left then right, while the page fills them
+    Floats mono;            // full scale 1.0
+    std::int32_t count = 0; // samples per channel
     SpectrumAnalyser analyser;
     float spectrum[FSOUND_SPECTRUM_SIZE] = {};
 };
@@ -36,7 +48,7 @@ EMSCRIPTEN_KEEPALIVE float* webMusicChannels(std::int32_t count)
     m.count = 0;
     if (count <= 0)
         return nullptr;
-    m.channels.reset(new (std::nothrow) float[2 * static_cast<std::size_t>(count)]());
+    m.channels = allocateFloats(2 * static_cast<std::size_t>(count));
     if (m.channels)
         m.count = count;
     return m.channels.get();
@@ -47,7 +59,7 @@ EMSCRIPTEN_KEEPALIVE void webMusicMix()
     Music& m = music();
     if (!m.channels)
         return;
-    m.mono.reset(new (std::nothrow) float[static_cast<std::size_t>(m.count)]);
+    m.mono = allocateFloats(static_cast<std::size_t>(m.count));
     if (m.mono) {
         const float* left = m.channels.get();
         const float* right = left + m.count;

@@ -1,6 +1,7 @@
 """Pictures that are small files but huge once decoded, in every slot, and random bytes as
 demo.mp3: the page still reaches its start screen and plays. The image table refuses what
 passes the picture budget with one console warning each, as natively, and nothing aborts.
+Music too long for the program's heap is refused in the same way: the demo plays on.
 Usage: test_bad_pictures.py SITE_DIR RUN_DIR BUILD_DIR"""
 
 import os
@@ -58,6 +59,20 @@ class BadPicturesTest(unittest.TestCase):
         refused = [m for m in messages if BUDGET_WARNING in m]
         self.assertEqual(len(refused), 21, messages)
         self.assertTrue(all(entry["level"] == "WARNING" for entry in console if BUDGET_WARNING in entry["message"]))
+
+    def test_music_longer_than_the_heap_can_hold_is_refused(self):
+        self.site = webtest.Site(webtest.SITE_DIR)
+        driver = self.browser.driver
+        driver.get(self.site.url + "index.html")
+        self.browser.wait_for("!document.getElementById('start').classList.contains('hidden')", 60)
+        # 300 million samples a channel (about two hours) need 2.4 GB, more than the heap can
+        # grow to: the program says no instead of ending the page.
+        for count in (300_000_000, 2**31 - 1):
+            self.assertEqual(driver.execute_script(f"return window.demoProgram()._webMusicChannels({count})"), 0)
+            self.assertEqual(driver.execute_script("return window.demoProgram()._webMusicLength()"), 0)
+        ActionChains(driver).send_keys(Keys.SPACE).perform()
+        self.browser.wait_for("window.demoTime > 1", 30)
+        self.assertFalse([e["message"] for e in self.browser.console() if "Abort" in e["message"]])
 
 
 if __name__ == "__main__":
