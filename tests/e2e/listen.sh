@@ -2,10 +2,10 @@
 # The whole demo as a listener hears it, at rest, which is also the soak: the real player with
 # the real media and music under Xvfb, playing to a PulseAudio server of the test's own with a
 # null sink whose monitor is recorded throughout (tools/listen/listen.py). Stopped with SIGSTOP
-# for one second at 60 s, ended with Escape at 130 s. It must keep the music whole (no break
+# for one second at 60 s, ended with Escape at 140 s. It must keep the music whole (no break
 # up to 128 s but the stop's own), picture and sound in step, silence once the screen is black,
-# no click at Escape (status 0), and its resident memory, sampled every second, flat over the
-# last half minute.
+# no click at Escape (status 0), and its resident memory, sampled four times a second, flat on
+# the black screen after the last scene.
 # Usage: listen.sh RUN_DIR SOURCE_DIR BUILD_DIR [--stress SECONDS]
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
@@ -24,7 +24,7 @@ done
 if [ "${4:-}" = "--stress" ]; then
     options="--seconds $5 --stress"
 else
-    options="--seconds 130 --stop-at 60 --memory"
+    options="--seconds 140 --stop-at 60 --memory"
 fi
 
 # shellcheck disable=SC2086

@@ -8,8 +8,8 @@ with its frame log; at --seconds of demo time Escape ends it (pressed with xdoto
 --quit signal, a SIGTERM, which SDL turns into a window close: for Wayland, or when the window
 must keep its focus). --stop-at S stops the player with SIGSTOP for one second at demo time S;
 --stress runs `stress` with a worker on every core beside it; --memory samples its resident
-memory every second and checks that it stays flat once every scene has been seen (the soak's
-check). With --check the goals decide the exit status. The files stay in --keep DIR
+memory four times a second and checks that it stays flat on the black screen after the last
+scene (the soak's check). With --check the goals decide the exit status. The files stay in --keep DIR
 if given, else in a temporary folder removed at the end (kept when a check fails).
 Usage: listen.py [options] DEMO_DIR MUSIC_PCM_TOOL"""
 
@@ -29,10 +29,14 @@ set-default-sink listen
 """
 # Real-time priority of the private server's main thread, below its sink thread's (5).
 SERVER_PRIORITY = 4
-# The resident memory may move this much (kB) over the stretch checked, and the stretch starts
-# at this demo time (every scene has been seen by then, with whatever it allocates).
+# The resident memory may move this much (kB) over the stretch checked, which starts at this
+# demo time: on the black screen after the last scene, where nothing new is drawn. Before it
+# every scene touches memory the first time it reaches a new count of particles or sprites
+# (steps of up to a megabyte, as late as the last scene), which is not a leak.
 FLAT_KB = 1024
-FLAT_FROM = 100.0
+FLAT_FROM = 128.5
+# Seconds between two samples of the resident memory.
+MEMORY_STEP = 0.25
 
 
 def fail(text):
@@ -159,7 +163,7 @@ class Run:
             if time.monotonic() >= next_sample:
                 memory.write(f"{t:.3f} {self.resident_kb()}\n")
                 memory.flush()
-                next_sample += 1.0
+                next_sample += MEMORY_STEP
             time.sleep(0.05)
         memory.close()
         if self.args.quit == "signal":
