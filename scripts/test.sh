@@ -45,25 +45,22 @@ ctest --preset tests -L listening
 step "the other tests (build/), beside the sanitizer trees' tests and the fuzz targets"
 logs=build/logs
 mkdir -p "$logs"
-# since START: seconds from START to now.
-since() { echo $(( $(date +%s) - $1 )); }
+# timed TITLE COMMAND...: runs COMMAND under a heading and then says how long it took.
+timed() {
+    title=$1
+    shift
+    begun=$(date +%s)
+    echo "== $title"
+    "$@"
+    echo "== they took $(( $(date +%s) - begun )) s"
+}
 (
-    begun=$(date +%s)
-    echo "== unit tests, kept fuzz inputs and a whole run under AddressSanitizer and UBSan (build-asan/)"
-    ctest --preset asan -j "$jobs"
-    echo "== they took $(since "$begun") s"
-    begun=$(date +%s)
-    echo "== fuzz targets, 30 s each (build-asan/)"
-    scripts/fuzz.sh 30
-    echo "== they took $(since "$begun") s"
+    timed "unit tests, kept fuzz inputs and a whole run under AddressSanitizer and UBSan (build-asan/)" \
+        ctest --preset asan -j "$jobs"
+    timed "fuzz targets, 30 s each (build-asan/)" scripts/fuzz.sh 30
 ) >"$logs/asan-and-fuzz.log" 2>&1 &
 asan_and_fuzz=$!
-(
-    begun=$(date +%s)
-    echo "== threaded tests under ThreadSanitizer (build-tsan/)"
-    ctest --preset tsan -j "$jobs"
-    echo "== they took $(since "$begun") s"
-) >"$logs/tsan.log" 2>&1 &
+timed "threaded tests under ThreadSanitizer (build-tsan/)" ctest --preset tsan -j "$jobs" >"$logs/tsan.log" 2>&1 &
 tsan=$!
 failed=""
 ctest --preset tests -LE listening -j "$jobs" || failed="$failed build/"

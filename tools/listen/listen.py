@@ -9,8 +9,8 @@ with its frame log; at --seconds of demo time Escape ends it (pressed with xdoto
 must keep its focus). --stop-at S stops the player with SIGSTOP for one second at demo time S;
 --stress runs `stress` with a worker on every core beside it; --memory samples its resident
 memory four times a second and checks that it stays flat on the black screen after the last
-scene (the soak's check). With --check the goals decide the exit status. The files stay in --keep DIR
-if given, else in a temporary folder removed at the end (kept when a check fails).
+scene (the soak's check). With --check the goals decide the exit status. The files stay in
+--keep DIR if given, else in a temporary folder removed at the end (kept when a check fails).
 Usage: listen.py [options] DEMO_DIR MUSIC_PCM_TOOL"""
 
 import argparse
