@@ -313,12 +313,14 @@
       // A key meant for another focused button (the keyboard's way to it) stays with it.
       const onButton = event.target instanceof HTMLButtonElement && event.target !== $('start');
       if (onButton && activatesButton(event)) return;
-      if ((event.key === 'f' || event.key === 'F') && !event.ctrlKey && !event.altKey && !event.metaKey) {
-        toggleFullscreen();
-      }
+      // The start (which opens the audio) comes first: a full-screen request may use up the
+      // key press's activation, and an audio context made after it stays suspended.
       if (shown('start') && startsDemo(event)) {
         event.preventDefault();
         start();
+      }
+      if ((event.key === 'f' || event.key === 'F') && !event.ctrlKey && !event.altKey && !event.metaKey) {
+        toggleFullscreen();
       }
     });
     document.addEventListener('click', start);
