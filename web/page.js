@@ -154,14 +154,44 @@
   const MUSIC_TOLERANCE_S = 0.03;
   const MUSIC_SETTLE_MS = 500;
 
-  // When audio clock time c is heard, in performance.now() milliseconds: the output timestamp
-  // pairs the audio clock time being heard with the moment it is, so the device's latency
-  // counts; without one, what the context renders is heard after its reported latency.
+  // The browser's clocks are checked before they are believed: some engines report output
+  // timestamps in the future (and the music heard would then never seem to advance).
+  const MAX_STAMP_AGE_MS = 500;
+  const MAX_LATENCY_S = 1;
+  let lastStamp = null;  // the last output timestamp seen, to refuse one that goes back
+
+  // The output timestamp when it is sound: finite, its moment not in the future and at most
+  // MAX_STAMP_AGE_MS old (a suspended context keeps its last one), its context time not past
+  // what the context has rendered, neither time going back; otherwise null.
+  function soundStamp() {
+    if (!audio.getOutputTimestamp) return null;
+    const stamp = audio.getOutputTimestamp();
+    const now = performance.now();
+    if (!stamp || !Number.isFinite(stamp.contextTime) || !Number.isFinite(stamp.performanceTime)) return null;
+    const { contextTime, performanceTime } = stamp;
+    const previous = lastStamp;
+    lastStamp = { contextTime, performanceTime };
+    const sound = performanceTime > 0 && performanceTime <= now && now - performanceTime <= MAX_STAMP_AGE_MS &&
+      contextTime >= 0 && contextTime <= audio.currentTime &&
+      audio.currentTime - contextTime <= MAX_LATENCY_S &&
+      (!previous || (contextTime >= previous.contextTime && performanceTime >= previous.performanceTime));
+    return sound ? lastStamp : null;
+  }
+
+  // The latency the context reports for what it renders, in seconds: 0 where a figure is
+  // missing or not a plausible latency.
+  function reportedLatency() {
+    const plausible = (value) => (Number.isFinite(value) && value >= 0 && value <= MAX_LATENCY_S ? value : 0);
+    return Math.min(MAX_LATENCY_S, plausible(audio.outputLatency) + plausible(audio.baseLatency));
+  }
+
+  // When audio clock time c is heard, in performance.now() milliseconds: a sound output
+  // timestamp pairs the audio clock time being heard with the moment it is, so the device's
+  // latency counts; without one, what the context renders is heard after its reported latency.
   function heardAt(c) {
-    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
-    if (stamp && stamp.performanceTime > 0) return stamp.performanceTime + (c - stamp.contextTime) * 1000;
-    const latency = (audio.outputLatency || 0) + (audio.baseLatency || 0);
-    return performance.now() + (c - audio.currentTime + latency) * 1000;
+    const stamp = soundStamp();
+    if (stamp) return stamp.performanceTime + (c - stamp.contextTime) * 1000;
+    return performance.now() + (c - audio.currentTime + reportedLatency()) * 1000;
   }
 
   // The music position heard now, in seconds: never past what the context has rendered (a
