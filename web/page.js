@@ -25,8 +25,8 @@
   const say = (text) => { $('note').textContent = text; };
   const screen = $('screen');
 
-  const present = createPresenter(screen);
-  keepScreenFitted(screen);
+  const presenter = createPresenter(screen);
+  if (presenter) keepScreenFitted(screen, presenter);
 
   // Fetched once; a new program instance for "play again" gets the same data.
   const loader = createLoader(showProgress);
@@ -40,7 +40,7 @@
     const at = program._webScreenPixels();
     return program.HEAPU8.subarray(at, at + CANVAS_BYTES);
   };
-  const presentCanvas = () => { if (present) present(canvasBytes()); };
+  const presentCanvas = () => { if (presenter) presenter.show(canvasBytes()); };
   const breathe = () => new Promise((resolve) => setTimeout(resolve, 0));
   const percent = (part) => Math.floor((100 * part.received) / Math.max(1, part.expected));
 
@@ -478,7 +478,7 @@
   }
 
   async function main() {
-    if (!present) throw new Error('this browser cannot show WebGL');
+    if (!presenter) throw new Error('this browser cannot show WebGL');
     if (params.has('test') || params.has('bench')) show('fullscreen', false);
     if (params.has('test')) await runTest();
     else if (params.has('bench')) await runBench();
