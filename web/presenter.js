@@ -4,10 +4,8 @@
 // uploaded into a texture of the same size (Pixel bytes R, G, B, A map one to one onto
 // RGBA / UNSIGNED_BYTE texels, row 0 at the top) and magnified by WebGL with nearest
 // filtering into a drawing buffer the picture's size on screen.
-'use strict';
-
-const CANVAS_WIDTH = 160;
-const CANVAS_HEIGHT = 120;
+export const CANVAS_WIDTH = 160;
+export const CANVAS_HEIGHT = 120;
 
 // PRODUCT[(c << 8) | a] = round(c x a / 255) = floor((c x a + 127) / 255): a channel c at alpha
 // a as seen over black.
@@ -35,7 +33,7 @@ function viewerColours(pixels, out) {
 // the picture's size in device pixels, or null without WebGL. The drawing buffer is the
 // picture's size on screen, so the browser shows it pixel for pixel whatever it does with
 // image-rendering (WebKit smooths a WebGL canvas it magnifies); WebGL magnifies the texture.
-function createPresenter(canvas) {
+export function createPresenter(canvas) {
   canvas.width = CANVAS_WIDTH;
   canvas.height = CANVAS_HEIGHT;
   const gl = canvas.getContext('webgl', {
@@ -118,7 +116,7 @@ function createPresenter(canvas) {
 // the largest whole multiple of 160x120 that fits, centred. Where that would leave more than
 // a fifth of the limiting side empty (small screens), the picture fills that side instead;
 // the browser's nearest-neighbour scaling then makes blocks that differ by one pixel at most.
-function fitPicture(width, height) {
+export function fitPicture(width, height) {
   const scale = Math.floor(Math.min(width / CANVAS_WIDTH, height / CANVAS_HEIGHT));
   let shownWidth = CANVAS_WIDTH * scale;
   let shownHeight = CANVAS_HEIGHT * scale;
@@ -147,7 +145,7 @@ function fitPicture(width, height) {
 // pixel: a box sized in CSS pixels cannot land on every device pixel (layout counts in 1/64
 // CSS pixels, and 25 device pixels at a ratio of 3 are not a whole number of those), a
 // transform can.
-function keepScreenFitted(canvas, presenter) {
+export function keepScreenFitted(canvas, presenter) {
   let density = null;
   canvas.style.left = '0';
   canvas.style.top = '0';
