@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -168,3 +169,54 @@ TEST(Blit, HugeRectangleReachingIntoTheCanvas)
 }
 
 } // namespace
+
+// The area a blit reads is exactly the span of the source columns and rows its visible
+// pixels sample, by the unclipped accumulator walk.
+TEST(Blit, SourceAreaIsWhatTheWalkSamples)
+{
+    struct Case {
+        std::int32_t sourceWidth, sourceHeight;
+        Rect rect;
+    };
+    const Case cases[] = {
+        {160, 120, {-50, -40, 320, 240}}, {160, 120, {-98, -76, 320, 240}}, {160, 120, {-2, -4, 320, 240}},
+        {160, 120, {0, 0, 160, 120}},     {160, 120, {30, 20, 100, 70}},    {7, 3, {-5, 2, 333, 77}},
+        {160, 120, {170, 0, 320, 240}},   {160, 120, {-400, 0, 320, 240}},  {5, 5, {0, 0, 1, 1}},
+        {100, 90, {-1000, -1000, 3000, 2500}}, {160, 120, {0, 0, 0, 240}},
+    };
+    OwnedBitmap target(160, 120);
+    for (const Case& c : cases) {
+        const OwnedBitmap source = numberedSource(c.sourceWidth, c.sourceHeight);
+        std::int32_t left = c.sourceWidth, right = 0, top = c.sourceHeight, bottom = 0;
+        if (c.rect.width > 0 && c.rect.height > 0) {
+            const float stepX = static_cast<float>(c.sourceWidth) / static_cast<float>(c.rect.width);
+            const float stepY = static_cast<float>(c.sourceHeight) / static_cast<float>(c.rect.height);
+            float fy = 0.0f;
+            for (std::int32_t i = 0; i < c.rect.height; ++i, fy += stepY) {
+                const std::int32_t sy = static_cast<std::int32_t>(fy);
+                const std::int64_t dy = static_cast<std::int64_t>(c.rect.y) + i;
+                float fx = 0.0f;
+                for (std::int32_t j = 0; j < c.rect.width; ++j, fx += stepX) {
+                    const std::int32_t sx = static_cast<std::int32_t>(fx);
+                    const std::int64_t dx = static_cast<std::int64_t>(c.rect.x) + j;
+                    if (sx < c.sourceWidth && sy < c.sourceHeight && dx >= 0 && dx < 160 && dy >= 0 && dy < 120) {
+                        left = std::min(left, sx);
+                        right = std::max(right, sx + 1);
+                        top = std::min(top, sy);
+                        bottom = std::max(bottom, sy + 1);
+                    }
+                }
+            }
+        }
+        const SourceArea area = blitSourceArea(source.bitmap(), target.bitmap(), c.rect.x, c.rect.y, c.rect.width,
+                                               c.rect.height);
+        if (right <= left) {
+            EXPECT_TRUE(area.right <= area.left || area.bottom <= area.top) << c.rect.x << "," << c.rect.y;
+            continue;
+        }
+        EXPECT_EQ(area.left, left) << c.rect.x << "," << c.rect.y;
+        EXPECT_EQ(area.right, right) << c.rect.x << "," << c.rect.y;
+        EXPECT_EQ(area.top, top) << c.rect.x << "," << c.rect.y;
+        EXPECT_EQ(area.bottom, bottom) << c.rect.x << "," << c.rect.y;
+    }
+}

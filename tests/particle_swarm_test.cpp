@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -329,3 +331,138 @@ TEST(ParticleSwarm, RenderWithImageIsTheInheritedNoOp)
 }
 
 } // namespace
+
+namespace {
+
+std::uint32_t bitsOf(float v)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// Particles that exercise every branch of a step and a glow: on and around each obstacle's
+// centre and rim, at the view's borders, dying below the camera, not finite or beyond the int32
+// range, signed zeros, idle slots with leftover positions, alive flags other than 1, a spread
+// of random ones over the obstacles, and some with push factors that throw them from one
+// obstacle into the next.
+std::vector<SwarmParticle> awkwardParticles()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<SwarmParticle> particles;
+    const auto add = [&](std::uint8_t alive, float x, float y, float prevX, float prevY, float push) {
+        particles.push_back(SwarmParticle{alive, x, y, prevX, prevY, push});
+    };
+    for (const SwarmObstacle& o : swarmObstacles) {
+        add(1, o.centre.x, o.centre.y, o.centre.x, o.centre.y, 1.0f);
+        add(1, o.centre.x + o.radius, o.centre.y, o.centre.x + o.radius, o.centre.y, 1.05f);
+        add(1, o.centre.x, o.centre.y - o.radius, o.centre.x, o.centre.y - o.radius - 0.5f, 1.02f);
+        add(1, std::nextafter(o.centre.x + o.radius, 0.0f), o.centre.y, o.centre.x + o.radius, o.centre.y, 1.0f);
+        add(1, std::nextafter(o.centre.x - o.radius, 0.0f), o.centre.y, o.centre.x - o.radius, o.centre.y, 1.0f);
+        add(3, o.centre.x + 0.5f, o.centre.y + 0.25f, o.centre.x, o.centre.y, 1.04f);
+    }
+    add(1, 20.0f, 300.0f, 20.0f, 299.0f, 1.0f);          // view border columns and rows
+    add(1, 21.0f, 301.0f, 21.0f, 301.0f, 1.0f);
+    add(1, 178.9f, 418.9f, 178.9f, 418.9f, 1.0f);
+    add(1, 100.0f, 600.0f, 100.0f, 590.0f, 1.0f);        // dies below the camera
+    add(1, 100.0f, 539.9f, 100.0f, 539.9f, 1.0f);
+    add(1, nan, 320.0f, 100.0f, 320.0f, 1.0f);
+    add(1, 100.0f, nan, 100.0f, 320.0f, 1.0f);
+    add(1, inf, 320.0f, 100.0f, 320.0f, 1.0f);
+    add(1, 100.0f, -inf, 100.0f, 320.0f, 1.0f);
+    add(1, 3e9f, 320.0f, 3e9f, 320.0f, 1.0f);
+    add(1, -1e20f, 1e20f, -1e20f, 1e20f, 1.0f);
+    add(1, -0.0f, -0.0f, 0.0f, -0.0f, 1.0f);
+    add(1, 1e19f, 1e19f, 0.0f, 0.0f, 1.0f);             // squares beyond the float range
+    add(0, 89.0f, 240.0f, 88.0f, 239.0f, 1.0f);         // idle slots keep every bit
+    add(0, nan, inf, -0.0f, 5.0f, 1.0f);
+    add(255, 60.0f, 320.0f, 60.5f, 319.0f, 1.01f);
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<float>((state >> 8) & 0xFFFF) / 65536.0f;
+    };
+    for (int k = 0; k < 600; ++k) {
+        const SwarmObstacle& o = swarmObstacles[k % 4];
+        const float x = o.centre.x + (next() - 0.5f) * 2.4f * o.radius;
+        const float y = o.centre.y + (next() - 0.5f) * 2.4f * o.radius;
+        add(next() < 0.8f ? 1 : 0, x, y, x + (next() - 0.5f), y - next(), 1.0f + 0.05f * next());
+    }
+    // Push factors far above the demo's, which throw points out of one obstacle into another.
+    for (int k = 0; k < 200; ++k) {
+        const SwarmObstacle& o = swarmObstacles[k % 4];
+        const float x = o.centre.x + (next() - 0.5f) * 2.0f * o.radius;
+        const float y = o.centre.y + (next() - 0.5f) * 2.0f * o.radius;
+        add(1, x, y, x, y, 1.0f + 60.0f * next());
+    }
+    return particles;
+}
+
+// into += from, pixel by pixel with saturation (a glow's pixels, added in any order).
+void addGlow(OwnedBitmap& into, const OwnedBitmap& from)
+{
+    const Bitmap& glow = from.bitmap();
+    const Pixel* pixels = glow.pixels;
+    const std::size_t size = static_cast<std::size_t>(glow.width) * static_cast<std::size_t>(glow.height);
+    if (std::all_of(pixels, pixels + size, [](Pixel p) { return p == 0; }))
+        return;
+    for (int y = 0; y < glow.height; ++y)
+        for (int x = 0; x < glow.width; ++x)
+            into.at(x, y) = addSaturated(into.at(x, y), from.at(x, y));
+}
+
+} // namespace
+
+// The frame takes several particles at a time in SIMD registers where the build has them (eight
+// with AVX2, four with SSE2 or WebAssembly SIMD), and the ones left over (and a frame of a single
+// particle) one by one: every grouping must end each particle bit for bit in the same place and
+// give the same pixels.
+TEST(ParticleSwarm, ParticlesInBlocksMatchOneByOne)
+{
+    const std::vector<SwarmParticle> start = awkwardParticles();
+    const std::int32_t total = static_cast<std::int32_t>(start.size());
+    const ViewOrigin origin{20, 300};
+    for (const float dt : {1.0f / 60.0f, 0.5f, 0.0f}) {
+        // One at a time: each particle's end state, and the pixels all their glows add.
+        std::vector<SwarmParticle> alone = start;
+        OwnedBitmap glows(160, 120);
+        for (std::int32_t i = 0; i < total; ++i) {
+            OwnedBitmap glow(160, 120);
+            drawSwarmFrame(glow.bitmap(), nullptr, &alone[static_cast<std::size_t>(i)], 1, dt, 300.0f, origin);
+            addGlow(glows, glow);
+        }
+        // Frames of `size` particles from `first` on, all at once and split into groups
+        // (groups of four never reach the eight-wide form).
+        const auto check = [&](std::int32_t first, std::int32_t size, std::int32_t group) {
+            std::vector<SwarmParticle> together = start;
+            OwnedBitmap all(160, 120);
+            for (std::int32_t g = first; g < first + size; g += group) {
+                OwnedBitmap part(160, 120);
+                const std::int32_t n = std::min(group, first + size - g);
+                drawSwarmFrame(part.bitmap(), nullptr, &together[static_cast<std::size_t>(g)], n, dt, 300.0f, origin);
+                addGlow(all, part);
+            }
+            for (std::int32_t i = first; i < first + size; ++i) {
+                const SwarmParticle& got = together[static_cast<std::size_t>(i)];
+                const SwarmParticle& want = alone[static_cast<std::size_t>(i)];
+                ASSERT_EQ(got.alive, want.alive) << "particle " << i << ", dt " << dt << ", groups of " << group;
+                ASSERT_EQ(bitsOf(got.x), bitsOf(want.x)) << "particle " << i << ", dt " << dt << ", groups of " << group;
+                ASSERT_EQ(bitsOf(got.y), bitsOf(want.y)) << "particle " << i << ", dt " << dt << ", groups of " << group;
+                ASSERT_EQ(bitsOf(got.prevX), bitsOf(want.prevX)) << "particle " << i << ", dt " << dt;
+                ASSERT_EQ(bitsOf(got.prevY), bitsOf(want.prevY)) << "particle " << i << ", dt " << dt;
+                ASSERT_EQ(bitsOf(got.pushFactor), bitsOf(want.pushFactor)) << "particle " << i;
+            }
+            if (first != 0 || size != total)
+                return;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 160; ++x)
+                    ASSERT_EQ(all.at(x, y), glows.at(x, y)) << x << ", " << y << ", dt " << dt << ", groups of " << group;
+        };
+        check(0, total, total);
+        check(0, total, 4);
+        check(0, total, 15);
+        check(1, 7, 7);
+        check(2, 3, 3);
+    }
+}

@@ -107,6 +107,29 @@ void blitPixels(const Bitmap& source, Bitmap& target, std::int64_t x, std::int64
 
 } // namespace
 
+SourceArea blitSourceArea(const Bitmap& source, const Bitmap& target, std::int32_t x, std::int32_t y,
+                          std::int32_t width, std::int32_t height)
+{
+    Footprint footprint;
+    if (!findFootprint(source, target, x, y, width, height, footprint))
+        return SourceArea{0, 0, 0, 0};
+    // The walks never decrease, so the first and the last index read bound the rest.
+    const auto span = [](const std::vector<std::int32_t>& indices, std::int32_t& from, std::int32_t& to) {
+        const auto end = std::find(indices.begin(), indices.end(), -1);
+        from = end == indices.begin() ? 0 : indices.front();
+        to = end == indices.begin() ? 0 : *(end - 1) + 1;
+    };
+    thread_local std::vector<std::int32_t> indices;
+    SourceArea area{};
+    sourceIndices(blitStep(source.width, width), source.width, footprint.firstColumn, footprint.endColumn, indices);
+    span(indices, area.left, area.right);
+    sourceIndices(blitStep(source.height, height), source.height, footprint.firstRow, footprint.endRow, indices);
+    span(indices, area.top, area.bottom);
+    if (area.right <= area.left || area.bottom <= area.top)
+        return SourceArea{0, 0, 0, 0};
+    return area;
+}
+
 void blitScaled(const Bitmap& source, Bitmap& target, std::int32_t x, std::int32_t y, std::int32_t width,
                 std::int32_t height, std::int32_t add, std::int32_t alpha)
 {

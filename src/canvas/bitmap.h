@@ -44,3 +44,13 @@ private:
 // visible part of the rectangle, and any position, however far off, is safe.
 void blitScaled(const Bitmap& source, Bitmap& target, std::int32_t x, std::int32_t y,
                 std::int32_t width, std::int32_t height, std::int32_t add, std::int32_t alpha);
+
+// The part of source that blitScaled(source, target, x, y, width, height, ...) reads: columns
+// [left, right) and rows [top, bottom) hold every source pixel it samples; empty (right <= left
+// or bottom <= top) when it draws nothing. Lets a picture drawn only to be blitted be drawn only
+// where it will be seen.
+struct SourceArea {
+    std::int32_t left, top, right, bottom;
+};
+SourceArea blitSourceArea(const Bitmap& source, const Bitmap& target, std::int32_t x, std::int32_t y,
+                          std::int32_t width, std::int32_t height);

@@ -133,8 +133,10 @@ void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
         break;
 
     case 4: { // metaballs, greetings
-        fx.metaballs.render(scratch, metaballsTime(t, spectrum[4], spectrum[18]));
+        // Only the quarter of the picture that the doubled blit shows is drawn.
         const Offset pan = metaballsPan(t);
+        fx.metaballs.renderArea(scratch, metaballsTime(t, spectrum[4], spectrum[18]),
+                                blitSourceArea(scratch, screen, pan.x, pan.y, 320, 240));
         blit(scratch, pan.x, pan.y, 320, 240, 0, 255);
         drawGreetings(screen, greetingsText, greetingsTime(t));
         break;
