@@ -3,7 +3,6 @@
 #include "audio/spectrum.h"
 #include "canvas/additive_sprite.h"
 #include "canvas/numeric.h"
-#include "canvas/random.h"
 #include "canvas/scaled_region.h"
 
 #include <algorithm>
@@ -180,10 +179,16 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
 
 void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float t)
 {
+    static const float silence[FSOUND_SPECTRUM_SIZE] = {};
+    renderWithImage(target, image, t, silence);
+}
+
+void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float t, const float* spectrum)
+{
     if (image.pixels == nullptr || image.height <= 0 || image.width < 0)
         return;
     stripFrameCount = image.width / image.height;
-    update(t, FSOUND_DSP_GetSpectrum());
+    update(t, spectrum);
     drawSpriteParticles(target, image, stripFrameCount, particleList, add, alpha);
 }
 
@@ -194,8 +199,8 @@ void SpriteParticles::update(float t, const float* spectrum)
     SpriteParticle born;
     born.x = static_cast<float>(truncToInt(std::sin(static_cast<double>(0.4f) * t) * 48.00000190734863));
     born.y = static_cast<float>(truncToInt(std::sin(static_cast<double>(0.7f) * t) * 36.000001430511475));
-    born.vx = speedStep(rng::rand() % 20 - 10);
-    born.vy = speedStep(rng::rand() % 20 - 10);
+    born.vx = speedStep(random->rand() % 20 - 10);
+    born.vy = speedStep(random->rand() % 20 - 10);
     born.frame = 0;
     born.life = SPAWN_LIFE;
     particleList.push_back(born);
@@ -236,10 +241,10 @@ void SpriteParticles::update(float t, const float* spectrum)
             SpriteParticle child;
             child.x = p.x;
             child.y = p.y;
-            child.vx = speedStep(rng::rand() % 3 - 1);
+            child.vx = speedStep(random->rand() % 3 - 1);
             child.vy = 2.0f * p.vy;
             child.frame = p.frame + 1 >= stripFrameCount ? stripFrameCount - 1 : p.frame + 1;
-            child.life = static_cast<float>(rng::rand() % 10);
+            child.life = static_cast<float>(random->rand() % 10);
             childQueue.push_back(child);
             list[kept++] = take();
         }
