@@ -1,4 +1,5 @@
 #include "audio/spectrum.h"
+#include "canvas/canvas_size.h"
 #include "runtime/demo.h"
 #include "runtime/scenes.h"
 #include "text/font.h"
@@ -47,8 +48,8 @@ protected:
     void SetUp() override
     {
         glyphCalls().clear();
-        canvas.assign(TEXT_TARGET_WIDTH * TEXT_TARGET_HEIGHT, makePixel(10, 20, 30, 40));
-        target = {TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT, canvas.data()};
+        canvas.assign(CANVAS_WIDTH * CANVAS_HEIGHT, makePixel(10, 20, 30, 40));
+        target = Bitmap{CANVAS_WIDTH, CANVAS_HEIGHT, canvas.data()};
     }
     bool canvasUntouched() const
     {
@@ -98,13 +99,28 @@ TEST_F(GreetingsDraw, TextAppearsLater)
     EXPECT_FALSE(canvasUntouched());
 }
 
-TEST_F(GreetingsDraw, DrawsNothingWithoutTextOrProperTarget)
+TEST_F(GreetingsDraw, DrawsNothingWithoutTextOrTarget)
 {
     drawGreetings(target, font, "", 2.0f);
     drawGreetings(target, font, nullptr, 2.0f);
-    Bitmap small{80, 60, canvas.data()};
-    drawGreetings(small, font, greetingsText, 2.0f);
+    drawGreetings(Bitmap{80, 60, nullptr}, font, greetingsText, 2.0f);
+    drawGreetings(PixelView(target).window(0, 0, 0, 60), font, greetingsText, 2.0f);
     EXPECT_TRUE(canvasUntouched());
+}
+
+// A smaller target (here the top-left 80x60 of the canvas) gets the part of the line that
+// falls on it, and nothing beyond it changes.
+TEST_F(GreetingsDraw, ASmallerTargetGetsItsPartOfTheLine)
+{
+    std::vector<Pixel> whole(canvas.size(), makePixel(10, 20, 30, 40));
+    drawGreetings(Bitmap{CANVAS_WIDTH, CANVAS_HEIGHT, whole.data()}, font, greetingsText, 2.0f);
+    drawGreetings(PixelView(target).window(0, 0, 80, 60), font, greetingsText, 2.0f);
+    for (int y = 0; y < CANVAS_HEIGHT; ++y)
+        for (int x = 0; x < CANVAS_WIDTH; ++x)
+            ASSERT_EQ(canvas[static_cast<std::size_t>(y * CANVAS_WIDTH + x)],
+                      x < 80 && y < 60 ? whole[static_cast<std::size_t>(y * CANVAS_WIDTH + x)] : makePixel(10, 20, 30, 40))
+                << x << "," << y;
+    EXPECT_FALSE(canvasUntouched());
 }
 
 TEST_F(GreetingsDraw, UnknownCharacterRewritesItsBlankBox)
@@ -137,8 +153,8 @@ TEST_F(GreetingsDraw, CharactersOffTheCanvasArePassedOverWithoutChangingAPixel)
             const auto x = static_cast<std::int32_t>(sway + 16.0 * p + scroll);
             const auto y = 60 - static_cast<std::int32_t>(-40.0 * std::cos(static_cast<double>(0.5f) * p + wavePhase));
             const char character[2] = {greetingsText[i], '\0'};
-            font.drawText(everyCharacter.data(), x, y, TEXT_CENTER_X | TEXT_CENTER_Y, character, 255, 255, 255, 255);
-            font.drawText(everyCharacter.data(), x + 2, y + 2, TEXT_CENTER_X | TEXT_CENTER_Y, character, 0, 0, 0, 128);
+            font.drawText(Bitmap{CANVAS_WIDTH, CANVAS_HEIGHT, everyCharacter.data()}, x, y, TEXT_CENTER_X | TEXT_CENTER_Y, character, 255, 255, 255, 255);
+            font.drawText(Bitmap{CANVAS_WIDTH, CANVAS_HEIGHT, everyCharacter.data()}, x + 2, y + 2, TEXT_CENTER_X | TEXT_CENTER_Y, character, 0, 0, 0, 128);
         }
         drawGreetings(target, font, greetingsText, t);
         EXPECT_EQ(canvas, everyCharacter);
@@ -158,7 +174,7 @@ TEST(GreetingsScenes, ScenesThreeToFiveCarryTheGreetings)
     static const float silence[FSOUND_SPECTRUM_SIZE] = {};
     Demo demo(nullptr);
     demo.font().setGlyphBlend(recordGlyphCall);
-    OwnedBitmap screen(TEXT_TARGET_WIDTH, TEXT_TARGET_HEIGHT);
+    OwnedBitmap screen(CANVAS_WIDTH, CANVAS_HEIGHT);
 
     auto callsAt = [&demo](float t) {
         glyphCalls().clear();

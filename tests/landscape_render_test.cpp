@@ -303,7 +303,7 @@ TEST(LandscapeRender, TitleRunsLeftOverThePicture)
         std::vector<Pixel> expected = plainFrame(sharedLandscape().tables(), t);
         int copies = 0;
         for (int x = (ms / -30) % width; x < 160; x += width, ++copies)
-            font.drawText(expected.data(), x, y, TEXT_CENTER_Y, title, 255, 255, 255, 255);
+            font.drawText(Bitmap{160, 120, expected.data()}, x, y, TEXT_CENTER_Y, title, 255, 255, 255, 255);
         EXPECT_EQ(renderFrame(t, &font), expected) << "t = " << t;
         EXPECT_EQ(copies, t == 11.1f ? 2 : 1) << "t = " << t;
     }

@@ -46,7 +46,7 @@ public:
 
 private:
     void renderTerrain(const LandscapeFrame& frame, Pixel* pixels);
-    static void drawTitle(const BitmapFont* font, Pixel* pixels, std::int32_t ms);
+    static void drawTitle(const BitmapFont* font, const Bitmap& target, std::int32_t ms);
 
     LandscapeTables landscapeTables;
 };

@@ -26,7 +26,7 @@ std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::in
 // blitScaled(cell, target, trunc(x), trunc(y), size, size, add, alpha). Particles whose frame
 // is not in 0..frameCount-1 are not drawn, nor are those whose sprite lies wholly off the
 // target, which covers NaN, infinite and any other position beyond the int32 range.
-void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frameCount,
+void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int32_t frameCount,
                          const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha);
 
 class SpriteParticles : public Effect {

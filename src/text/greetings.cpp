@@ -21,11 +21,9 @@ const char greetingsText[] =
     "Mipmonks  " "Otterscan  " "Framedrop  " "Nibble  "
     "Quuxes  " "Sn\xF6" "fl\xE4" "kt";
 
-void drawGreetings(Bitmap& target, const BitmapFont& font, const char* text, float t)
+void drawGreetings(const PixelView& target, const BitmapFont& font, const char* text, float t)
 {
-    // Text drawing writes rows of exactly 160 pixels: refuse any other target.
-    if (text == nullptr || text[0] == '\0' || target.pixels == nullptr ||
-        target.width != TEXT_TARGET_WIDTH || target.height != TEXT_TARGET_HEIGHT)
+    if (text == nullptr || text[0] == '\0' || target.empty())
         return;
 
     const double time = t;
@@ -43,14 +41,14 @@ void drawGreetings(Bitmap& target, const BitmapFont& font, const char* text, flo
     for (std::size_t i = 0; i < length; ++i) {
         const double position = static_cast<double>(i);
         const double centre = 16.0 * position + scroll;
-        if (centre < -margin || centre > TEXT_TARGET_WIDTH + margin)
+        if (centre < -margin || centre > target.width + margin)
             continue;
         const double sway = std::trunc(30.0 * std::sin(static_cast<double>(0.4f) * position + swayPhase));
         const std::int32_t x = truncToInt(sway + 16.0 * position + scroll);
         const std::int32_t y = 60 - truncToInt(-40.0 * std::cos(static_cast<double>(0.5f) * position + wavePhase));
         const char character[2] = {text[i], '\0'};
         constexpr std::int32_t centred = TEXT_CENTER_X | TEXT_CENTER_Y;
-        font.drawText(target.pixels, x, y, centred, character, 255, 255, 255, 255);
-        font.drawText(target.pixels, truncToInt(x + 2.0), y + 2, centred, character, 0, 0, 0, 128);
+        font.drawText(target, x, y, centred, character, 255, 255, 255, 255);
+        font.drawText(target, truncToInt(x + 2.0), y + 2, centred, character, 0, 0, 0, 128);
     }
 }
