@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
     constexpr double TIMELINE_SECONDS = SCENE_SLOT_COUNT * 4.0;
     const long long frames = static_cast<long long>(TIMELINE_SECONDS * fps) + 1;
 
-    Demo demo;
+    std::unique_ptr<Demo> demo;
     const DataPaths data = locateDataFiles(true);
     OfflineSpectrum music;
     bool haveMusic = false;
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
     steps.startMusic = [&] {
         haveMusic = music.open(data.music.c_str(), std::llround(TIMELINE_SECONDS * SAMPLE_RATE));
     };
-    if (demo.bringUp(data.media, steps) != BringUp::Ready)
+    if (bringUpDemo(data.media, demo, steps) != BringUp::Ready)
         return 1;
     std::vector<float> bins(FSOUND_SPECTRUM_SIZE, 0.0f);
     std::vector<double> cost(static_cast<std::size_t>(frames));
@@ -46,13 +47,11 @@ int main(int argc, char** argv)
         const float t = frameTime(k, FrameRate{fps, 1});
         if (haveMusic)
             music.spectrumAt(std::llround(static_cast<double>(t) * SAMPLE_RATE), bins.data());
-        setSpectrumOverride(bins.data());
         const Clock::time_point before = Clock::now();
-        demo.renderFrame(t);
+        renderFrame(*demo, t, bins.data());
         cost[static_cast<std::size_t>(k)] = std::chrono::duration<double, std::micro>(Clock::now() - before).count();
         scene[static_cast<std::size_t>(k)] = sceneForSlot(sceneSlot(t));
     }
-    setSpectrumOverride(nullptr);
     for (long long k = 0; k < frames; ++k)
         std::printf("%lld %d %.3f\n", k, scene[static_cast<std::size_t>(k)], cost[static_cast<std::size_t>(k)]);
     return 0;
