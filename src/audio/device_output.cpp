@@ -27,6 +27,7 @@ void DeviceOutput::reset(long deviceRate, bool waitForDevice)
     running.store(!waitForDevice);
     filled = false;
     lastFill = 0.0;
+    pacedFills = 0;
     timeline = DeviceTimeline(deviceRate);
     playing.store(nullptr);
     for (std::int64_t i = 0; i < HISTORY; ++i)
@@ -87,7 +88,7 @@ void DeviceOutput::fill(std::int16_t* frames, int frameCount, double now)
     std::fill(frames, frames + 2 * static_cast<std::ptrdiff_t>(frameCount), std::int16_t{0});
     const double heardAt = timeline.handOver(now, frameCount);
     const double bufferMs = static_cast<double>(frameCount) * 1000.0 / static_cast<double>(rate);
-    if (filled && now - lastFill >= 0.5 * bufferMs)
+    if (filled && now - lastFill >= 0.5 * bufferMs && ++pacedFills == PACED_FILLS)
         running.store(true);
     filled = true;
     lastFill = now;

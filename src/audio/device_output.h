@@ -56,10 +56,12 @@ public:
     bool heardWindow(double now, float* window, int size) const;
 
     // The device's thread: fills frameCount interleaved stereo frames, handed over at now.
-    // A device plays once it asks for a buffer at least half a buffer after the one before: a
-    // device that is starting takes what fills its queue at once (or only one buffer, and then
-    // nothing until it has woken: an idle sound server's sink can take a second or two), and
-    // what it is given before it plays may be dropped or heard late.
+    // A device plays once it has asked PACED_FILLS times for a buffer at least half a buffer
+    // after the one before: a device that is starting takes what fills its queue at once (or
+    // only one buffer, and then nothing until it has woken: an idle sound server's sink can
+    // take a second or two), and what it is given before it plays may be dropped or heard late
+    // (SDL's PipeWire driver plays the first buffer after waking at once and the next ones a
+    // few tens of milliseconds later than that).
     void fill(std::int16_t* frames, int frameCount, double now);
     // Whether the device has shown that it plays.
     bool devicePlays() const { return running.load(); }
@@ -82,6 +84,8 @@ private:
     std::atomic<bool> running{false};
     double lastFill = 0.0;                    // fill only
     bool filled = false;                      // fill only
+    static constexpr int PACED_FILLS = 2;
+    int pacedFills = 0;                       // fill only
     int fillsAfterFade = 0;                   // fill only
     std::atomic<double> fadeCleared{0.0};
     std::atomic<MusicStream*> playing{nullptr};

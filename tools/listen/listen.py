@@ -1,15 +1,20 @@
 """Plays the demo as a listener hears it and prints the listening report (analyse.py).
 
-It records what a PulseAudio server plays, from before the player starts until after it has
-ended: its own private server with a null sink (--server private: started here with a config
-and socket of its own, stopped at the end), or the desktop's running one (--server current,
-recording the default sink's monitor). The player runs in DEMO_DIR on the display in DISPLAY,
-with its frame log; at --seconds of demo time Escape ends it (pressed with xdotool; with
---quit signal, a SIGTERM, which SDL turns into a window close: for Wayland, or when the window
-must keep its focus). --stop-at S stops the player with SIGSTOP for one second at demo time S;
---stress runs `stress` with a worker on every core beside it; --memory samples its resident
-memory four times a second and checks that it stays flat on the black screen after the last
-scene (the soak's check). With --check the goals decide the exit status. The files stay in
+It records what a sound server plays, from before the player starts until after it has ended:
+a server of its own with a null sink, started here in a folder of its own and stopped at the
+end (--server pulseaudio, the default; --server pipewire: PipeWire with WirePlumber and its
+PulseAudio service on a session bus of their own; --rate the sink's rate, --driver SDL's audio
+driver), or the desktop's running one (--server current, recording the default sink's monitor).
+With --idle the sink is idle when the player starts (PulseAudio suspends it after a second, as
+desktops do; PipeWire's session manager does so itself) and the recorder, which would wake it,
+joins only once the player's stream is there. The player runs in DEMO_DIR on the display in
+DISPLAY, with its frame log; at --seconds of demo time Escape ends it (pressed with xdotool;
+with --quit signal, a SIGTERM, which SDL turns into a window close: for Wayland, or when the
+window must keep its focus). --stop-at S stops the player with SIGSTOP for one second at demo
+time S; --stress runs `stress` with a worker on every core beside it; --memory samples its
+resident memory four times a second and checks that it stays flat on the black screen after
+the last scene (the soak's check). With --check the goals decide the exit status, and on a
+server of its own the player's stream must carry the program's name. The files stay in
 --keep DIR if given, else in a temporary folder removed at the end (kept when a check fails).
 Usage: listen.py [options] DEMO_DIR MUSIC_PCM_TOOL"""
 
