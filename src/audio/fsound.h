@@ -39,7 +39,8 @@ void FSOUND_Update();
 // FSOUND_DSP_GetSpectrum: see audio/spectrum.h. Natively it analyses the 1024 samples that end
 // at the one being heard now (the device's latency accounted for).
 // Stops and releases a stream; a playing one first fades out over 20 ms, and the call returns
-// once the fade has been heard (at most half a second later).
+// once the fade has been heard and the device has taken it through its queue (at most 0.8 s
+// later).
 int FSOUND_Stream_Close(FSOUND_STREAM* stream);
 // Shuts the layer down, fading out a stream that still plays as FSOUND_Stream_Close does.
 void FSOUND_Close();

@@ -210,6 +210,11 @@ class Run:
             self.start(["stress", "-c", str(len(os.sched_getaffinity(0)))], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         command = [os.path.join(self.args.demo_dir, "vook-demo")] + (["--window"] if self.args.window else [])
+        if self.args.resumed:
+            # Another program has just played something short: the sink has just woken.
+            subprocess.run(["pacat", "--raw", "--format=s16le", "--rate=44100", "--channels=2"],
+                           input=bytes(4 * 44100 // 4), env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
         self.note("launch")
         self.player = self.start(command, cwd=self.args.demo_dir, stdout=open(os.path.join(self.work, "out"), "w"),
                                  stderr=open(os.path.join(self.work, "err"), "w"))
@@ -331,6 +336,8 @@ def main():
     parser.add_argument("--rate", type=int, choices=[44100, 48000], default=44100, help="the private sink's rate")
     parser.add_argument("--idle", action="store_true",
                         help="the sink idle at launch: suspended when idle, the recorder joining after the player")
+    parser.add_argument("--resumed", action="store_true",
+                        help="with --idle: a quarter of a second of silence played just before the player starts")
     parser.add_argument("--quit", choices=["escape", "signal"], default="escape")
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--keep")
