@@ -27,7 +27,8 @@ pulseaudio-utils python3 python3-numpy
 # tests, ffmpeg for the video captures, ps for the process table after an interrupted
 # capture, FreeType and DejaVu for the font generator, the checkers of the Debian package and
 # its desktop entry, clang with its libFuzzer runtime for the fuzz targets, and for the
-# listening tests a PulseAudio server of their own and stress to load both cores.
+# listening tests sound servers of their own (PulseAudio; PipeWire with WirePlumber, its
+# PulseAudio service and a session bus) and stress to load both cores.
 TEST_PACKAGES="
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
@@ -35,7 +36,7 @@ ffmpeg procps
 libfreetype-dev fonts-dejavu-core
 lintian desktop-file-utils appstream time
 clang libclang-rt-14-dev
-pulseaudio stress
+pulseaudio pipewire-bin pipewire-pulse wireplumber dbus-daemon stress
 "
 
 # The browser build (scripts/web.sh): emscripten (with its node and acorn), stb_image's

@@ -3,15 +3,19 @@
 // errors alone, fades out on request, and its spectrum is that of what is being heard. The
 // music is noise, so every frame says where in the music it comes from.
 
+#include "audio/device_output.h"
 #include "audio/fsound.h"
 #include "audio/frame_ring.h"
 #include "audio/mp3_decoder.h"
+#include "audio/music_stream.h"
 
 #include "audio_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -250,3 +254,51 @@ TEST_F(AudioClock, TheSpectrumIsOfWhatIsBeingHeard)
 }
 
 } // namespace
+
+// A real device must show that it plays before the music starts on it: an idle sound server
+// takes one buffer (or a burst) and then nothing until it has woken, which may take seconds.
+// Whatever it does, the first music it plays is frame 0, and the rest follows without a break.
+TEST_F(AudioClock, TheMusicStartsWhenTheDevicePlaysFromItsBeginning)
+{
+    const struct {
+        const char* name;
+        std::vector<double> handOvers; // when the device asks for its first buffers (ms)
+        int firstMusic;                // the first of them that carries music
+    } devices[] = {
+        {"a device that plays at once", {0.5, 0.5 + BUFFER_MS, 0.5 + 2 * BUFFER_MS, 0.5 + 3 * BUFFER_MS}, 2},
+        {"a server filling its queue in a burst", {0.5, 0.6, 0.7, 0.5 + BUFFER_MS, 0.5 + 2 * BUFFER_MS, 0.5 + 3 * BUFFER_MS}, 4},
+        {"an idle sink that wakes 1.7 s later", {0.5, 1700.0, 1700.0 + BUFFER_MS, 1700.0 + 2 * BUFFER_MS}, 2},
+        {"a suspended sink, a burst when it wakes", {0.5, 2000.0, 2000.1, 2000.0 + BUFFER_MS, 2000.0 + 2 * BUFFER_MS}, 3},
+    };
+    const std::string path = noiseMp3(1.0);
+    music = decodeAll(path);
+    for (const auto& d : devices) {
+        SCOPED_TRACE(d.name);
+        MusicStream stream;
+        ASSERT_TRUE(stream.open(path.c_str(), RATE));
+        stream.start();
+        DeviceOutput output;
+        output.reset(RATE, true);
+        output.play(&stream, 0.0);
+        Frames heard;
+        std::int64_t firstSound = -1;
+        for (std::size_t k = 0; k < d.handOvers.size(); ++k) {
+            // The stream's thread keeps ahead of a real device; here the test waits for it.
+            while (stream.ring().available() < 6 * BUFFER)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Frames buffer(2 * BUFFER);
+            output.fill(buffer.data(), BUFFER, d.handOvers[k]);
+            if (firstSound < 0 && buffer != silence(BUFFER)) {
+                firstSound = static_cast<std::int64_t>(heard.size() / 2);
+                EXPECT_EQ(static_cast<int>(k), d.firstMusic);
+                EXPECT_TRUE(output.devicePlays());
+                EXPECT_GE(output.firstHeardAt(), d.handOvers[k]);
+            }
+            heard = joined(heard, buffer);
+        }
+        ASSERT_GE(firstSound, 0);
+        const auto played = static_cast<std::int64_t>(heard.size() / 2) - firstSound;
+        EXPECT_EQ(slice(heard, firstSound, played), slice(music, 0, played)) << "frame 0 first, no break";
+        output.detach(nullptr);
+    }
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <thread>
@@ -206,3 +207,71 @@ TEST(AudioTimeline, OriginMovesByTheGap)
 }
 
 } // namespace
+
+namespace {
+
+// A sound server that answers on its own cycle: it asks for a buffer at the first cycle after
+// what it holds falls to QUEUE_MS, and it can lose a little time without running dry as far as
+// the buffers tell (it missed one of its cycles: silence, then on that much later).
+struct CyclingServer {
+    double cycleMs;
+    double end = 0.0;
+    double requested = 0.0;
+
+    double handOver(double now)
+    {
+        const double heard = std::max(now, end);
+        end = heard + SimulatedDevice::BUFFER_MS;
+        const double want = std::max(now, end - 60.0);
+        requested = cycleMs > 0.0 ? std::ceil(want / cycleMs) * cycleMs : want;
+        return heard;
+    }
+    void lose(double ms) { end += ms; }
+};
+
+} // namespace
+
+TEST(AudioTimeline, FindsTheTimeADeviceLostWithoutRunningDry)
+{
+    const struct {
+        const char* name;
+        double cycleMs;
+        std::vector<int> losses; // buffers before which the server loses 5.3 ms
+    } cases[] = {
+        {"a server answering at once, no loss", 0.0, {}},
+        {"a server on 1024-frame cycles at 48 kHz, no loss", 1024 * 1000.0 / 48000.0, {}},
+        {"a server on 1024-frame cycles at 48 kHz, two losses", 1024 * 1000.0 / 48000.0, {150, 350}},
+        {"a server on 256-frame cycles at 44.1 kHz, a loss after another", 256 * 1000.0 / 44100.0, {150, 151, 350}},
+    };
+    constexpr double LOSS_MS = 256 * 1000.0 / 48000.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CyclingServer server{c.cycleMs};
+        DeviceTimeline timeline(44100);
+        std::mt19937 random(5);
+        double now = 0.0;
+        double offset = 0.0;
+        double worst = 0.0;
+        std::size_t lost = 0;
+        for (int k = 0; k < 600; ++k) {
+            if (lost < c.losses.size() && c.losses[lost] == k) {
+                server.lose(LOSS_MS);
+                ++lost;
+            }
+            now = std::max(now, server.requested) + static_cast<double>(random() % 1000) / 1000.0;
+            const double truth = server.handOver(now);
+            const double said = timeline.handOver(now, SimulatedDevice::FRAMES);
+            if (k == 100)
+                offset = said - truth;
+            // Each loss is found within two windows of the device's earliest answers.
+            bool settling = false;
+            for (const int loss : c.losses)
+                settling = settling || (k >= loss && k < loss + 2 * DeviceTimeline::SLIP_BUFFERS);
+            if (k > 100 && !settling)
+                worst = std::max(worst, std::abs(said - truth - offset));
+        }
+        EXPECT_LT(worst, 2.0) << "back in step after each loss, and steady without one";
+        EXPECT_NEAR(timeline.slippedMs(), LOSS_MS * static_cast<double>(c.losses.size()), 2.0);
+        EXPECT_EQ(timeline.gaps(), 0);
+    }
+}

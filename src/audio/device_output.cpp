@@ -20,9 +20,14 @@ DeviceOutput::DeviceOutput() : history(std::make_unique<std::atomic<float>[]>(HI
     reset(rate);
 }
 
-void DeviceOutput::reset(long deviceRate)
+void DeviceOutput::reset(long deviceRate, bool waitForDevice)
 {
     rate = deviceRate;
+    waitsForDevice = waitForDevice;
+    running.store(!waitForDevice);
+    filled = false;
+    lastFill = 0.0;
+    pacedFills = 0;
     timeline = DeviceTimeline(deviceRate);
     playing.store(nullptr);
     for (std::int64_t i = 0; i < HISTORY; ++i)
@@ -41,9 +46,11 @@ void DeviceOutput::play(MusicStream* music, double now)
     firstHeard.store(NOT_KNOWN);
     fadeRequested.store(false);
     fadeEnd.store(NOT_KNOWN);
+    fadeCleared.store(NOT_KNOWN);
     latencyShown.store(-1.0);
     latency = -1.0;
     fadeDone = 0;
+    fillsAfterFade = 0;
     playing.store(music);
 }
 
@@ -80,8 +87,22 @@ void DeviceOutput::fill(std::int16_t* frames, int frameCount, double now)
     filling.fetch_add(1);
     std::fill(frames, frames + 2 * static_cast<std::ptrdiff_t>(frameCount), std::int16_t{0});
     const double heardAt = timeline.handOver(now, frameCount);
-    if (MusicStream* music = playing.load()) {
-        const double bufferMs = static_cast<double>(frameCount) * 1000.0 / static_cast<double>(rate);
+    const double bufferMs = static_cast<double>(frameCount) * 1000.0 / static_cast<double>(rate);
+    if (filled && now - lastFill >= 0.5 * bufferMs && ++pacedFills == PACED_FILLS)
+        running.store(true);
+    filled = true;
+    lastFill = now;
+    MusicStream* music = playing.load();
+    if (music != nullptr && !running.load())
+        music = nullptr; // silence until the device plays; the music waits
+    if (music != nullptr && waitsForDevice && latency < 0.0) {
+        // The music's first buffer, on a device that plays: frame 0 starts it.
+        latency = heardAt - playedAt.load();
+        latencyShown.store(latency);
+        double unknown = NOT_KNOWN;
+        dueFrom.compare_exchange_strong(unknown, heardAt);
+    }
+    if (music != nullptr) {
         if (latency < 0.0) {
             // The music's first buffer: frame 0 can be heard one buffer after this one would be,
             // so the music starts inside a buffer, never behind.
@@ -94,8 +115,12 @@ void DeviceOutput::fill(std::int16_t* frames, int frameCount, double now)
         const bool fading = fadeRequested.load();
         if (!fading || fadeDone < fadeLength())
             placeMusic(*music, frames, frameCount, heardAt);
-        if (fading)
+        if (fading) {
             applyFade(frames, frameCount, heardAt, music->ended());
+            const double end = fadeEnd.load();
+            if (heardAt >= end && ++fillsAfterFade == AFTER_FADE_BUFFERS)
+                fadeCleared.store(now);
+        }
     }
     keepHistory(frames, frameCount);
     heardOrigin.store(timeline.origin());

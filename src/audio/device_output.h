@@ -23,12 +23,15 @@ public:
     DeviceOutput();
 
     // The main thread, while no fill runs (before the device starts or after it stopped):
-    // forgets everything; a device at rate Hz that has played nothing.
-    void reset(long rate);
+    // forgets everything; a device at rate Hz that has played nothing. With waitForDevice the
+    // music starts only once the device shows that it plays (see fill); a device that is
+    // pulled by its caller plays from the first buffer.
+    void reset(long rate, bool waitForDevice = false);
 
     // The main thread. Times are milliseconds of the clock fill is given.
     // Plays music from now on, replacing whatever played: its frame 0 is due one latency after
-    // now (see latencyMs), unless followClock says otherwise.
+    // now (see latencyMs), unless followClock says otherwise. When the device has to show it
+    // plays first, frame 0 starts the first buffer handed over after it has.
     void play(MusicStream* music, double now);
     // Whether music plays (with null: whether anything plays).
     bool isPlaying(const MusicStream* music) const;
@@ -53,7 +56,21 @@ public:
     bool heardWindow(double now, float* window, int size) const;
 
     // The device's thread: fills frameCount interleaved stereo frames, handed over at now.
+    // A device plays once it has asked PACED_FILLS times for a buffer at least half a buffer
+    // after the one before: a device that is starting takes what fills its queue at once (or
+    // only one buffer, and then nothing until it has woken: an idle sound server's sink can
+    // take a second or two), and what it is given before it plays may be dropped or heard late
+    // (SDL's PipeWire driver plays the first buffer after waking at once and the next ones a
+    // few tens of milliseconds later than that).
     void fill(std::int16_t* frames, int frameCount, double now);
+    // Whether the device has shown that it plays.
+    bool devicePlays() const { return running.load(); }
+    // When the device has taken the fade through its queue as well: once it has been heard (as
+    // far as the timeline knows), the moment the device asked for its AFTER_FADE_BUFFERS-th
+    // buffer after it; a sound server holds a little more than the timeline sees, and closing
+    // the device drops what it still holds. NaN until then.
+    double fadeClearedAt() const { return fadeCleared.load(); }
+    static constexpr int AFTER_FADE_BUFFERS = 2;
 
 private:
     void placeMusic(MusicStream& music, std::int16_t* frames, int frameCount, double heardAt);
@@ -63,6 +80,14 @@ private:
 
     long rate = 44100;
     DeviceTimeline timeline{44100};          // fill only
+    bool waitsForDevice = false;
+    std::atomic<bool> running{false};
+    double lastFill = 0.0;                    // fill only
+    bool filled = false;                      // fill only
+    static constexpr int PACED_FILLS = 2;
+    int pacedFills = 0;                       // fill only
+    int fillsAfterFade = 0;                   // fill only
+    std::atomic<double> fadeCleared{0.0};
     std::atomic<MusicStream*> playing{nullptr};
     std::atomic<int> filling{0};              // fills running now: the detach handshake
 

@@ -40,6 +40,9 @@ double DeviceTimeline::handOver(double now, std::int64_t frameCount)
         refilledAt = heardAt + referenceQueue;
         calibrating = queueCount > 0 ? CALIBRATION_BUFFERS : 0;
         largestAfterGap = -std::numeric_limits<double>::infinity();
+        // The queue is measured anew once the device has it back.
+        steadyKnown = false;
+        windowCount = 0;
     } else {
         // Up to a buffer later than usual is not taken for a gap, and the buffer for the next
         // one: how much the device holds is only known to about that much (a sound server keeps
@@ -61,11 +64,35 @@ double DeviceTimeline::handOver(double now, std::int64_t frameCount)
         } else {
             queues[static_cast<std::size_t>(queueCount % REFERENCE_BUFFERS)] = queue;
             ++queueCount;
+            watchForSlip(queue, heardAt);
         }
     }
     playedUntil = heardAt + duration;
     handedOver += frameCount;
     return heardAt;
+}
+
+void DeviceTimeline::watchForSlip(double queue, double& heardAt)
+{
+    windowLargest = windowCount == 0 ? queue : std::max(windowLargest, queue);
+    if (++windowCount < SLIP_BUFFERS)
+        return;
+    windowCount = 0;
+    const double step = steadyQueue - windowLargest;
+    if (!steadyKnown || step <= SLIP_MS) {
+        // Steady, or drifting slowly: follow it.
+        steadyKnown = true;
+        steadyQueue = windowLargest;
+        return;
+    }
+    // Not one buffer of the window came as early as before: the device plays this much later
+    // than the timeline said.
+    heardAt += step;
+    for (double& q : queues)
+        q += step;
+    steadyQueue = windowLargest + step;
+    ++slipCount;
+    slipped += step;
 }
 
 double DeviceTimeline::origin() const

@@ -8,8 +8,15 @@
 // the queue the device kept before the gap, then measured: once the device has its queue
 // back, the buffers that follow show how far ahead of being heard they arrive, and that must
 // match what it was before the gap.
+// A device may also lose a little time without running dry as far as the buffers tell: a sound
+// server that misses one of its own cycles plays a few milliseconds of silence and then goes
+// on that much later. Every later buffer then comes that much closer to being heard than
+// before, so the earliest arrivals over SLIP_BUFFERS buffers, set against those of the buffers
+// before, show the step and move the timeline by it. The window is long (6 s) because a sound
+// server answers on its own cycle: how early each buffer comes goes round a cycle's length as
+// the two sizes beat against each other, and only over whole rounds is the earliest steady.
 // Times are milliseconds of one clock; frames count from the first frame handed over. The
-// device's own clock is trusted between gaps.
+// device's own clock is trusted between gaps and such steps: a slow drift moves nothing.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +27,10 @@ public:
     // measure how the device started again.
     static constexpr int REFERENCE_BUFFERS = 32;
     static constexpr int CALIBRATION_BUFFERS = 3;
+    // Buffers over which the earliest arrival is taken, and the step in it that counts as the
+    // device having lost time (ms).
+    static constexpr int SLIP_BUFFERS = 64;
+    static constexpr double SLIP_MS = 3.0;
 
     explicit DeviceTimeline(long rate) : rate(rate) {}
 
@@ -34,6 +45,9 @@ public:
     double origin() const;
     // Gaps so far: buffers handed over after the device had run dry.
     int gaps() const { return gapCount; }
+    // Steps so far: times the device lost a little time without running dry, and how much in all.
+    int slips() const { return slipCount; }
+    double slippedMs() const { return slipped; }
 
 private:
     double queueBefore() const; // the largest queue of the last REFERENCE_BUFFERS buffers
@@ -57,4 +71,12 @@ private:
     double refilledAt = 0.0;            // after a gap, the buffers before this refill the queue
     int calibrating = 0;
     double largestAfterGap = 0.0;
+    // The earliest arrival (largest queue) of the buffers of this window and of the last one.
+    void watchForSlip(double queue, double& heardAt);
+    double windowLargest = 0.0;
+    int windowCount = 0;
+    double steadyQueue = 0.0;
+    bool steadyKnown = false;
+    int slipCount = 0;
+    double slipped = 0.0;
 };

@@ -35,7 +35,12 @@ constexpr Uint16 DEVICE_BUFFER_FRAMES = 4096;
 // Real-time priority of the device's thread, below a sound server's own (PulseAudio's is 5).
 constexpr int DEVICE_THREAD_PRIORITY = 4;
 // The longest FSOUND_Stream_Close waits for its fade to be heard.
-constexpr double FADE_WAIT_MS = 500.0;
+constexpr double FADE_WAIT_MS = 800.0;
+// After the device has taken the fade through its queue, what its sink may still hold.
+constexpr double SINK_MARGIN_MS = 30.0;
+// The longest the start waits for a device to begin playing (an idle sound server's null sink
+// can take two seconds to wake); a device that takes longer is broken.
+constexpr double DEVICE_START_WAIT_MS = 4000.0;
 
 struct Layer {
     // Main thread only (fillDevice reads only the output and the epoch).
@@ -156,7 +161,8 @@ void fadeOutAndWait(Layer& l, const MusicStream* music)
     const double deadline = l.now() + FADE_WAIT_MS;
     while (l.now() < deadline) {
         const double end = l.output.fadeHeardBy();
-        if (!std::isnan(end) && l.now() >= end)
+        const double cleared = l.output.fadeClearedAt();
+        if (!std::isnan(end) && !std::isnan(cleared) && l.now() >= std::max(end, cleared + SINK_MARGIN_MS))
             return;
         SDL_Delay(1);
     }
@@ -176,7 +182,7 @@ int FSOUND_Init(int mixRate, int, unsigned)
     if (mixRate <= 0)
         return 0;
     l.deviceRate = mixRate;
-    l.output.reset(mixRate);
+    l.output.reset(mixRate, true);
     SDL_AudioSpec wanted{};
     wanted.freq = mixRate;
     wanted.format = AUDIO_S16SYS;
@@ -185,6 +191,9 @@ int FSOUND_Init(int mixRate, int, unsigned)
     wanted.callback = fillDevice;
     // Without an "obtained" format SDL converts to whatever the hardware takes, so the
     // callback always sees exactly this format.
+    // Sound servers list the stream under the program's name rather than "SDL Application"
+    // (SDL reads its hints from the environment; a name the user set stays).
+    setenv("SDL_AUDIO_DEVICE_APP_NAME", "vOOk", 0);
     std::string lastNoise;
     const bool opened = openQuietly([&l, &wanted] {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -302,6 +311,11 @@ bool waitForMusic(double timeoutMs)
     Layer& l = layer();
     if (!l.deviceOpen)
         return false;
+    // However long the device takes to begin playing (up to the backstop), then the latency.
+    const double started = l.now();
+    while (!l.manualDevice && !l.output.devicePlays() && l.output.isPlaying(nullptr) &&
+           l.now() < started + DEVICE_START_WAIT_MS)
+        SDL_Delay(1);
     const double deadline = l.now() + timeoutMs;
     while (l.output.isPlaying(nullptr)) {
         const double heard = l.output.firstHeardAt();

@@ -41,14 +41,17 @@ void FSOUND_Update();
 // accounted for). Valid until the next call.
 float* FSOUND_DSP_GetSpectrum();
 // Stops and releases a stream; a playing one first fades out over 20 ms, and the call returns
-// once the fade has been heard (at most half a second later).
+// once the fade has been heard and the device has taken it through its queue (at most 0.8 s
+// later).
 int FSOUND_Stream_Close(FSOUND_STREAM* stream);
 // Shuts the layer down, fading out a stream that still plays as FSOUND_Stream_Close does.
 void FSOUND_Close();
 
-// Waits until the playing stream's first frame is being heard: the device's latency after
-// FSOUND_Stream_Play, so that a clock started right after it starts with the music. False
-// when nothing plays, or after timeoutMs milliseconds; a manual device does not wait.
+// Waits until the playing stream's first frame is being heard, so that a clock started right
+// after it starts with the music: first for the device to begin playing (an idle or suspended
+// sound server takes its time; the music waits for it, so its beginning is heard first; at
+// most 4 s), then its latency. False when nothing plays, or timeoutMs milliseconds after the
+// device began playing; a manual device does not wait.
 bool waitForMusic(double timeoutMs);
 // The picture's clock counts from startTicks (SDL_GetTicks milliseconds; with a manual device,
 // its clock's). The playing stream keeps to it: its frame n is due to be heard n / rate

@@ -6,7 +6,8 @@
 # up to 128 s but the stop's own), picture and sound in step, silence once the screen is black,
 # no click at Escape (status 0), and its resident memory, sampled four times a second, flat on
 # the black screen after the last scene.
-# Usage: listen.sh RUN_DIR SOURCE_DIR BUILD_DIR [--stress SECONDS]
+# Usage: listen.sh RUN_DIR SOURCE_DIR BUILD_DIR [LISTEN_OPTIONS...] (listen.py's options instead
+# of the whole run's)
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
 SOURCE_DIR=$(cd "$2" && pwd)
@@ -16,13 +17,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ -x "$RUN_DIR/vook-demo" ] || fail "no vook-demo in $RUN_DIR"
 [ -d "$RUN_DIR/media" ] && [ -s "$RUN_DIR/demo.mp3" ] || fail "no media/ or demo.mp3 in $RUN_DIR"
-for tool in pulseaudio pactl parec stress xdotool; do
+shift 3
+for tool in pulseaudio pipewire pipewire-pulse wireplumber dbus-daemon pactl parec stress xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh --tests installs it)"
 done
 /usr/bin/python3 -c "import numpy" 2>/dev/null || fail "python3-numpy is missing (scripts/setup.sh --tests installs it)"
 
-if [ "${4:-}" = "--stress" ]; then
-    options="--seconds $5 --stress"
+if [ $# -gt 0 ]; then
+    options="$*"
 else
     options="--seconds 140 --stop-at 60 --memory"
 fi

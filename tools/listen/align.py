@@ -123,10 +123,38 @@ def mono(pcm):
 
 
 def align_approximate(rec_pcm, ref_pcm, block=2048):
-    """Segments of a recording that only sounds like the music: each block of the recording
-    is placed by normalised cross-correlation, near the last block's lag first (within a
-    block), else anywhere in the music; a segment is a run of blocks at the same lag."""
+    """Segments of a recording that only sounds like the music (resampled on the way). First
+    each block of the recording is placed by normalised cross-correlation, near the last
+    block's lag first (within a block), else anywhere in the music: runs of blocks at one lag
+    are rough segments. Then each is checked window by window (FINE frames) at its lag, and
+    split where the recording falls silent or stops following the music (a dropout that keeps
+    the music in step). Last, every boundary is placed to the frame: between two segments,
+    the split into "the first", "silence or anything else" and "the second" that leaves the
+    least difference from the music; before the first and after the last, the same with
+    silence on one side."""
     rec, ref = mono(rec_pcm), mono(ref_pcm)
+    rough = _place_blocks(rec, ref, block)
+    # The fine checks on the sound below about 5 kHz: a resampler delays by a fraction of a
+    # frame, which the highest frequencies feel most.
+    rec, ref = _low_pass(rec), _low_pass(ref)
+    fine = []
+    for segment in rough:
+        fine.extend(s for s in _split_at_dropouts(rec, ref, segment) if s.length >= SHORTEST)
+    fine = _drop_chance_matches(rec, ref, fine, 2 * block)
+    if not fine:
+        return []
+    _place_boundaries(rec, ref, fine)
+    return [s for s in fine if s.length > 0]
+
+
+FINE = 64                   # frames per window of the fine check: 1.45 ms
+MATCH = 0.25                # a window follows the music when the difference has at most this
+                            # share of the music's energy (-6 dB)
+AUDIBLE = 10 ** (-50 / 10)  # mean square below which music is too quiet to judge (-50 dBFS)
+SHORTEST = 10 * FINE        # a shorter piece that resembles the music is taken for chance
+
+
+def _place_blocks(rec, ref, block):
     energy = np.concatenate(([0.0], np.cumsum(ref * ref)))
     size = 1 << int(np.ceil(np.log2(len(ref) + block)))
     whole = None  # the music's spectrum, made the first time the whole music is searched
@@ -163,8 +191,10 @@ def align_approximate(rec_pcm, ref_pcm, block=2048):
             continue
         position, score = (None, 0.0)
         if lag is not None:
+            # Near the last lag only when nearly certain: a block that straddles a break, or
+            # a held note, can resemble the music a little way off.
             position, score = near(chunk, start + lag - block)
-        if score < 0.9:
+        if score < 0.97:
             position, score = anywhere(chunk)
         if score < 0.9:
             continue
@@ -179,3 +209,137 @@ def align_approximate(rec_pcm, ref_pcm, block=2048):
         else:
             segments.append(Segment(start, start + lag, block))
     return segments
+
+
+def _low_pass(x):
+    kernel = np.array([1.0, 2.0, 3.0, 4.0, 3.0, 2.0, 1.0]) / 16.0
+    return np.convolve(x, kernel, mode="same")
+
+
+def _shifted(ref, lag, lo, hi):
+    """ref[n + lag] for n in [lo, hi), silence outside the music."""
+    out = np.zeros(hi - lo)
+    a, b = max(lo, -lag), min(hi, len(ref) - lag)
+    if b > a:
+        out[a - lo:b - lo] = ref[a + lag:b + lag]
+    return out
+
+
+def _window_errors(rec, ref, lag, lo, hi):
+    """Per FINE window of rec[lo:hi]: the difference's energy against the music's, and the
+    music's mean square there."""
+    count = (hi - lo) // FINE
+    r = rec[lo:lo + count * FINE].reshape(count, FINE)
+    m = _shifted(ref, lag, lo, lo + count * FINE).reshape(count, FINE)
+    music = np.mean(m * m, axis=1)
+    diff = np.mean((r - m) ** 2, axis=1)
+    return diff / (music + 1e-15), music
+
+
+def _best_lag(rec, ref, segment):
+    """The whole-frame lag, within a few frames of the rough one, that the segment follows best."""
+    lag0 = segment.ref - segment.rec
+    best, best_error = lag0, None
+    for lag in range(lag0 - 3, lag0 + 4):
+        error, music = _window_errors(rec, ref, lag, segment.rec, segment.rec_end)
+        judged = music > AUDIBLE
+        total = float(np.mean(error[judged])) if judged.any() else 0.0
+        if best_error is None or total < best_error:
+            best, best_error = lag, total
+    return best
+
+
+def _split_at_dropouts(rec, ref, segment):
+    lag = _best_lag(rec, ref, segment)
+    lo, hi = segment.rec, segment.rec_end
+    error, music = _window_errors(rec, ref, lag, lo, hi)
+    bad = (error > MATCH) & (music > AUDIBLE)
+    pieces = []
+    start = None
+    for k, b in enumerate(np.append(bad, True)):
+        if not b and start is None:
+            start = k
+        elif b and start is not None:
+            pieces.append(Segment(lo + start * FINE, lo + start * FINE + lag, (k - start) * FINE))
+            start = None
+    return pieces
+
+
+def _matching_windows(rec, ref, lag, segment):
+    error, music = _window_errors(rec, ref, lag, segment.rec, segment.rec_end)
+    return int(np.sum((error <= MATCH) & (music > AUDIBLE)))
+
+
+def _drop_chance_matches(rec, ref, segments, short):
+    """A short segment at a lag of its own that the music at a neighbour's lag explains as
+    well (a block across a break that resembled the music elsewhere) is the neighbour's."""
+    kept = []
+    for k, segment in enumerate(segments):
+        lag = segment.ref - segment.rec
+        neighbours = [n.ref - n.rec for n in (segments[k - 1] if k > 0 else None,
+                                              segments[k + 1] if k + 1 < len(segments) else None)
+                      if n is not None and abs((n.ref - n.rec) - lag) > 4]
+        if segment.length < short and neighbours:
+            own = _matching_windows(rec, ref, lag, segment)
+            if any(_matching_windows(rec, ref, other, segment) >= own for other in neighbours):
+                continue
+        kept.append(segment)
+    return kept
+
+
+def _costs(rec, ref, lag, lo, hi):
+    """Cumulative squared difference from the music at lag over rec[lo:hi], from 0."""
+    d = rec[lo:hi] - _shifted(ref, lag, lo, hi)
+    return np.concatenate(([0.0], np.cumsum(d * d)))
+
+
+def _place_boundaries(rec, ref, segments):
+    margin = 2 * FINE
+    # Before the first: silence, then the music.
+    first = segments[0]
+    lo, hi = 0, min(first.rec + margin, first.rec_end)
+    silence = np.concatenate(([0.0], np.cumsum(rec[lo:hi] ** 2)))
+    music = _costs(rec, ref, first.ref - first.rec, lo, hi)
+    cut = _split_two(silence, music, lo, hi, earliest=max(lo, first.rec - first.ref))
+    first.ref -= first.rec - cut
+    first.length += first.rec - cut
+    first.rec = cut
+    for a, b in zip(segments, segments[1:]):
+        lo = max(a.rec, a.rec_end - margin)
+        hi = min(b.rec_end, b.rec + margin)
+        ca = _costs(rec, ref, a.ref - a.rec, lo, hi)
+        cs = np.concatenate(([0.0], np.cumsum(rec[lo:hi] ** 2)))
+        cb = _costs(rec, ref, b.ref - b.rec, lo, hi)
+        # cost(s1, s2) = ca[s1] + cs[s2] - cs[s1] + cb[end] - cb[s2], s1 <= s2: for each s2 the
+        # best s1 is where ca - cs is least up to it.
+        left = ca - cs
+        best_s1 = np.minimum.accumulate(left)
+        where_s1 = np.maximum.accumulate(np.where(left <= best_s1, np.arange(len(left)), 0))
+        total = best_s1 + cs - cb
+        s2 = int(np.argmin(total))
+        s1 = int(where_s1[s2])
+        a.length = lo + s1 - a.rec
+        shift = lo + s2 - b.rec
+        b.rec += shift
+        b.ref += shift
+        b.length -= shift
+    # After the last: the music, then silence.
+    last = segments[-1]
+    lo, hi = max(last.rec, last.rec_end - margin), len(rec)
+    hi = min(hi, len(ref) - (last.ref - last.rec))
+    if hi > lo:
+        music = _costs(rec, ref, last.ref - last.rec, lo, hi)
+        silence = np.concatenate(([0.0], np.cumsum(rec[lo:hi] ** 2)))
+        # music then silence: cost(s) = music[s] + silence[end] - silence[s]
+        total = music - silence
+        cut = lo + int(np.argmin(total))
+        last.length = cut - last.rec
+
+
+def _split_two(silence, music, lo, hi, earliest):
+    """Silence over [lo, s), the music over [s, hi): the s with the least cost, the latest of
+    equals, no earlier than earliest."""
+    total = silence + (music[-1] - music)
+    total[:max(0, earliest - lo)] = np.inf
+    best = np.flatnonzero(total <= total.min() + 1e-12)
+    return lo + int(best[-1])

@@ -133,8 +133,15 @@ class Listening:
                 break
             gap = b.rec - a.rec_end
             moved = (b.ref - a.ref_end) - gap  # how far the music moved against the recording
-            silent = gap == 0 or np.abs(self.rec[a.rec_end:b.rec].astype(np.int32)).max() <= 1
-            kind = "repeat" if b.ref < a.ref_end else "jump" if moved > 0 else "gap" if silent else "glitch"
+            # Digital silence; through a server that converts the sound (its filter rings a
+            # little at the edges), below -40 dBFS RMS.
+            between = self.rec[a.rec_end:b.rec]
+            silent = gap == 0 or (np.abs(between.astype(np.int32)).max() <= 1 if self.exact
+                                  else rms_db(between) < -40.0)
+            # Approximate boundaries may be a few frames off: half a millisecond is no repeat.
+            slack = 0 if self.exact else RATE // 2000
+            kind = ("repeat" if b.ref < a.ref_end - slack else "jump" if moved > slack else "gap" if silent
+                    else "glitch")
             found.append((a, b, gap, moved, kind))
         return found
 

@@ -1,15 +1,20 @@
 """Plays the demo as a listener hears it and prints the listening report (analyse.py).
 
-It records what a PulseAudio server plays, from before the player starts until after it has
-ended: its own private server with a null sink (--server private: started here with a config
-and socket of its own, stopped at the end), or the desktop's running one (--server current,
-recording the default sink's monitor). The player runs in DEMO_DIR on the display in DISPLAY,
-with its frame log; at --seconds of demo time Escape ends it (pressed with xdotool; with
---quit signal, a SIGTERM, which SDL turns into a window close: for Wayland, or when the window
-must keep its focus). --stop-at S stops the player with SIGSTOP for one second at demo time S;
---stress runs `stress` with a worker on every core beside it; --memory samples its resident
-memory four times a second and checks that it stays flat on the black screen after the last
-scene (the soak's check). With --check the goals decide the exit status. The files stay in
+It records what a sound server plays, from before the player starts until after it has ended:
+a server of its own with a null sink, started here in a folder of its own and stopped at the
+end (--server pulseaudio, the default; --server pipewire: PipeWire with WirePlumber and its
+PulseAudio service on a session bus of their own; --rate the sink's rate, --driver SDL's audio
+driver), or the desktop's running one (--server current, recording the default sink's monitor).
+With --idle the sink is idle when the player starts (PulseAudio suspends it after a second, as
+desktops do; PipeWire's session manager does so itself) and the recorder, which would wake it,
+joins only once the player's stream is there. The player runs in DEMO_DIR on the display in
+DISPLAY, with its frame log; at --seconds of demo time Escape ends it (pressed with xdotool;
+with --quit signal, a SIGTERM, which SDL turns into a window close: for Wayland, or when the
+window must keep its focus). --stop-at S stops the player with SIGSTOP for one second at demo
+time S; --stress runs `stress` with a worker on every core beside it; --memory samples its
+resident memory four times a second and checks that it stays flat on the black screen after
+the last scene (the soak's check). With --check the goals decide the exit status, and on a
+server of its own the player's stream must carry the program's name. The files stay in
 --keep DIR if given, else in a temporary folder removed at the end (kept when a check fails).
 Usage: listen.py [options] DEMO_DIR MUSIC_PCM_TOOL"""
 
@@ -24,9 +29,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PULSE_CONFIG = """load-module module-native-protocol-unix socket={dir}/native auth-anonymous=1
-load-module module-null-sink sink_name=listen rate=44100 format=s16le channels=2
+load-module module-null-sink sink_name=listen rate={rate} format=s16le channels=2
 set-default-sink listen
-"""
+{idle}"""
+# As desktops have it: a sink with nothing to play is suspended after a second.
+PULSE_IDLE = "load-module module-suspend-on-idle timeout=1\n"
+# PipeWire's graph at one rate only, so the null sink runs at it.
+PIPEWIRE_RATE = "context.properties = {{ default.clock.rate = {rate} default.clock.allowed-rates = [ {rate} ] }}\n"
 # Real-time priority of the private server's main thread, below its sink thread's (5).
 SERVER_PRIORITY = 4
 # The resident memory may move this much (kB) over the stretch checked, which starts at this
@@ -76,24 +85,46 @@ class Run:
         if self.args.server == "current":
             self.source = "@DEFAULT_MONITOR@"
             return True
-        folder = os.path.join(self.work, "pulse")
-        os.makedirs(folder)
+        folder = os.path.join(self.work, "server")
+        os.makedirs(folder, mode=0o700)
+        self.server_log = os.path.join(self.work, "server.log")
+        log = open(self.server_log, "w")
+        # Everything the server keeps or looks up stays in the test's own folder.
+        server_env = dict(self.env, HOME=folder, XDG_RUNTIME_DIR=folder, XDG_CONFIG_HOME=os.path.join(folder, "config"),
+                          XDG_STATE_HOME=os.path.join(folder, "state"), XDG_DATA_HOME=os.path.join(folder, "data"),
+                          PULSE_STATE_PATH=folder, PULSE_RUNTIME_PATH=folder)
+        server_env.pop("PULSE_SERVER", None)
+        if self.args.server == "pipewire":
+            started = self.start_pipewire(folder, server_env, log)
+        else:
+            started = self.start_pulseaudio(folder, server_env, log)
+        self.env["PULSE_SERVER"] = f"unix:{self.socket}"
+        self.env["PIPEWIRE_RUNTIME_DIR"] = folder  # where SDL's pipewire driver finds the server
+        self.env["SDL_AUDIODRIVER"] = self.args.driver
+        self.source = "listen.monitor"
+        if started and self.args.server == "pipewire":
+            # The null sink, through PipeWire's PulseAudio service, as a desktop's settings make one.
+            started = self.pactl("load-module", "module-null-sink", "sink_name=listen", f"rate={self.args.rate}",
+                                 "channels=2") and self.pactl("set-default-sink", "listen")
+        return started
+
+    def pactl(self, *words):
+        return subprocess.run(["pactl", *words], env=self.env | {"PULSE_SERVER": f"unix:{self.socket}"},
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+    def server_ready(self, servers, seconds=30):
+        return wait_for(lambda: all(s.poll() is None for s in servers) and self.pactl("info"), seconds, 0.1)
+
+    def start_pulseaudio(self, folder, server_env, log):
         config = os.path.join(folder, "server.pa")
         with open(config, "w") as f:
-            f.write(PULSE_CONFIG.format(dir=folder))
-        server_env = dict(self.env, HOME=folder, XDG_RUNTIME_DIR=folder, XDG_CONFIG_HOME=folder,
-                          PULSE_STATE_PATH=folder, PULSE_RUNTIME_PATH=folder)
-        log = open(os.path.join(self.work, "pulseaudio.log"), "w")
+            f.write(PULSE_CONFIG.format(dir=folder, rate=self.args.rate, idle=PULSE_IDLE if self.args.idle else ""))
+        self.socket = os.path.join(folder, "native")
         self.server = subprocess.Popen(["pulseaudio", "-n", "--exit-idle-time=-1", "-F", config, "--daemonize=no",
                                         "--use-pid-file=no", "--log-target=stderr"], env=server_env,
                                        stdout=log, stderr=subprocess.STDOUT)
         self.processes.append(self.server)
-        self.env["PULSE_SERVER"] = f"unix:{folder}/native"
-        self.env["SDL_AUDIODRIVER"] = "pulseaudio"
-        self.source = "listen.monitor"
-        ready = lambda: subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL).returncode == 0
-        started = wait_for(lambda: self.server.poll() is None and ready(), 30, 0.2)
+        started = self.server_ready([self.server])
         if started:
             # Its sink thread runs in real time already; its main thread, which takes the
             # player's stream in, gets it too, as a desktop's sound server has. Otherwise, on a
@@ -104,10 +135,48 @@ class Run:
                 print("note: the sound server runs without real-time priority (not allowed here)")
         return started
 
+    def start_pipewire(self, folder, server_env, log):
+        """PipeWire, its session manager and its PulseAudio service, headless, on a session bus
+        of their own (WirePlumber needs one); they suspend an idle sink as on a desktop."""
+        conf = os.path.join(server_env["XDG_CONFIG_HOME"], "pipewire", "pipewire.conf.d")
+        os.makedirs(conf)
+        with open(os.path.join(conf, "rate.conf"), "w") as f:
+            f.write(PIPEWIRE_RATE.format(rate=self.args.rate))
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=server_env,
+                               stdout=subprocess.PIPE, stderr=log)
+        self.processes.append(bus)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            return False
+        server_env["DBUS_SESSION_BUS_ADDRESS"] = address
+        daemons = []
+        for name in ["pipewire", "wireplumber", "pipewire-pulse"]:
+            daemons.append(subprocess.Popen([name], env=server_env, stdout=log, stderr=subprocess.STDOUT))
+            self.processes.append(daemons[-1])
+            if name == "pipewire":
+                wait_for(lambda: os.path.exists(os.path.join(folder, "pipewire-0")), 10)
+        self.socket = os.path.join(folder, "native")  # PULSE_RUNTIME_PATH
+        return self.server_ready(daemons)
+
     def start_recorder(self):
         self.recorder = self.start([sys.executable, os.path.join(HERE, "record.py"), self.source, self.recording,
                                     self.times])
         return wait_for(lambda: os.path.exists(self.times) and os.path.getsize(self.times) > 0, 30)
+
+    def player_stream_open(self):
+        listed = subprocess.run(["pactl", "list", "short", "sink-inputs"], env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        return listed.returncode == 0 and listed.stdout.strip() != b""
+
+    def stream_name(self):
+        """The application name the player's stream carries on the server."""
+        listed = subprocess.run(["pactl", "list", "sink-inputs"], env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True)
+        for line in listed.stdout.splitlines():
+            line = line.strip()
+            if line.startswith("application.name = "):
+                return line.split("=", 1)[1].strip().strip('"')
+        return None
 
     def demo_time(self):
         """The demo time of the last frame logged, or -1."""
@@ -141,9 +210,27 @@ class Run:
             self.start(["stress", "-c", str(len(os.sched_getaffinity(0)))], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         command = [os.path.join(self.args.demo_dir, "vook-demo")] + (["--window"] if self.args.window else [])
+        if self.args.resumed:
+            # Another program has just played something short: the sink has just woken.
+            subprocess.run(["pacat", "--raw", "--format=s16le", "--rate=44100", "--channels=2"],
+                           input=bytes(4 * 44100 // 4), env=self.env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
         self.note("launch")
         self.player = self.start(command, cwd=self.args.demo_dir, stdout=open(os.path.join(self.work, "out"), "w"),
                                  stderr=open(os.path.join(self.work, "err"), "w"))
+        if self.args.idle:
+            # The sink is idle (suspended) when the player starts: the recorder, which would wake
+            # it, joins only once the player's own stream has.
+            if not wait_for(lambda: self.player.poll() is not None or self.player_stream_open(), 30, 0.01):
+                return fail("the player opened no stream on the sound server")
+            if not self.start_recorder():
+                return fail("the recorder did not start")
+            self.note("recorder")
+        name = self.stream_name() if self.args.server != "current" else None
+        if name is not None:
+            print(f"stream: named \"{name}\" on the server")
+            if self.args.check and name != "vOOk":
+                return fail(f"the player's stream is named \"{name}\", not after the program")
         stopped = self.args.stop_at is None
         memory = open(os.path.join(self.work, "memory"), "w")
         next_sample = time.monotonic()
@@ -243,7 +330,14 @@ def main():
     parser.add_argument("--stress", action="store_true")
     parser.add_argument("--memory", action="store_true")
     parser.add_argument("--window", action="store_true")
-    parser.add_argument("--server", choices=["private", "current"], default="private")
+    parser.add_argument("--server", choices=["pulseaudio", "pipewire", "current"], default="pulseaudio")
+    parser.add_argument("--driver", choices=["pulseaudio", "pipewire"], default="pulseaudio",
+                        help="SDL's audio driver for a private server")
+    parser.add_argument("--rate", type=int, choices=[44100, 48000], default=44100, help="the private sink's rate")
+    parser.add_argument("--idle", action="store_true",
+                        help="the sink idle at launch: suspended when idle, the recorder joining after the player")
+    parser.add_argument("--resumed", action="store_true",
+                        help="with --idle: a quarter of a second of silence played just before the player starts")
     parser.add_argument("--quit", choices=["escape", "signal"], default="escape")
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--keep")
@@ -256,8 +350,8 @@ def main():
     status = 1
     try:
         if not run.start_server():
-            status = fail("the sound server did not start: " + open(os.path.join(work, "pulseaudio.log")).read())
-        elif not run.start_recorder():
+            status = fail("the sound server did not start: " + open(run.server_log).read())
+        elif not args.idle and not run.start_recorder():
             status = fail("the recorder did not start")
         else:
             status = run.play()

@@ -12,6 +12,7 @@ import time
 
 RATE = 44100
 FRAME_BYTES = 4
+LATENCY_MS = 25
 
 
 def main():
@@ -19,9 +20,14 @@ def main():
     stop = []
     signal.signal(signal.SIGTERM, lambda *_: stop.append(True))
     signal.signal(signal.SIGINT, lambda *_: stop.append(True))
-    # Small pieces (10 ms) so that each arrives close to when the server had it.
+    # Pieces of about a desktop's usual cycle (1024 frames at 48 kHz is 21 ms): PipeWire runs its
+    # whole graph at the smallest latency any client asks for, and the player's stream asks for
+    # about this much, so recording does not make the server cycle faster than it would for
+    # the player alone (10 ms made it 256 frames). Pieces of one cycle each arrive as the
+    # server makes them, which places them in time (timing.py); much larger ones are gathered
+    # over several cycles and arrive late by up to one.
     parec = subprocess.Popen(["parec", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=2",
-                              "--latency-msec=10", f"--device={source}"], stdout=subprocess.PIPE)
+                              f"--latency-msec={LATENCY_MS}", f"--device={source}"], stdout=subprocess.PIPE)
     fd = parec.stdout.fileno()
     total = 0
     pending = b""
@@ -40,6 +46,7 @@ def main():
             pending = pending[whole:]
             total += whole // FRAME_BYTES
             times.write(f"{now} {total}\n")
+            times.flush()
     parec.terminate()
     parec.wait()
     return 0 if total > 0 else 1
