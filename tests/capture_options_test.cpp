@@ -458,7 +458,7 @@ TEST(CaptureOptions, HelpNamesTheProgramAndEveryOption)
     EXPECT_EQ(help.find("demo-capture"), std::string::npos) << help;
     for (const char* option : {"--fps", "--from", "--to", "--scale", "--size", "--canvas", "--codec", "--crf", "--preset",
                                "--lossless", "--for-video-site", "--no-audio", "--force", "-y", "--quiet", "--bench",
-                               "--digest", "--help", "-h", "1 to 36", "8192x4320"})
+                               "--digest", "--help", "-h", "1 to 36", "8192x4320", "--allow-missing-media", "M:SS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     for (const char* status : {"0 done", "1 a failure", "2 bad arguments", "129", "130", "143"})
         EXPECT_NE(help.find(status), std::string::npos) << status;
