@@ -182,15 +182,16 @@ Step makeSink(Capture& capture)
 }
 
 // One frame into the demo's screen canvas: the spectrum at its time, then the scenes. Returns
-// the seconds the scenes took.
-double drawFrame(Capture& capture, float t)
+// the canvas; cost receives the seconds the scenes took.
+const Bitmap& drawFrame(Capture& capture, float t, double& cost)
 {
     if (capture.haveMusic)
         capture.music.spectrumAt(std::llround(static_cast<double>(t) * SAMPLE_RATE), capture.bins.data());
     setSpectrumOverride(capture.bins.data());
     const Clock::time_point before = Clock::now();
     capture.demo->renderFrame(t);
-    return std::chrono::duration<double>(Clock::now() - before).count();
+    cost = std::chrono::duration<double>(Clock::now() - before).count();
+    return capture.demo->screen();
 }
 
 // Every frame from 0 on is drawn, those of the range written; then the output is completed.
@@ -206,9 +207,9 @@ Step renderFrames(Capture& capture)
         if (interruptSignal() != 0)
             return Step::Failed;
         const float t = frameTime(k, options.fps);
-        const double cost = drawFrame(capture, t);
+        double cost = 0.0;
+        const Bitmap& screen = drawFrame(capture, t, cost);
         if (k >= range.first) {
-            const Bitmap& screen = capture.demo->screen();
             capture.timing.add(sceneForSlot(sceneSlot(t)), cost);
             if (options.digest)
                 capture.digest.add(sceneForSlot(sceneSlot(t)), screen);
