@@ -63,7 +63,6 @@ protected:
     {
         fs::current_path(previous);
         fs::remove_all(root);
-        clearImages();
     }
     static void touch(const fs::path& path)
     {
@@ -77,6 +76,7 @@ protected:
     std::string beside;
     std::string installed;
     std::vector<std::string> places;
+    ImageTable table;
 };
 
 TEST_F(DataLookup, ThePlacesInOrderEachOnce)
@@ -154,9 +154,9 @@ TEST_F(DataLookup, LoadImagesReadsTheDirectoryFound)
 
     const std::string media = findMediaDirectory(places);
     ASSERT_EQ(media, installed + "/media");
-    loadImages(media);
-    EXPECT_EQ(imageTable()[5].width, 3) << "slot 5 is velmora.png";
-    EXPECT_EQ(imageTable()[4].pixels, nullptr);
+    table.loadAll(media);
+    EXPECT_EQ(table[5].width, 3) << "slot 5 is velmora.png";
+    EXPECT_EQ(table[4].pixels, nullptr);
 }
 
 TEST_F(DataLookup, NothingFoundSaysWhereItLookedAndKeepsTheWorkingDirectorysNames)

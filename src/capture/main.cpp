@@ -133,7 +133,6 @@ Step bringUp(Capture& capture)
 {
     installInterruptHandlers();
     const CaptureOptions& options = capture.options;
-    capture.demo = std::make_unique<Demo>();
     DemoSteps steps;
     steps.keepLoading = [] { return interruptSignal() == 0; };
     steps.startMusic = [&capture, &options] {
@@ -149,7 +148,7 @@ Step bringUp(Capture& capture)
             reportNotice(file + ": " + capture.music.problem() + "; the spectrum stays silent" +
                          (options.kind == OutputKind::Video ? " and the video has no sound" : ""));
     };
-    switch (capture.demo->bringUp(capture.data.media, steps)) {
+    switch (bringUpDemo(capture.data.media, capture.demo, steps)) {
     case BringUp::Ready:
         return Step::Next;
     case BringUp::Stopped: // a signal: finish ends the program by it
@@ -187,9 +186,8 @@ const Bitmap& drawFrame(Capture& capture, float t, double& cost)
 {
     if (capture.haveMusic)
         capture.music.spectrumAt(std::llround(static_cast<double>(t) * SAMPLE_RATE), capture.bins.data());
-    setSpectrumOverride(capture.bins.data());
     const Clock::time_point before = Clock::now();
-    capture.demo->renderFrame(t);
+    renderFrame(*capture.demo, t, capture.bins.data());
     cost = std::chrono::duration<double>(Clock::now() - before).count();
     return capture.demo->screen();
 }
@@ -221,7 +219,6 @@ Step renderFrames(Capture& capture)
         capture.progress->update(k, t);
     }
     capture.progress->finish();
-    setSpectrumOverride(nullptr);
 
     // ffmpeg finishes the video after the last frame: a signal meanwhile still stops it.
     if (interruptSignal() != 0)
