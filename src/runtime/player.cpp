@@ -164,7 +164,9 @@ int runPlayer(int argc, char** argv)
     }
     setupOrtho2D(SCREEN_WIDTH, SCREEN_HEIGHT);
 
-    // The demo (its effects, pictures, font, canvases and swarm) lives until runPlayer returns.
+    // The audio layer and the demo (its effects, pictures, font, canvases and swarm) live until
+    // runPlayer returns.
+    AudioLayer audio;
     std::unique_ptr<Demo> demo;
     SDL_ShowCursor(0);
     const unsigned texture = createDisplayTexture();
