@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 
 namespace {
 
@@ -98,7 +99,77 @@ void drawFromStrip(Bitmap& target, const Bitmap& strip, std::int32_t left, std::
     }
 }
 
+// The additive tables of strip frames, kept for every strip, size and amount drawn lately
+// (the demo draws four strips), so that a scene coming back to a strip, or one prepared in
+// advance (prepareSpriteStrip, which the player calls on its loading thread), finds its tables
+// built. One set for the process; a lock keeps a draw and a preparation from meeting.
+struct PreparedFrame {
+    const Pixel* strip;
+    std::int32_t stripWidth, frameSize, frame, size, add;
+    AdditiveSprite sprite;
+};
+constexpr std::size_t PREPARED_FRAMES = 32;
+
+struct PreparedFrames {
+    std::mutex lock;
+    std::vector<PreparedFrame> kept; // most recently used first
+    std::vector<Pixel> cellPixels;
+};
+
+PreparedFrames& preparedFrames()
+{
+    static PreparedFrames frames;
+    return frames;
+}
+
+// The tables for frame `frame` of strip drawn size x size with amount add: the kept ones, made
+// sure of (AdditiveSprite::prepare compares the cell with the pixels they were built from), or
+// new ones in place of the longest unused. Call with the lock held; the reference lasts until
+// the next call.
+const AdditiveSprite& preparedFrame(const Bitmap& strip, std::int32_t frame, std::int32_t size, std::int32_t add)
+{
+    std::vector<PreparedFrame>& kept = preparedFrames().kept;
+    std::vector<Pixel>& cellPixels = preparedFrames().cellPixels;
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const PreparedFrame& f) {
+        return f.strip == strip.pixels && f.stripWidth == strip.width && f.frameSize == strip.height &&
+               f.frame == frame && f.size == size && f.add == add;
+    });
+    if (found == kept.end()) {
+        if (kept.size() == PREPARED_FRAMES)
+            kept.pop_back();
+        kept.insert(kept.begin(), PreparedFrame{strip.pixels, strip.width, strip.height, frame, size, add, {}});
+        found = kept.begin();
+    } else if (found != kept.begin()) {
+        std::rotate(kept.begin(), found, found + 1); // most recently used first
+        found = kept.begin();
+    }
+    // Cut the cell out of the strip; preparing the same pixels again costs a comparison.
+    const std::size_t side = static_cast<std::size_t>(strip.height);
+    const std::size_t left = static_cast<std::size_t>(frame) * side;
+    cellPixels.resize(side * side);
+    for (std::size_t row = 0; row < side; ++row) {
+        const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
+        std::copy(from, from + side, cellPixels.data() + row * side);
+    }
+    found->sprite.prepare(Bitmap{strip.height, strip.height, cellPixels.data()}, size, size, add);
+    return found->sprite;
+}
+
 } // namespace
+
+void prepareSpriteStrip(const Bitmap& strip, std::int32_t add)
+{
+    const std::int32_t h = strip.height;
+    if (add == 0 || h <= 0 || strip.pixels == nullptr || strip.width < h)
+        return;
+    const std::int32_t frameCount = strip.width / h;
+    const std::lock_guard<std::mutex> hold(preparedFrames().lock);
+    for (std::int32_t i = 0; i < frameCount; ++i) {
+        const std::int32_t size = spriteSize(h, frameCount, i);
+        if (size <= PREPARED_SPRITE_SIDE)
+            preparedFrame(strip, i, size, add);
+    }
+}
 
 std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::int32_t frame)
 {
@@ -140,10 +211,9 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
     // and each draw adds only the parts of its rows that add anything. Larger sprites, and all
     // in alpha mode, are drawn straight from the strip: a draw then costs the part that shows.
     const std::size_t side = static_cast<std::size_t>(h);
-    thread_local std::vector<Pixel> cellPixels;
-    thread_local std::vector<AdditiveSprite> prepared;
-    if (add != 0 && prepared.size() < static_cast<std::size_t>(frameCount))
-        prepared.resize(static_cast<std::size_t>(frameCount));
+    std::unique_lock<std::mutex> hold(preparedFrames().lock, std::defer_lock);
+    if (add != 0)
+        hold.lock();
 
     for (std::int32_t i = 0; i < frameCount; ++i) {
         const std::size_t first = firstOfFrame[static_cast<std::size_t>(i)];
@@ -156,24 +226,16 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
             drawFromStrip(target, strip, static_cast<std::int32_t>(left), size, first, end, particles, add, alpha);
             continue;
         }
-        bool cellReady = false;
+        const AdditiveSprite* sprite = nullptr;
         for (std::size_t k = first; k < end; ++k) {
             const SpriteParticle& p = particles[order[k]];
             std::int32_t x = 0;
             std::int32_t y = 0;
             if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
                 continue;
-            if (!cellReady) {
-                // Cut and prepare the cell at the frame's first visible sprite.
-                cellPixels.resize(side * side);
-                for (std::size_t row = 0; row < side; ++row) {
-                    const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
-                    std::copy(from, from + side, cellPixels.data() + row * side);
-                }
-                prepared[static_cast<std::size_t>(i)].prepare(Bitmap{h, h, cellPixels.data()}, size, size, add);
-                cellReady = true;
-            }
-            prepared[static_cast<std::size_t>(i)].draw(target, x, y);
+            if (sprite == nullptr) // at the frame's first visible sprite
+                sprite = &preparedFrame(strip, i, size, add);
+            sprite->draw(target, x, y);
         }
     }
 }

@@ -28,6 +28,11 @@ std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::in
 void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frameCount,
                          const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha);
 
+// Builds in advance the tables an additive draw of strip with amount add (1..255) prepares on
+// the first frame that shows each of its frames; the draws then find them, on any thread. The
+// latest 32 frames' tables are kept, a few MB at most.
+void prepareSpriteStrip(const Bitmap& strip, std::int32_t add);
+
 class SpriteParticles : public Effect {
 public:
     std::int32_t alpha = 255;  // opacity of the blits, set by the scenes

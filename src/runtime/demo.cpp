@@ -31,6 +31,7 @@ BringUp Demo::bringUp(const std::string& mediaDirectory, const DemoSteps& steps)
     if (!loadImages(mediaDirectory, steps.keepLoading))
         return BringUp::Stopped;
     createSwarm();
+    prepareSceneSprites();
     if (steps.startMusic)
         steps.startMusic();
     return BringUp::Ready;

@@ -73,6 +73,15 @@ float SceneSchedule::greetingsTime(float t) const
     return static_cast<float>(static_cast<double>(t) - greetingsStartTime);
 }
 
+void prepareSceneSprites()
+{
+    // Scene 2 adds its hearts at 16; scenes 3 and 6 at 64, and scene 9 keeps scene 6's 64.
+    prepareSpriteStrip(image(SLOT_HEART_SPRITES), 16);
+    prepareSpriteStrip(image(SLOT_STAR_SPRITES), 64);
+    prepareSpriteStrip(image(SLOT_FLAME_SPRITES), 64);
+    prepareSpriteStrip(image(SLOT_HEART2_SPRITES), 64);
+}
+
 void shareFont(const BitmapFont* font)
 {
     setGreetingsFont(font);

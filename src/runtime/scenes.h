@@ -31,6 +31,10 @@ float flameSpriteTime(float t, float s8);
 
 class BitmapFont;
 
+// Builds the sprite particles' additive tables for the strips and amounts the scenes draw, so
+// that no scene's first frame builds them; call after the images are loaded.
+void prepareSceneSprites();
+
 // Hands the one font to its users, the greetings scroller and the landscape title; null takes
 // it back before the font goes away.
 void shareFont(const BitmapFont* font);
