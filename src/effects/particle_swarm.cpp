@@ -9,10 +9,16 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
-#include <vector>
 
 #ifdef DEMO_SSE2
 #include <immintrin.h>
+#endif
+
+// Blocks of four particles in SSE2 registers, on x86. In WebAssembly they ran about 1.25x
+// slower than one particle at a time (their shuffles and double conversions go through
+// emscripten's SSE2 mapping), so the web build steps the particles one by one.
+#if defined(DEMO_SSE2) && !defined(__wasm_simd128__)
+#define SWARM_BLOCKS_OF_FOUR 1
 #endif
 
 namespace {
@@ -26,7 +32,7 @@ constexpr Pixel GLOW_COLOUR = 0xFF0090B0;  // R 176, G 144, B 0
 constexpr std::int32_t GLOW_CENTRE = 30;
 constexpr std::int32_t GLOW_ARM = 10;
 // Widens an obstacle for the quick float test of whether a point may lie inside it.
-constexpr float OBSTACLE_MARGIN = 1.001f;
+[[maybe_unused]] constexpr float OBSTACLE_MARGIN = 1.001f;
 
 // The per-channel increments (colour.C * amount) >> 8 of a tint as R, G, B bytes, with 255 in
 // the alpha byte: added with saturation, that sets the alpha to 255.
@@ -157,7 +163,7 @@ inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin orig
         glowAt(target, x, y, origin);
 }
 
-#ifdef DEMO_SSE2
+#ifdef SWARM_BLOCKS_OF_FOUR
 // Four particles at a time, in SSE2 registers (WebAssembly SIMD in the web build): every lane
 // does the float and double operations of stepParticle in the same order, so each particle
 // ends bit for bit where the one-at-a-time step puts it. The glows of the four follow their
@@ -624,7 +630,7 @@ void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* par
     if (simdHasAvx2())
         i = stepBlocksAvx2(target, drawn, particles, i, count, gravity.y, cameraY, origin);
 #endif
-#ifdef DEMO_SSE2
+#ifdef SWARM_BLOCKS_OF_FOUR
     const __m128 gravityY = _mm_set1_ps(gravity.y);
     for (; i + 4 <= count; i += 4) {
         SwarmLanes lanes = loadSwarmLanes(particles + i);

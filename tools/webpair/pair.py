@@ -88,7 +88,7 @@ def main():
     if tn:
         head += " A / native | B / native |"
     print(head)
-    for scene in sorted(ta):
+    for scene in sorted(ta) if native else []:  # without the native run, only the whole timeline
         ra, rb = ta[scene], tb[scene]
         line = f"| {scene} {SCENES[scene]} |"
         if tn:
