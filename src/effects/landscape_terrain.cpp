@@ -11,6 +11,9 @@
 #ifdef DEMO_SSE2
 #include <immintrin.h>
 #endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -193,6 +196,107 @@ AVX2 int walkUpperAvx2(const LandscapeSteps& steps, const std::uint8_t* texture,
 #undef AVX2
 #endif
 
+#ifdef __wasm_simd128__
+// The walks four steps at a time in WebAssembly SIMD, as the AVX2 ones (see there): the
+// prefix maximum (minimum) across four lanes in two shifts, the painting lanes' runs packed to
+// the front with one byte shuffle per mask.
+
+// The lanes moved up by N places, the freed lanes taken from fill.
+template <int N>
+inline v128_t shiftUp4(v128_t v, v128_t fill)
+{
+    if constexpr (N == 1)
+        return wasm_i32x4_shuffle(fill, v, 0, 4, 5, 6);
+    else
+        return wasm_i32x4_shuffle(fill, v, 0, 1, 4, 5);
+}
+
+// For each 4-bit mask, the byte shuffle that moves its lanes, in order, to the front.
+struct PackShuffles {
+    std::uint8_t bytes[16][16];
+    constexpr PackShuffles() : bytes()
+    {
+        for (int mask = 0; mask < 16; ++mask) {
+            int n = 0;
+            for (int lane = 0; lane < 4; ++lane)
+                if (mask & (1 << lane)) {
+                    for (int b = 0; b < 4; ++b)
+                        bytes[mask][4 * n + b] = static_cast<std::uint8_t>(4 * lane + b);
+                    ++n;
+                }
+            for (int k = 4 * n; k < 16; ++k)
+                bytes[mask][k] = 0;
+        }
+    }
+};
+constexpr PackShuffles packShuffles;
+
+inline int packRuns4(Runs& runs, int count, int mask, v128_t texel, v128_t end)
+{
+    const v128_t order = wasm_v128_load(packShuffles.bytes[mask]);
+    wasm_v128_store(runs.texel + count, wasm_i8x16_swizzle(texel, order));
+    wasm_v128_store(runs.end + count, wasm_i8x16_swizzle(end, order));
+    return count + __builtin_popcount(static_cast<unsigned>(mask));
+}
+
+inline v128_t stepHeights4(const LandscapeSteps::Columns& columns, int first, v128_t lineRow, v128_t column,
+                           const std::uint8_t* texture, v128_t& texel)
+{
+    const v128_t p = wasm_v128_or(wasm_v128_and(wasm_i32x4_add(wasm_v128_load(columns.rowOffset + first), lineRow),
+                                                wasm_i32x4_splat(0xFF00)),
+                                  column);
+    const v128_t value = wasm_i32x4_make(texture[wasm_u32x4_extract_lane(p, 0)], texture[wasm_u32x4_extract_lane(p, 1)],
+                                         texture[wasm_u32x4_extract_lane(p, 2)], texture[wasm_u32x4_extract_lane(p, 3)]);
+    texel = wasm_v128_or(p, wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_splat(first), wasm_i32x4_make(0, 1, 2, 3)), 16));
+    return wasm_i32x4_add(wasm_v128_load(columns.wave + first),
+                          wasm_i32x4_shr(wasm_i32x4_mul(value, wasm_v128_load(columns.sine + first)), 18));
+}
+
+int walkLowerWasm(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift,
+                  Runs& runs, int& top)
+{
+    const v128_t row = wasm_i32x4_splat(static_cast<int>(lineRow));
+    const v128_t lowest = wasm_i32x4_splat(INT_MIN);
+    int count = 0;
+    v128_t running = wasm_i32x4_splat(top);
+    for (int l = 0; l < STEPS && wasm_i32x4_extract_lane(running, 0) < steps.lower[l].reach; l += 4) {
+        const v128_t column = wasm_v128_and(wasm_i32x4_add(wasm_i32x4_splat(static_cast<int>(shift) + l), wasm_i32x4_make(0, 1, 2, 3)),
+                                            wasm_i32x4_splat(255));
+        v128_t texel;
+        const v128_t h = stepHeights4(steps.lowerColumns, l, row, column, texture, texel);
+        v128_t block = wasm_i32x4_max(h, shiftUp4<1>(h, lowest));
+        block = wasm_i32x4_max(block, shiftUp4<2>(block, lowest));
+        const v128_t before = wasm_i32x4_max(shiftUp4<1>(block, lowest), running);
+        count = packRuns4(runs, count, wasm_i32x4_bitmask(wasm_i32x4_gt(h, before)), texel, h);
+        running = wasm_i32x4_max(running, wasm_i32x4_shuffle(block, block, 3, 3, 3, 3));
+    }
+    top = wasm_i32x4_extract_lane(running, 0);
+    return count;
+}
+
+int walkUpperWasm(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift,
+                  Runs& runs, int& bottom)
+{
+    const v128_t row = wasm_i32x4_splat(static_cast<int>(lineRow));
+    const v128_t highest = wasm_i32x4_splat(INT_MAX);
+    int count = 0;
+    v128_t running = wasm_i32x4_splat(bottom);
+    for (int e = 0; e < STEPS && wasm_i32x4_extract_lane(running, 0) > steps.upper[e].reach; e += 4) {
+        const v128_t column = wasm_v128_and(wasm_i32x4_sub(wasm_i32x4_splat(static_cast<int>(shift) - e), wasm_i32x4_make(0, 1, 2, 3)),
+                                            wasm_i32x4_splat(255));
+        v128_t texel;
+        const v128_t h = stepHeights4(steps.upperColumns, e, row, column, texture, texel);
+        v128_t block = wasm_i32x4_min(h, shiftUp4<1>(h, highest));
+        block = wasm_i32x4_min(block, shiftUp4<2>(block, highest));
+        const v128_t before = wasm_i32x4_min(shiftUp4<1>(block, highest), running);
+        count = packRuns4(runs, count, wasm_i32x4_bitmask(wasm_i32x4_gt(before, h)), texel, h);
+        running = wasm_i32x4_min(running, wasm_i32x4_shuffle(block, block, 3, 3, 3, 3));
+    }
+    bottom = wasm_i32x4_extract_lane(running, 0);
+    return count;
+}
+#endif
+
 // The first pass of a surface, which finds the steps that paint and where their runs end
 // (relative to the horizon), without branching on it: runs.texel = texel + 65,536 * step,
 // runs.end = the step's height. Returns the number of runs; top (bottom) is the running
@@ -200,9 +304,12 @@ AVX2 int walkUpperAvx2(const LandscapeSteps& steps, const std::uint8_t* texture,
 int walkLower(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift, Runs& runs,
               int& top, bool simd)
 {
-#ifdef DEMO_AVX2
+#if defined(DEMO_AVX2)
     if (simd && simdHasAvx2())
         return walkLowerAvx2(steps, texture, lineRow, shift, runs, top);
+#elif defined(__wasm_simd128__)
+    if (simd)
+        return walkLowerWasm(steps, texture, lineRow, shift, runs, top);
 #else
     (void)simd;
 #endif
@@ -222,9 +329,12 @@ int walkLower(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned
 int walkUpper(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift, Runs& runs,
               int& bottom, bool simd)
 {
-#ifdef DEMO_AVX2
+#if defined(DEMO_AVX2)
     if (simd && simdHasAvx2())
         return walkUpperAvx2(steps, texture, lineRow, shift, runs, bottom);
+#elif defined(__wasm_simd128__)
+    if (simd)
+        return walkUpperWasm(steps, texture, lineRow, shift, runs, bottom);
 #else
     (void)simd;
 #endif
