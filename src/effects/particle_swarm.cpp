@@ -164,7 +164,7 @@ inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin orig
 }
 
 #ifdef SWARM_BLOCKS_OF_FOUR
-// Four particles at a time, in SSE2 registers (WebAssembly SIMD in the web build): every lane
+// Four particles at a time, in SSE2 registers (on x86; see SWARM_BLOCKS_OF_FOUR): every lane
 // does the float and double operations of stepParticle in the same order, so each particle
 // ends bit for bit where the one-at-a-time step puts it. The glows of the four follow their
 // step; the glow's saturating adds of non-negative amounts give the same pixels in any order.
