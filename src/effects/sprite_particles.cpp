@@ -106,13 +106,15 @@ void drawFromStrip(Bitmap& target, const Bitmap& strip, std::int32_t left, std::
 struct PreparedFrame {
     const Pixel* strip;
     std::int32_t stripWidth, frameSize, frame, size, add;
+    std::uint64_t used; // when last asked for, by a count of requests
     AdditiveSprite sprite;
 };
 constexpr std::size_t PREPARED_FRAMES = 32;
 
 struct PreparedFrames {
     std::mutex lock;
-    std::vector<PreparedFrame> kept; // most recently used first
+    std::vector<PreparedFrame> kept;
+    std::uint64_t requests = 0;
     std::vector<Pixel> cellPixels;
 };
 
@@ -128,21 +130,29 @@ PreparedFrames& preparedFrames()
 // the next call.
 const AdditiveSprite& preparedFrame(const Bitmap& strip, std::int32_t frame, std::int32_t size, std::int32_t add)
 {
-    std::vector<PreparedFrame>& kept = preparedFrames().kept;
-    std::vector<Pixel>& cellPixels = preparedFrames().cellPixels;
+    PreparedFrames& frames = preparedFrames();
+    std::vector<PreparedFrame>& kept = frames.kept;
+    std::vector<Pixel>& cellPixels = frames.cellPixels;
     auto found = std::find_if(kept.begin(), kept.end(), [&](const PreparedFrame& f) {
         return f.strip == strip.pixels && f.stripWidth == strip.width && f.frameSize == strip.height &&
                f.frame == frame && f.size == size && f.add == add;
     });
     if (found == kept.end()) {
-        if (kept.size() == PREPARED_FRAMES)
-            kept.pop_back();
-        kept.insert(kept.begin(), PreparedFrame{strip.pixels, strip.width, strip.height, frame, size, add, {}});
-        found = kept.begin();
-    } else if (found != kept.begin()) {
-        std::rotate(kept.begin(), found, found + 1); // most recently used first
-        found = kept.begin();
+        if (kept.size() < PREPARED_FRAMES) {
+            kept.emplace_back();
+            found = kept.end() - 1;
+        } else {
+            found = std::min_element(kept.begin(), kept.end(),
+                                     [](const PreparedFrame& a, const PreparedFrame& b) { return a.used < b.used; });
+        }
+        found->strip = strip.pixels;
+        found->stripWidth = strip.width;
+        found->frameSize = strip.height;
+        found->frame = frame;
+        found->size = size;
+        found->add = add;
     }
+    found->used = ++frames.requests;
     // Cut the cell out of the strip; preparing the same pixels again costs a comparison.
     const std::size_t side = static_cast<std::size_t>(strip.height);
     const std::size_t left = static_cast<std::size_t>(frame) * side;
