@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Compares two builds frame by frame: runs each build's demo-frame-times in turn, pinned to one
 core, several times, keeps every frame's minimum cost per build and prints, per scene, the mean
 and worst frame of both and their ratio, the worst frame after the scene's first second

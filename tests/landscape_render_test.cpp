@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -358,3 +359,48 @@ TEST(LandscapeRender, LeavesOtherTargetsAlone)
 }
 
 } // namespace
+
+// The surfaces' walks take eight steps at a time where the processor has AVX2, one at a time
+// otherwise: both must paint every entry alike and return the same ends, on the demo's cloud
+// textures and on extreme ones (flat dark, flat bright, stripes, noise), where the walks stop
+// at every possible step.
+TEST(LandscapeRender, StepsInBlocksMatchOneAtATime)
+{
+    LandscapeTables tables = sharedLandscape().tables();
+    std::uint32_t state = 7;
+    const std::vector<std::function<std::uint8_t(int)>> textures = {
+        nullptr,
+        [](int) { return std::uint8_t{0}; },
+        [](int) { return std::uint8_t{254}; },
+        [](int p) { return static_cast<std::uint8_t>((p & 8) != 0 ? 254 : 3); },
+        [&state](int) {
+            state = state * 1103515245u + 12345u;
+            return static_cast<std::uint8_t>((state >> 16) % 255);
+        },
+    };
+    for (const auto& texture : textures)
+        for (const float t : {0.0f, 0.7f, 2.2f, 5.9f, 7.99f, -3.0f, 1e5f}) {
+            if (texture == nullptr) {
+                renderFrame(t); // the demo's texture for t
+                tables.cloudTexture = sharedLandscape().tables().cloudTexture;
+                tables.slopeTable = sharedLandscape().tables().slopeTable;
+            } else {
+                for (int p = 0; p < 65536; ++p)
+                    tables.cloudTexture[static_cast<std::size_t>(p)] = texture(p);
+            }
+            const LandscapeFrame frame = landscapeFrame(t);
+            const LandscapeSteps steps = landscapeSteps(tables, frame);
+            for (int i = 0; i < LANDSCAPE_LINE_COUNT; ++i) {
+                const LandscapeLine values = landscapeLine(tables, frame, i);
+                std::vector<Pixel> blocks(LANDSCAPE_LINE_LENGTH, 0xDEADBEEF);
+                std::vector<Pixel> single(LANDSCAPE_LINE_LENGTH, 0xDEADBEEF);
+                ASSERT_EQ(drawLowerSurface(tables, steps, values, i, blocks.data(), true),
+                          drawLowerSurface(tables, steps, values, i, single.data(), false))
+                    << "t " << t << " line " << i;
+                ASSERT_EQ(drawUpperSurface(tables, steps, values, i, blocks.data(), true),
+                          drawUpperSurface(tables, steps, values, i, single.data(), false))
+                    << "t " << t << " line " << i;
+                ASSERT_EQ(blocks, single) << "t " << t << " line " << i;
+            }
+        }
+}

@@ -382,6 +382,10 @@ std::vector<SwarmParticle> awkwardParticles()
     add(1, 20.0f, 300.0f, 20.0f, 299.0f, 1.0f);          // view border columns and rows
     add(1, 21.0f, 301.0f, 21.0f, 301.0f, 1.0f);
     add(1, 178.9f, 418.9f, 178.9f, 418.9f, 1.0f);
+    add(1, 179.5f, 360.0f, 179.5f, 360.0f, 1.0f);        // on the border: not drawn
+    add(1, 100.0f, 419.5f, 100.0f, 419.5f, 1.0f);
+    add(1, 20.5f, 360.0f, 20.5f, 360.0f, 1.0f);
+    add(1, 100.0f, 300.5f, 100.0f, 300.5f, 1.0f);
     add(1, 100.0f, 600.0f, 100.0f, 590.0f, 1.0f);        // dies below the camera
     add(1, 100.0f, 539.9f, 100.0f, 539.9f, 1.0f);
     add(1, nan, 320.0f, 100.0f, 320.0f, 1.0f);
@@ -392,6 +396,10 @@ std::vector<SwarmParticle> awkwardParticles()
     add(1, -1e20f, 1e20f, -1e20f, 1e20f, 1.0f);
     add(1, -0.0f, -0.0f, 0.0f, -0.0f, 1.0f);
     add(1, 1e19f, 1e19f, 0.0f, 0.0f, 1.0f);             // squares beyond the float range
+    add(1, 1.5e9f, 320.0f, 1.5e9f, 320.0f, 1.0f);       // between 2^30 and 2^31
+    add(1, 100.0f, -1.2e9f, 100.0f, -1.2e9f, 1.0f);
+    add(1, 2000000128.0f, -2000000000.0f, 2000000128.0f, -2000000000.0f, 1.0f); // drawn from the far origin
+    add(1, 2000000000.0f, -1999999872.0f, 2000000000.0f, -1999999872.0f, 1.0f);
     add(0, 89.0f, 240.0f, 88.0f, 239.0f, 1.0f);         // idle slots keep every bit
     add(0, nan, inf, -0.0f, 5.0f, 1.0f);
     add(255, 60.0f, 320.0f, 60.5f, 319.0f, 1.01f);
@@ -439,7 +447,8 @@ TEST(ParticleSwarm, ParticlesInBlocksMatchOneByOne)
 {
     const std::vector<SwarmParticle> start = awkwardParticles();
     const std::int32_t total = static_cast<std::int32_t>(start.size());
-    const ViewOrigin origin{20, 300};
+    // The demo's kind of origin, and one far out, where offsets from it pass 32 bits.
+    for (const ViewOrigin origin : {ViewOrigin{20, 300}, ViewOrigin{2000000000, -2000000064}})
     for (const float dt : {1.0f / 60.0f, 0.5f, 0.0f}) {
         // One at a time: each particle's end state, and the pixels all their glows add.
         std::vector<SwarmParticle> alone = start;

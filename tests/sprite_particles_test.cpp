@@ -355,3 +355,40 @@ TEST(SpriteParticles, RenderIsTheInheritedNoOp)
 }
 
 } // namespace
+
+// Tables built in advance, and those kept from earlier draws of several strips, must never
+// stand in for different pixels: a strip changed in place after its tables were built (the
+// same buffer, as a picture loaded again may get), another amount, and strips drawn in turn
+// all draw as the plain algorithm does.
+TEST(SpriteParticles, PreparedTablesFollowTheirStripsPixels)
+{
+    Strip first(4, 32);
+    Strip second(3, 20);
+    Random rng;
+    rng.srand(9);
+    std::vector<SpriteParticle> list;
+    for (int k = 0; k < 60; ++k)
+        list.push_back(particleAt(static_cast<float>(rng.rand() % 200 - 60), static_cast<float>(rng.rand() % 150 - 40),
+                                  rng.rand() % 4));
+    SpriteTables tables;
+    const auto check = [&list, &tables](const Strip& strip, int frames, int add, const char* what) {
+        OwnedBitmap expected(160, 120);
+        OwnedBitmap actual(160, 120);
+        referenceDraw(expected.bitmap(), strip.bitmap(), frames, list, add, 255);
+        drawSpriteParticles(actual.bitmap(), strip.bitmap(), frames, list, add, 255, tables);
+        EXPECT_TRUE(sameCanvas(actual, expected)) << what;
+    };
+    tables.prepareStrip(first.bitmap(), 64);
+    tables.prepareStrip(second.bitmap(), 16);
+    check(first, 4, 64, "prepared in advance");
+    check(second, 3, 16, "the second strip, prepared in advance");
+    check(first, 4, 16, "another amount");
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 4 * 32; ++x)
+            first.at(x, y) = makePixel(static_cast<std::uint32_t>(x * 3), static_cast<std::uint32_t>(y * 5), 90,
+                                       static_cast<std::uint32_t>((x + y) * 11) & 255);
+    check(first, 4, 64, "changed in place");
+    tables.prepareStrip(first.bitmap(), 64);
+    check(first, 4, 64, "changed and prepared again");
+    check(second, 3, 16, "back to the second strip");
+}

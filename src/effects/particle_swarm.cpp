@@ -6,13 +6,21 @@
 #include "canvas/simd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
-#include <vector>
 
 #ifdef DEMO_SSE2
 #include <immintrin.h>
+#endif
+
+// Blocks of four particles in SSE2 registers, on x86. In WebAssembly they ran about 1.25x
+// slower than one particle at a time (their shuffles and double conversions go through
+// emscripten's SSE2 mapping), so the web build steps the particles one by one.
+#if defined(DEMO_SSE2) && !defined(__wasm_simd128__)
+#define SWARM_BLOCKS_OF_FOUR 1
 #endif
 
 namespace {
@@ -26,7 +34,7 @@ constexpr Pixel GLOW_COLOUR = 0xFF0090B0;  // R 176, G 144, B 0
 constexpr std::int32_t GLOW_CENTRE = 30;
 constexpr std::int32_t GLOW_ARM = 10;
 // Widens an obstacle for the quick float test of whether a point may lie inside it.
-constexpr float OBSTACLE_MARGIN = 1.001f;
+[[maybe_unused]] constexpr float OBSTACLE_MARGIN = 1.001f;
 
 // The per-channel increments (colour.C * amount) >> 8 of a tint as R, G, B bytes, with 255 in
 // the alpha byte: added with saturation, that sets the alpha to 255.
@@ -118,17 +126,12 @@ inline void stepParticle(SwarmParticle& p, Vec2 gravity, float cameraY)
         p.alive = 0;
 }
 
-// The plus-shaped glow at (trunc(x), trunc(y)) in background pixels, unless it would touch the
-// target's border.
-inline void glowAt(Bitmap& target, std::int32_t x, std::int32_t y, ViewOrigin origin)
+// The plus centred on target pixel (px, py), which lies off the border.
+inline void glowInside(Bitmap& target, std::int64_t px, std::int64_t py)
 {
     constexpr Pixel centre = tintIncrement(GLOW_COLOUR, GLOW_CENTRE);
     constexpr Pixel arm = tintIncrement(GLOW_COLOUR, GLOW_ARM);
     const std::int64_t width = target.width;
-    const std::int64_t px = static_cast<std::int64_t>(x) - origin.ox;
-    const std::int64_t py = static_cast<std::int64_t>(y) - origin.oy;
-    if (px < 1 || px >= width - 1 || py < 1 || py >= static_cast<std::int64_t>(target.height) - 1)
-        return;
     Pixel* pixel = target.pixels + py * width + px;
 #ifdef DEMO_SSE2
     // The row of the plus as one saturating add of four pixels: left arm, centre, right arm and
@@ -148,6 +151,17 @@ inline void glowAt(Bitmap& target, std::int32_t x, std::int32_t y, ViewOrigin or
 #endif
 }
 
+// The plus-shaped glow at (trunc(x), trunc(y)) in background pixels, unless it would touch the
+// target's border.
+inline void glowAt(Bitmap& target, std::int32_t x, std::int32_t y, ViewOrigin origin)
+{
+    const std::int64_t px = static_cast<std::int64_t>(x) - origin.ox;
+    const std::int64_t py = static_cast<std::int64_t>(y) - origin.oy;
+    if (px < 1 || px >= std::int64_t{target.width} - 1 || py < 1 || py >= std::int64_t{target.height} - 1)
+        return;
+    glowInside(target, px, py);
+}
+
 // The glow of one particle; none for a position that is not a finite int32 after truncation.
 inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin origin)
 {
@@ -157,8 +171,8 @@ inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin orig
         glowAt(target, x, y, origin);
 }
 
-#ifdef DEMO_SSE2
-// Four particles at a time, in SSE2 registers (WebAssembly SIMD in the web build): every lane
+#ifdef SWARM_BLOCKS_OF_FOUR
+// Four particles at a time, in SSE2 registers (on x86; see SWARM_BLOCKS_OF_FOUR): every lane
 // does the float and double operations of stepParticle in the same order, so each particle
 // ends bit for bit where the one-at-a-time step puts it. The glows of the four follow their
 // step; the glow's saturating adds of non-negative amounts give the same pixels in any order.
@@ -538,20 +552,54 @@ AVX2 inline void stepParticles8(SwarmLanes8& l, __m256 gravityY, double cameraY)
 
 AVX2 inline void glowParticles8(Bitmap& target, const SwarmLanes8& l, ViewOrigin origin)
 {
-    const __m256 range = _mm256_set1_ps(2147483648.0f);
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 drawable = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(l.x, magnitude), range, _CMP_LT_OQ),
-                                          _mm256_cmp_ps(_mm256_and_ps(l.y, magnitude), range, _CMP_LT_OQ));
-    const int mask = _mm256_movemask_ps(_mm256_and_ps(_mm256_castsi256_ps(liveLanes8(l.alive)), drawable));
-    if (mask == 0)
+    const __m256 ax = _mm256_and_ps(l.x, magnitude);
+    const __m256 ay = _mm256_and_ps(l.y, magnitude);
+    const __m256 live = _mm256_castsi256_ps(liveLanes8(l.alive));
+    // |v| < 2^31 is false for NaN, as truncInRange's test.
+    const __m256 range = _mm256_set1_ps(2147483648.0f);
+    const int drawable = _mm256_movemask_ps(_mm256_and_ps(
+        live, _mm256_and_ps(_mm256_cmp_ps(ax, range, _CMP_LT_OQ), _mm256_cmp_ps(ay, range, _CMP_LT_OQ))));
+    if (drawable == 0)
         return;
-    alignas(32) std::int32_t xs[8];
-    alignas(32) std::int32_t ys[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm256_cvttps_epi32(l.x));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(ys), _mm256_cvttps_epi32(l.y));
-    for (int lane = 0; lane < 8; ++lane)
-        if (mask & (1 << lane))
-            glowAt(target, xs[lane], ys[lane], origin);
+    const __m256i xs = _mm256_cvttps_epi32(l.x);
+    const __m256i ys = _mm256_cvttps_epi32(l.y);
+    alignas(32) std::int32_t px[8];
+    alignas(32) std::int32_t py[8];
+    // Below 2^30 on both sides the offsets from the origin fit 32 bits, and one unsigned compare
+    // each tests 1 <= px < width - 1 and 1 <= py < height - 1; the rare other lanes take glowAt.
+    const __m256 near = _mm256_set1_ps(1073741824.0f);
+    const bool small = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30);
+    const int easy = small ? drawable & _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ax, near, _CMP_LT_OQ),
+                                                                         _mm256_cmp_ps(ay, near, _CMP_LT_OQ)))
+                           : 0;
+    if (easy != 0) {
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i dx = _mm256_sub_epi32(xs, _mm256_set1_epi32(origin.ox + 1)); // px - 1
+        const __m256i dy = _mm256_sub_epi32(ys, _mm256_set1_epi32(origin.oy + 1));
+        // Unsigned dx < width - 2 as signed compares on values shifted by 2^31.
+        const __m256i flip = _mm256_set1_epi32(INT_MIN);
+        const __m256i inX = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(target.width - 2) ^ 0x80000000u)),
+                                               _mm256_xor_si256(dx, flip));
+        const __m256i inY = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(target.height - 2) ^ 0x80000000u)),
+                                               _mm256_xor_si256(dy, flip));
+        int inside = easy & _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(inX, inY)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(px), _mm256_add_epi32(dx, one));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(py), _mm256_add_epi32(dy, one));
+        for (; inside != 0; inside &= inside - 1) {
+            const int lane = __builtin_ctz(static_cast<unsigned>(inside));
+            glowInside(target, px[lane], py[lane]);
+        }
+    }
+    int rest = drawable & ~easy;
+    if (rest == 0)
+        return;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(px), xs);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(py), ys);
+    for (; rest != 0; rest &= rest - 1) {
+        const int lane = __builtin_ctz(static_cast<unsigned>(rest));
+        glowAt(target, px[lane], py[lane], origin);
+    }
 }
 
 // Steps (and, when drawn, glows) the particles from first on in blocks of eight; returns where
@@ -624,7 +672,7 @@ void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* par
     if (simdHasAvx2())
         i = stepBlocksAvx2(target, drawn, particles, i, count, gravity.y, cameraY, origin);
 #endif
-#ifdef DEMO_SSE2
+#ifdef SWARM_BLOCKS_OF_FOUR
     const __m128 gravityY = _mm_set1_ps(gravity.y);
     for (; i + 4 <= count; i += 4) {
         SwarmLanes lanes = loadSwarmLanes(particles + i);

@@ -99,6 +99,49 @@ void drawFromStrip(const PixelView& target, const Bitmap& strip, std::int32_t le
 
 } // namespace
 
+// The kept tables are looked up by the strip's pixels and layout, the frame, the size and the
+// amount; AdditiveSprite::prepare compares the frame's pixels with those it was built from, so
+// a strip changed in place is prepared afresh.
+const AdditiveSprite& SpriteTables::frame(const Bitmap& strip, std::int32_t frame, std::int32_t size, std::int32_t add)
+{
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
+        return k.strip == strip.pixels && k.stripWidth == strip.width && k.frameSize == strip.height &&
+               k.frame == frame && k.size == size && k.add == add;
+    });
+    if (found == kept.end()) {
+        if (kept.size() < KEPT_FRAMES) {
+            kept.emplace_back();
+            found = kept.end() - 1;
+        } else {
+            found = std::min_element(kept.begin(), kept.end(),
+                                     [](const Kept& a, const Kept& b) { return a.used < b.used; });
+        }
+        found->strip = strip.pixels;
+        found->stripWidth = strip.width;
+        found->frameSize = strip.height;
+        found->frame = frame;
+        found->size = size;
+        found->add = add;
+    }
+    found->used = ++requests;
+    const std::int32_t side = strip.height;
+    found->sprite.prepare(PixelView(strip).window(frame * side, 0, side, side), size, size, add);
+    return found->sprite;
+}
+
+void SpriteTables::prepareStrip(const Bitmap& strip, std::int32_t add)
+{
+    const std::int32_t h = strip.height;
+    if (add == 0 || h <= 0 || strip.pixels == nullptr || strip.width < h)
+        return;
+    const std::int32_t frameCount = strip.width / h;
+    for (std::int32_t i = 0; i < frameCount; ++i) {
+        const std::int32_t size = spriteSize(h, frameCount, i);
+        if (size <= PREPARED_SPRITE_SIDE)
+            frame(strip, i, size, add);
+    }
+}
+
 std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::int32_t frame)
 {
     const std::int64_t factor = static_cast<std::int64_t>(frameCount) - frame + 1;
@@ -108,6 +151,14 @@ std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::in
 
 void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int32_t frameCount,
                          const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
+{
+    SpriteTables tables;
+    drawSpriteParticles(target, strip, frameCount, particles, add, alpha, tables);
+}
+
+void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int32_t frameCount,
+                         const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha,
+                         SpriteTables& tables)
 {
     const std::int32_t h = strip.height;
     if (frameCount <= 0 || h <= 0 || strip.pixels == nullptr || std::int64_t{frameCount} * h > strip.width)
@@ -139,9 +190,6 @@ void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int3
     // and each draw adds only the parts of its rows that add anything. Larger sprites, and all
     // in alpha mode, are drawn straight from the strip: a draw then costs the part that shows.
     const std::size_t side = static_cast<std::size_t>(h);
-    thread_local std::vector<AdditiveSprite> prepared;
-    if (add != 0 && prepared.size() < static_cast<std::size_t>(frameCount))
-        prepared.resize(static_cast<std::size_t>(frameCount));
 
     for (std::int32_t i = 0; i < frameCount; ++i) {
         const std::size_t first = firstOfFrame[static_cast<std::size_t>(i)];
@@ -154,20 +202,16 @@ void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int3
             drawFromStrip(target, strip, static_cast<std::int32_t>(left), size, first, end, particles, add, alpha);
             continue;
         }
-        bool cellReady = false;
+        const AdditiveSprite* sprite = nullptr;
         for (std::size_t k = first; k < end; ++k) {
             const SpriteParticle& p = particles[order[k]];
             std::int32_t x = 0;
             std::int32_t y = 0;
             if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
                 continue;
-            if (!cellReady) {
-                // Prepare the frame at its first visible sprite.
-                prepared[static_cast<std::size_t>(i)].prepare(
-                    PixelView(strip).window(static_cast<std::int32_t>(left), 0, h, h), size, size, add);
-                cellReady = true;
-            }
-            prepared[static_cast<std::size_t>(i)].draw(target, x, y);
+            if (sprite == nullptr) // at the frame's first visible sprite
+                sprite = &tables.frame(strip, i, size, add);
+            sprite->draw(target, x, y);
         }
     }
 }
@@ -184,7 +228,7 @@ void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float
         return;
     stripFrameCount = image.width / image.height;
     update(t, spectrum);
-    drawSpriteParticles(target, image, stripFrameCount, particleList, add, alpha);
+    drawSpriteParticles(target, image, stripFrameCount, particleList, add, alpha, tables);
 }
 
 void SpriteParticles::update(float t, const float* spectrum)

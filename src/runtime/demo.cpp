@@ -12,6 +12,9 @@ Demo::Demo(std::shared_ptr<const ImageTable> pictures)
       scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT),
       particleSwarm(createParticleSwarm(random))
 {
+    // The sprites' tables now, where the player builds its demo (on its loading thread), and
+    // not on the first frame of each sprite scene.
+    prepareSceneSprites(*this);
 }
 
 void renderFrame(Demo& demo, float t, const float* spectrum)

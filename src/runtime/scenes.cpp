@@ -187,6 +187,17 @@ float flameSpriteTime(float t, float s8)
     return static_cast<float>(static_cast<double>(t) + s8);
 }
 
+void prepareSceneSprites(Demo& demo)
+{
+    // Scene 2 adds its hearts at 16; scenes 3 and 6 at 64, and scene 9 keeps scene 6's 64.
+    SpriteParticles& sprites = demo.effects().sprites;
+    const ImageTable& image = demo.images();
+    sprites.prepareStrip(image[SLOT_HEART_SPRITES], 16);
+    sprites.prepareStrip(image[SLOT_STAR_SPRITES], 64);
+    sprites.prepareStrip(image[SLOT_FLAME_SPRITES], 64);
+    sprites.prepareStrip(image[SLOT_HEART2_SPRITES], 64);
+}
+
 void renderScene(Demo& demo, float t, const float* spectrum)
 {
     const int scene = sceneForSlot(sceneSlot(t));

@@ -33,3 +33,7 @@ class Demo;
 // spectrum holds the music's 512 bins. Latches the greetings' start on the first frame of scene
 // 3 and sets the sprites' alpha and add as the scenes ask.
 void renderScene(Demo& demo, float t, const float* spectrum);
+
+// Builds the sprite particles' additive tables for the strips and amounts the scenes draw, so
+// that no scene's first frame builds them; the demo does it once its pictures are in.
+void prepareSceneSprites(Demo& demo);
