@@ -8,15 +8,7 @@
 # finished-looking file; no ffmpeg on PATH fails cleanly for a video.
 # Usage: capture_errors.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
-RUN_DIR=$(cd "$1" && pwd)
-SOURCE_DIR=$(cd "$2" && pwd)
-CAPTURE="$RUN_DIR/vook-capture"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(cd "$2" && pwd)/tests/capture_session.sh"
 
 # expect STATUS TEXT ARGS...: runs the capture, checks the status and that stderr is one line
 # holding TEXT (besides the notes that this directory has no media/ and no demo.mp3).

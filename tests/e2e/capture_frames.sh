@@ -8,21 +8,9 @@
 # Runs with the run directory's media/ and demo.mp3 when they exist, without them otherwise.
 # Usage: capture_frames.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
-RUN_DIR=$(cd "$1" && pwd)
-BUILD_DIR=$(cd "$3" && pwd)
-CAPTURE="$RUN_DIR/vook-capture"
-CHECK="$BUILD_DIR/tests/capture_check"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/run"
-cd "$work/run"
-[ -d "$RUN_DIR/media" ] && ln -s "$RUN_DIR/media" media
-[ -f "$RUN_DIR/demo.mp3" ] && ln -s "$RUN_DIR/demo.mp3" demo.mp3
-
-capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "vook-capture $* failed"; }
+CAPTURE_WORK_SUBDIR=run
+. "$(cd "$2" && pwd)/tests/capture_session.sh"
+link_build_data
 
 # Determinism. At 5 fps frames 100..110 are 20..22 s (heart sprites, which keep state), and
 # 0..200 runs through the first four scenes, greetings included.

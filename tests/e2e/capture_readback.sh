@@ -7,22 +7,10 @@
 # the title in the metadata.
 # Usage: capture_readback.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
-RUN_DIR=$(cd "$1" && pwd)
-BUILD_DIR=$(cd "$3" && pwd)
-CAPTURE="$RUN_DIR/vook-capture"
-CHECK="$BUILD_DIR/tests/capture_check"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(cd "$2" && pwd)/tests/capture_session.sh"
 [ -d "$RUN_DIR/media" ] && ln -s "$RUN_DIR/media" media
 # One silent second, then a tone: its onset shows where the sound lies against the picture.
-"$CHECK" tone 440 3 44100 1 | lame -r -s 44.1 --bitwidth 16 -m m --silent - demo.mp3 2>/dev/null
-[ -s demo.mp3 ] || fail "could not make a demo.mp3 with lame"
-
-capture() { "$CAPTURE" --quiet "$@" >/dev/null 2>err || fail "vook-capture $*: $(cat err)"; }
+tone_music 440 3 44100 1
 
 # The 61 frames from 0 to 2 s at 30 fps, twice the canvas size, as PNG files: what every video
 # below must give back.
