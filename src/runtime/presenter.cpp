@@ -1,7 +1,6 @@
 #include "runtime/presenter.h"
 
 #include "canvas/canvas_size.h"
-#include "runtime/demo.h"
 
 // OpenGL 1.1 straight from the GL headers: SDL_opengl.h would also pull in GLU, unused here.
 #include <GL/gl.h>
@@ -44,6 +43,11 @@ unsigned createDisplayTexture()
     return name;
 }
 
+bool isDisplayTexture(unsigned texture)
+{
+    return glIsTexture(texture) == GL_TRUE;
+}
+
 void drawCanvasQuad(int x, int y, int width, int height)
 {
     const float s = static_cast<float>(CANVAS_WIDTH) / TEXTURE_SIZE;  // 0.625
@@ -68,12 +72,12 @@ void beginFrame()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void showCanvas(unsigned texture, const Bitmap& screen)
+void showCanvas(unsigned texture, const Bitmap& screen, const ScreenLayout& layout)
 {
     glBindTexture(GL_TEXTURE_2D, texture);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, screen.pixels);
-    drawCanvasQuad(0, 0, 640, 480);
+    drawCanvasQuad(layout.x, layout.y, layout.width, layout.height);
 }
 
 void endFrame()
@@ -82,10 +86,9 @@ void endFrame()
     SDL_GL_SwapBuffers();
 }
 
-void renderFrame(Demo& demo, unsigned texture, float t)
+void presentCanvas(unsigned texture, const Bitmap& screen, const ScreenLayout& layout)
 {
     beginFrame();
-    demo.renderFrame(t);
-    showCanvas(texture, demo.screen());
+    showCanvas(texture, screen, layout);
     endFrame();
 }

@@ -27,7 +27,8 @@ if [ "${4:-}" != "--inside-display" ]; then
     (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
         timeout 30 "$DEMO" 2>"$work/err") || status=$?
     [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "no display: status $status"
-    grep -q "No display" "$work/err" || fail "no display: message missing: $(cat "$work/err")"
+    grep -qx "vook-demo: no display found: .*" "$work/err" || fail "no display: message missing: $(cat "$work/err")"
+    ! grep -v "^vook-demo: " "$work/err" >/dev/null || fail "no display: a line without the program's name: $(cat "$work/err")"
     echo "ok: arguments and missing display"
 
     exec sh "$SOURCE_DIR/tests/with_display.sh" sh "$0" "$1" "$2" "$3" --inside-display
