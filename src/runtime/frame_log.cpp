@@ -42,11 +42,13 @@ void FrameLog::frame(std::uint32_t ticks, float t)
 void FrameLog::pause(std::uint32_t ticks, float t)
 {
     timed("pause", std::to_string(ticks).c_str(), t);
+    flush();
 }
 
 void FrameLog::resume(std::uint32_t ticks, float t)
 {
     timed("resume", std::to_string(ticks).c_str(), t);
+    flush();
 }
 
 void FrameLog::seek(const Bitmap& canvas, float t)
@@ -61,6 +63,13 @@ void FrameLog::seek(const Bitmap& canvas, float t)
     char text[24];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     timed("seek", text, t);
+    flush();
+}
+
+void FrameLog::flush()
+{
+    if (file != nullptr)
+        std::fflush(file);
 }
 
 void FrameLog::timed(const char* kind, const char* first, float t)

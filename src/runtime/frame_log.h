@@ -9,7 +9,7 @@
 //   quit TICKS - NS              the loop ended; the music fades out from here
 //   latency MS - NS              the music's frame 0 was due MS after the clock's start
 //   pause TICKS T NS             paused on the frame of demo time T (at SDL tick TICKS)
-//   resume TICKS T NS            going on from demo time T; the clock started again at TICKS
+//   resume TICKS T NS            going on from demo time T at SDL tick TICKS
 //   seek HASH T NS               a seek (or --start) drew and swapped the frame of demo time T,
 //                                whose screen canvas hashes to HASH (64-bit FNV-1a of its
 //                                bytes in memory order, 16 hex digits, as vook-capture --digest)
@@ -40,6 +40,8 @@ public:
 private:
     void line(const char* kind, const char* first, const char* second);
     void timed(const char* kind, const char* first, float t);
+    // The user's actions reach the file at once, for a test waiting on them.
+    void flush();
 
     std::FILE* file = nullptr;
 };

@@ -217,7 +217,7 @@ private:
         clock.restartAt(now, clock.smoothedMs, pausedLag);
         musicFollowsClock(clock.startTicks);
         pauseMusic(false);
-        frameLog.resume(clock.startTicks, t);
+        frameLog.resume(now, t);
     }
 
     // Shows the frame vook-capture --fps 60 draws nearest to seconds (clamped to the timeline),
