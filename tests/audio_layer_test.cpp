@@ -202,19 +202,4 @@ TEST(AudioLayer, StoppingMidTuneSilencesAtOnce)
     }
 }
 
-TEST(AudioLayer, SpectrumOverrideIsCopiedAtEachCall)
-{
-    std::vector<float> bins(FSOUND_SPECTRUM_SIZE);
-    for (int k = 0; k < FSOUND_SPECTRUM_SIZE; ++k)
-        bins[static_cast<std::size_t>(k)] = static_cast<float>(k) * 0.25f;
-    setSpectrumOverride(bins.data());
-    EXPECT_EQ(spectrum(), bins) << "no device needed";
-    bins[3] = 7.0f;
-    const float* result = FSOUND_DSP_GetSpectrum();
-    EXPECT_EQ(result[3], 7.0f);
-    EXPECT_NE(result, bins.data()) << "a copy, owned by the layer";
-    setSpectrumOverride(nullptr);
-    EXPECT_TRUE(allZero(spectrum()));
-}
-
 } // namespace

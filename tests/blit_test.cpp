@@ -1,4 +1,6 @@
+#include "canvas/additive_sprite.h"
 #include "canvas/bitmap.h"
+#include "canvas/scaled_region.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,89 @@ TEST(Blit, HugeRectangleReachingIntoTheCanvas)
     referenceBlit(source.bitmap(), expected.bitmap(), -300000, -20, 300100, 200, 0, 255);
     blitScaled(source.bitmap(), actual.bitmap(), -300000, -20, 300100, 200, 0, 255);
     EXPECT_EQ(pixelsOf(actual), pixelsOf(expected));
+}
+
+// Every scaled drawing draws through views: into a window of a larger target (a stride wider
+// than the window) each changes exactly what drawing into the whole target at the shifted
+// position changes inside the window, and nothing outside it; a source read through a window
+// of a larger picture draws what a copy of that window draws.
+TEST(Blit, EveryScaledDrawingDrawsIntoAWindow)
+{
+    const OwnedBitmap picture = numberedSource(40, 30);
+    OwnedBitmap copy(17, 13); // picture's rectangle (5, 4, 17, 13), copied out
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 17; ++x)
+            copy.at(x, y) = picture.at(5 + x, 4 + y);
+    const PixelView region = PixelView(picture.bitmap()).window(5, 4, 17, 13);
+    const struct {
+        std::int32_t x, y, width, height, add, alpha;
+    } blits[] = {{-7, -5, 40, 30, 0, 200}, {3, 2, 17, 13, 0, 255}, {10, 8, 51, 26, 96, 0},
+                 {-30, 12, 120, 7, 255, 0}, {20, 18, 9, 5, 0, 300}, {1, 1, 34, 26, -5, 0}};
+    const struct {
+        std::int32_t left, top, width, height;
+    } windows[] = {{0, 0, 64, 48}, {8, 6, 30, 20}, {50, 40, 14, 8}, {0, 20, 64, 1}};
+    constexpr Pixel BACKGROUND = 0x40302010u;
+    auto backdrop = [] {
+        OwnedBitmap target(64, 48);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                target.at(x, y) = BACKGROUND ^ static_cast<Pixel>(x * 131 + y * 7);
+        return target;
+    };
+    enum Path { Blit, Region, Additive };
+    for (const auto& b : blits)
+        for (const auto& w : windows)
+            for (Path path : {Blit, Region, Additive}) {
+                if (path == Additive && (b.add <= 0 || b.add > 255))
+                    continue;
+                SCOPED_TRACE(testing::Message() << "blit " << b.x << "," << b.y << " " << b.width << "x" << b.height
+                                                << " add " << b.add << " alpha " << b.alpha << ", window " << w.left
+                                                << "," << w.top << ", path " << path);
+                auto draw = [&](const PixelView& target, std::int32_t x, std::int32_t y) {
+                    if (path == Blit) {
+                        blitScaled(region, target, x, y, b.width, b.height, b.add, b.alpha);
+                    } else if (path == Region) {
+                        ScaledRegion scaled;
+                        scaled.prepare(picture.bitmap(), 5, 4, 17, 13, b.width, b.height);
+                        scaled.draw(target, x, y, b.add, b.alpha);
+                    } else {
+                        AdditiveSprite sprite;
+                        sprite.prepare(region, b.width, b.height, b.add);
+                        sprite.draw(target, x, y);
+                    }
+                };
+                OwnedBitmap expected = backdrop();
+                blitScaled(copy.bitmap(), expected.bitmap(), b.x + w.left, b.y + w.top, b.width, b.height, b.add,
+                           b.alpha);
+                OwnedBitmap drawn = backdrop();
+                draw(PixelView(drawn.bitmap()).window(w.left, w.top, w.width, w.height), b.x, b.y);
+                const OwnedBitmap untouched = backdrop();
+                for (int y = 0; y < 48; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const bool inside = x >= w.left && x < w.left + w.width && y >= w.top && y < w.top + w.height;
+                        ASSERT_EQ(drawn.at(x, y), inside ? expected.at(x, y) : untouched.at(x, y)) << x << "," << y;
+                    }
+            }
+}
+
+// A window is the part of a view inside a rectangle: clipped to the view, empty outside it.
+TEST(Blit, WindowsAreClippedToTheirView)
+{
+    OwnedBitmap canvas(10, 8);
+    const PixelView view(canvas.bitmap());
+    const PixelView inner = view.window(2, 3, 4, 2);
+    EXPECT_EQ(inner.width, 4);
+    EXPECT_EQ(inner.height, 2);
+    EXPECT_EQ(inner.stride, 10);
+    EXPECT_EQ(inner.pixels, &canvas.at(2, 3));
+    const PixelView clipped = view.window(-3, 6, 20, 20);
+    EXPECT_EQ(clipped.width, 10);
+    EXPECT_EQ(clipped.height, 2);
+    EXPECT_EQ(clipped.pixels, &canvas.at(0, 6));
+    EXPECT_TRUE(view.window(10, 0, 5, 5).empty());
+    EXPECT_TRUE(view.window(0, -5, 5, 5).empty());
+    EXPECT_TRUE(view.window(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX).empty());
+    EXPECT_TRUE(PixelView().window(0, 0, 5, 5).empty());
 }
 
 } // namespace

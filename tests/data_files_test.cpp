@@ -59,7 +59,6 @@ protected:
     {
         fs::current_path(previous);
         fs::remove_all(root);
-        clearImages();
     }
     static void touch(const fs::path& path)
     {
@@ -71,6 +70,7 @@ protected:
     fs::path root;
     fs::path previous;
     std::string installed;
+    ImageTable table;
 };
 
 TEST_F(DataLookup, WorkingDirectoryFirstThenInstalledThenNothing)
@@ -121,9 +121,9 @@ TEST_F(DataLookup, LoadImagesReadsTheDirectoryFound)
 
     const std::string media = findMediaDirectory(installed);
     ASSERT_EQ(media, installed + "/media");
-    loadImages(media);
-    EXPECT_EQ(imageTable()[5].width, 3) << "slot 5 is velmora.png";
-    EXPECT_EQ(imageTable()[4].pixels, nullptr);
+    table.loadAll(media);
+    EXPECT_EQ(table[5].width, 3) << "slot 5 is velmora.png";
+    EXPECT_EQ(table[4].pixels, nullptr);
 }
 
 TEST_F(DataLookup, NothingFoundSaysWhereItLookedAndKeepsTheWorkingDirectorysNames)

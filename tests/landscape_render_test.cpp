@@ -34,7 +34,7 @@ std::vector<Pixel> plainFrame(const LandscapeTables& tables, float t)
     std::vector<int> T(65536);
     for (int r = 0; r < 256; ++r)
         for (int c = 0; c < 256; ++c)
-            T[r * 256 + c] = interferenceTable()[b + r * 512 + c] * cloudNoise()[a + r * 512 + c] / 256;
+            T[r * 256 + c] = tables.interference[b + r * 512 + c] * tables.cloudNoise[a + r * 512 + c] / 256;
     auto texel = [&](int i, int j) { return T[((i + 256) % 256) * 256 + (j + 256) % 256]; };
     std::vector<int> slope(65536);
     for (int i = 0; i < 256; ++i)
@@ -120,10 +120,11 @@ std::vector<Pixel> plainFrame(const LandscapeTables& tables, float t)
     return frame;
 }
 
-std::vector<Pixel> renderFrame(float t)
+// The shared instance's frame at t, with the title in font (null: none).
+std::vector<Pixel> renderFrame(float t, const BitmapFont* font = nullptr)
 {
     OwnedBitmap canvas(160, 120);
-    sharedLandscape().render(canvas.bitmap(), t);
+    sharedLandscape().render(canvas.bitmap(), t, font);
     return std::vector<Pixel>(canvas.bitmap().pixels, canvas.bitmap().pixels + FRAME_PIXELS);
 }
 
@@ -287,13 +288,6 @@ TEST(LandscapeRender, EveryPixelIsOpaqueAndFramesDependOnTimeAlone)
         << "every pixel is overwritten";
 }
 
-// Lends the shared instance a font for one test.
-class FontLoan {
-public:
-    explicit FontLoan(const BitmapFont* font) { sharedLandscape().font = font; }
-    ~FontLoan() { sharedLandscape().font = nullptr; }
-};
-
 TEST(LandscapeRender, TitleRunsLeftOverThePicture)
 {
     const char* const title = "KILL ALL AUDIO AND LIGHTS !!!11   ";
@@ -303,20 +297,19 @@ TEST(LandscapeRender, TitleRunsLeftOverThePicture)
     const BitmapFont font;
     const int width = font.measureText(title);
     ASSERT_GT(width, 160);
-    FontLoan loan(&font);
     for (float t : {0.0f, 1.0f, 3.0f, 7.999f, 11.1f, -2.0f}) {
         const int ms = truncToInt(t * 1000.0);
         const int y = static_cast<int>(std::sin(ms * static_cast<double>(0.001f)) * 20 + 60);
         std::vector<Pixel> expected = plainFrame(sharedLandscape().tables(), t);
         int copies = 0;
         for (int x = (ms / -30) % width; x < 160; x += width, ++copies)
-            font.drawText(expected.data(), x, y, TEXT_CENTER_Y, title, 255, 255, 255, 255);
-        EXPECT_EQ(renderFrame(t), expected) << "t = " << t;
+            font.drawText(Bitmap{160, 120, expected.data()}, x, y, TEXT_CENTER_Y, title, 255, 255, 255, 255);
+        EXPECT_EQ(renderFrame(t, &font), expected) << "t = " << t;
         EXPECT_EQ(copies, t == 11.1f ? 2 : 1) << "t = " << t;
     }
 
     // At t = 0 the text is centred on row 60: rows outside its 32-row box keep the picture.
-    const std::vector<Pixel> titled = renderFrame(0.0f);
+    const std::vector<Pixel> titled = renderFrame(0.0f, &font);
     const std::vector<Pixel> plain = plainFrame(sharedLandscape().tables(), 0.0f);
     for (int y = 0; y < 120; ++y) {
         const bool inBox = y >= 44 && y < 76;
@@ -327,8 +320,7 @@ TEST(LandscapeRender, TitleRunsLeftOverThePicture)
 
 TEST(LandscapeRender, NoFontDrawsThePictureWithoutTitle)
 {
-    FontLoan loan(nullptr);
-    EXPECT_EQ(renderFrame(1.0f), plainFrame(sharedLandscape().tables(), 1.0f));
+    EXPECT_EQ(renderFrame(1.0f, nullptr), plainFrame(sharedLandscape().tables(), 1.0f));
 }
 
 // Whole frames, pinned after looking at them (the band, the grid, the glow, the title): the
@@ -350,8 +342,7 @@ TEST(LandscapeRender, FrameChecksums)
     const BitmapFont font;
     for (const Pinned& frame : frames) {
         const std::vector<Pixel> terrain = renderFrame(frame.t);
-        FontLoan loan(&font);
-        const std::vector<Pixel> titled = renderFrame(frame.t);
+        const std::vector<Pixel> titled = renderFrame(frame.t, &font);
         EXPECT_EQ(pixelChecksum(terrain.data(), terrain.size()), frame.terrain) << "t = " << frame.t;
         EXPECT_EQ(pixelChecksum(titled.data(), titled.size()), frame.titled) << "t = " << frame.t;
     }

@@ -25,9 +25,18 @@ Picture::Picture(int width, int height) : OwnedBitmap(width, height)
             picture.at(x, y) = makePixel(x & 255, y & 255, (x >> 8) | (y >> 8) << 4, 255);
 }
 
-std::unique_ptr<ParticleSwarm> makeSwarm(const Bitmap* background)
+// A swarm drawing from random over the record background points to, read at every frame
+// (null: an empty record).
+struct SwarmOver {
+    std::unique_ptr<ParticleSwarm> swarm;
+    const Bitmap* background;
+    ParticleSwarm* operator->() const { return swarm.get(); }
+    void render(Bitmap& target, float t) const { swarm->renderWithImage(target, background ? *background : Bitmap{}, t); }
+};
+
+SwarmOver makeSwarm(Random& random, const Bitmap* background)
 {
-    return std::unique_ptr<ParticleSwarm>(createParticleSwarm(background));
+    return SwarmOver{createParticleSwarm(random), background};
 }
 
 SwarmParticle liveAt(float x, float y)
@@ -54,25 +63,27 @@ void stepParticles(SwarmParticle* particles, std::int32_t count, float dt, float
 
 TEST(ParticleSwarm, Random01XorsTheBytesOfOneDraw)
 {
-    rng::srand(1);  // 41 -> 41; 18467 = 0x4823 -> 0x48 ^ 0x23 = 107; 6334 = 0x18BE -> 166
-    EXPECT_EQ(random01(), 0.16078431904315948f);
-    EXPECT_EQ(random01(), 0.41960787773132324f);
-    EXPECT_EQ(random01(), 0.6509804129600525f);
-    rng::srand(1);
-    EXPECT_EQ(randomRange(1.0f, 1.05f), 1.0080392360687256f);
+    Random random;
+    random.srand(1);  // 41 -> 41; 18467 = 0x4823 -> 0x48 ^ 0x23 = 107; 6334 = 0x18BE -> 166
+    EXPECT_EQ(random01(random), 0.16078431904315948f);
+    EXPECT_EQ(random01(random), 0.41960787773132324f);
+    EXPECT_EQ(random01(random), 0.6509804129600525f);
+    random.srand(1);
+    EXPECT_EQ(randomRange(random, 1.0f, 1.05f), 1.0080392360687256f);
 }
 
 TEST(ParticleSwarm, CreationDrawsOnePushFactorPerSlot)
 {
-    rng::srand(1);
+    Random random;
+    random.srand(1);
     for (int i = 0; i < ParticleSwarm::CAPACITY; ++i)
-        rng::rand();
-    const int next = rng::rand();
+        random.rand();
+    const int next = random.rand();
 
-    rng::srand(1);
-    const auto swarm = makeSwarm(nullptr);
-    ASSERT_NE(swarm, nullptr);
-    EXPECT_EQ(rng::rand(), next);
+    random.srand(1);
+    const auto swarm = makeSwarm(random, nullptr);
+    ASSERT_NE(swarm.swarm, nullptr);
+    EXPECT_EQ(random.rand(), next);
     EXPECT_EQ(swarm->count(), 0);
     EXPECT_EQ(swarm->particles()[0].pushFactor, 1.0080392360687256f);
     for (int i = 0; i < ParticleSwarm::CAPACITY; ++i) {
@@ -84,6 +95,7 @@ TEST(ParticleSwarm, CreationDrawsOnePushFactorPerSlot)
 
 TEST(ParticleSwarm, CameraFollowsItsKeyframes)
 {
+    Random random;
     const struct {
         float t;
         float x, y;
@@ -93,9 +105,9 @@ TEST(ParticleSwarm, CameraFollowsItsKeyframes)
     };
     OwnedBitmap canvas(160, 120);
     for (const auto& c : cases) {
-        const auto swarm = makeSwarm(nullptr);
-        swarm->render(canvas.bitmap(), 50.0f);
-        swarm->render(canvas.bitmap(), 50.0f + c.t);  // one step of c.t seconds
+        const auto swarm = makeSwarm(random, nullptr);
+        swarm.render(canvas.bitmap(), 50.0f);
+        swarm.render(canvas.bitmap(), 50.0f + c.t);  // one step of c.t seconds
         EXPECT_EQ(swarm->cameraX(), c.x) << "t = " << c.t;
         EXPECT_EQ(swarm->cameraY(), c.y) << "t = " << c.t;
     }
@@ -103,6 +115,7 @@ TEST(ParticleSwarm, CameraFollowsItsKeyframes)
 
 TEST(ParticleSwarm, ViewOriginAndBackgroundPlacement)
 {
+    Random random;
     EXPECT_EQ(swarmViewOrigin(100.0f, 53.0f).ox, 20);
     EXPECT_EQ(swarmViewOrigin(100.0f, 53.0f).oy, -7);
     EXPECT_EQ(swarmViewOrigin(79.5f, 59.5f).ox, 0);  // trunc toward zero
@@ -111,25 +124,26 @@ TEST(ParticleSwarm, ViewOriginAndBackgroundPlacement)
     const Picture background(320, 640);
     OwnedBitmap canvas(160, 120);
     canvas.at(5, 3) = makePixel(9, 9, 9, 9);  // render starts from a cleared target
-    const auto swarm = makeSwarm(&background.bitmap());
-    swarm->render(canvas.bitmap(), 0.0f);  // camera (100, 53): the picture's (0, 0) lands at (-20, 7)
+    const auto swarm = makeSwarm(random, &background.bitmap());
+    swarm.render(canvas.bitmap(), 0.0f);  // camera (100, 53): the picture's (0, 0) lands at (-20, 7)
     EXPECT_EQ(canvas.at(5, 3), BLACK);
     EXPECT_EQ(canvas.at(159, 6), BLACK);
     EXPECT_EQ(canvas.at(0, 7), blendAlpha(0, background.at(20, 0), 255));
     EXPECT_EQ(canvas.at(159, 119), blendAlpha(0, background.at(179, 112), 255));
 }
 
-TEST(ParticleSwarm, BackgroundIsReadThroughThePointer)
+TEST(ParticleSwarm, BackgroundIsReadAtEveryFrame)
 {
+    Random random;
     Bitmap slot;  // empty at creation, like an image slot not yet filled
-    const auto swarm = makeSwarm(&slot);
+    const auto swarm = makeSwarm(random, &slot);
     OwnedBitmap canvas(160, 120);
-    swarm->render(canvas.bitmap(), 0.0f);
+    swarm.render(canvas.bitmap(), 0.0f);
     EXPECT_EQ(canvas.at(80, 60), BLACK);
 
     const Picture picture(320, 640);
     slot = picture.bitmap();
-    swarm->render(canvas.bitmap(), 0.0f);
+    swarm.render(canvas.bitmap(), 0.0f);
     EXPECT_EQ(canvas.at(80, 60), blendAlpha(0, picture.at(100, 53), 255));
 }
 
@@ -282,17 +296,18 @@ TEST(ParticleSwarm, ParticleDiesMoreThan240PixelsBelowTheCamera)
 
 TEST(ParticleSwarm, FirstParticleAfter3Point0006Seconds)
 {
+    Random random;
     OwnedBitmap canvas(160, 120);
-    const auto early = makeSwarm(nullptr);
-    early->render(canvas.bitmap(), 0.0f);
-    early->render(canvas.bitmap(), 3.0005f);
+    const auto early = makeSwarm(random, nullptr);
+    early.render(canvas.bitmap(), 0.0f);
+    early.render(canvas.bitmap(), 3.0005f);
     EXPECT_EQ(early->count(), 0);
 
-    rng::srand(1);
-    const auto swarm = makeSwarm(nullptr);
-    swarm->render(canvas.bitmap(), 0.0f);
+    random.srand(1);
+    const auto swarm = makeSwarm(random, nullptr);
+    swarm.render(canvas.bitmap(), 0.0f);
     EXPECT_EQ(swarm->count(), 0);
-    swarm->render(canvas.bitmap(), 3.0006f);
+    swarm.render(canvas.bitmap(), 3.0006f);
     ASSERT_EQ(swarm->count(), 1);
     // Spawned at (105.26415, 52.673256) with prevX 105.22474, then moved by one step of 3.0006 s.
     const SwarmParticle& p = swarm->particles()[0];
@@ -305,25 +320,27 @@ TEST(ParticleSwarm, FirstParticleAfter3Point0006Seconds)
 
 TEST(ParticleSwarm, PoolRunsOutAndHugeStepsEnd)
 {
+    Random random;
     OwnedBitmap canvas(160, 120);
-    const auto swarm = makeSwarm(nullptr);
-    swarm->render(canvas.bitmap(), 0.0f);
-    swarm->render(canvas.bitmap(), 40.0f);
+    const auto swarm = makeSwarm(random, nullptr);
+    swarm.render(canvas.bitmap(), 0.0f);
+    swarm.render(canvas.bitmap(), 40.0f);
     EXPECT_EQ(swarm->count(), ParticleSwarm::CAPACITY);
 
-    const auto jumped = makeSwarm(nullptr);
-    jumped->render(canvas.bitmap(), 0.0f);
-    jumped->render(canvas.bitmap(), 1e30f);
+    const auto jumped = makeSwarm(random, nullptr);
+    jumped.render(canvas.bitmap(), 0.0f);
+    jumped.render(canvas.bitmap(), 1e30f);
     EXPECT_EQ(jumped->count(), ParticleSwarm::CAPACITY);
     EXPECT_EQ(jumped->cameraX(), 184.0f);
 }
 
-TEST(ParticleSwarm, RenderWithImageIsTheInheritedNoOp)
+TEST(ParticleSwarm, RenderWithoutImageIsTheInheritedNoOp)
 {
-    const Picture picture(320, 640);
+    Random random;
     OwnedBitmap canvas(160, 120);
-    const auto swarm = makeSwarm(nullptr);
-    swarm->renderWithImage(canvas.bitmap(), picture.bitmap(), 5.0f);
+    const auto swarm = makeSwarm(random, nullptr);
+    Effect& effect = *swarm.swarm;
+    effect.render(canvas.bitmap(), 5.0f);
     EXPECT_EQ(canvas.at(80, 60), BLACK);
     EXPECT_EQ(swarm->cameraX(), 0.0f);  // no update happened
 }

@@ -42,7 +42,6 @@ struct Layer {
     bool deviceOpen = false;
     bool manualDevice = false;
     double manualMs = 0.0; // the manual device's time without a clock of its own
-    const float* spectrumOverride = nullptr;
     SpectrumAnalyser analyser;
     float window[WINDOW] = {};
     float spectrum[FSOUND_SPECTRUM_SIZE] = {};
@@ -253,10 +252,6 @@ void FSOUND_Update()
 float* FSOUND_DSP_GetSpectrum()
 {
     Layer& l = layer();
-    if (l.spectrumOverride != nullptr) {
-        std::copy(l.spectrumOverride, l.spectrumOverride + FSOUND_SPECTRUM_SIZE, l.spectrum);
-        return l.spectrum;
-    }
     if (!l.deviceOpen || !l.fftUnit.active.load() || !l.output.heardWindow(l.now(), l.window, WINDOW)) {
         zeroSpectrum(l);
         return l.spectrum;
@@ -348,11 +343,6 @@ int FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms)
     if (playing)
         l.output.play(&music, l.now());
     return restarted ? 1 : 0;
-}
-
-void setSpectrumOverride(const float* bins)
-{
-    layer().spectrumOverride = bins;
 }
 
 int openManualDevice(int mixRate, std::function<double()> clock)

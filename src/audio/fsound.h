@@ -36,8 +36,10 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
 // Called once per frame; does nothing here: decoding runs on the stream's thread and the
 // device's thread only copies.
 void FSOUND_Update();
-// FSOUND_DSP_GetSpectrum: see audio/spectrum.h. Natively it analyses the 1024 samples that end
-// at the one being heard now (the device's latency accounted for).
+// 512 floats of current spectrum magnitudes, bin 0 first; all zeros when nothing plays. It
+// analyses the 1024 samples that end at the one being heard now (the device's latency
+// accounted for). Valid until the next call.
+float* FSOUND_DSP_GetSpectrum();
 // Stops and releases a stream; a playing one first fades out over 20 ms, and the call returns
 // once the fade has been heard (at most half a second later).
 int FSOUND_Stream_Close(FSOUND_STREAM* stream);

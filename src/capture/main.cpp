@@ -93,7 +93,7 @@ int main(int argc, char** argv)
 
     // The player's start-up without screen or device; the music is decoded instead of
     // played. SDL_image and SDL's surface conversion need no initialised video system.
-    Demo demo;
+    std::unique_ptr<Demo> demo;
     const DataPaths data = locateDataFiles(!options.noAudio);
     const char* const musicFile = data.music.c_str();
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
             reportNotice(std::string(musicFile) + ": " + music.problem() + "; the spectrum stays silent" +
                          (options.kind == OutputKind::Video ? " and the video has no sound" : ""));
     };
-    switch (demo.bringUp(data.media, steps)) {
+    switch (bringUpDemo(data.media, demo, steps)) {
     case BringUp::Ready:
         break;
     case BringUp::Stopped:
@@ -152,19 +152,18 @@ int main(int argc, char** argv)
         const float t = frameTime(k, options.fps);
         if (haveMusic)
             music.spectrumAt(std::llround(static_cast<double>(t) * SAMPLE_RATE), bins.data());
-        setSpectrumOverride(bins.data());
 
         const Clock::time_point before = Clock::now();
-        demo.renderFrame(t);
+        renderFrame(*demo, t, bins.data());
         const double cost = std::chrono::duration<double>(Clock::now() - before).count();
 
         if (k >= range.first) {
             timing.add(sceneForSlot(sceneSlot(t)), cost);
             if (options.digest)
-                digest.add(sceneForSlot(sceneSlot(t)), demo.screen());
+                digest.add(sceneForSlot(sceneSlot(t)), demo->screen());
             if (sink) {
                 // A write fails at once when a signal has killed the encoder.
-                if (!sink->write(k, demo.screen(), problem)) {
+                if (!sink->write(k, demo->screen(), problem)) {
                     if (interruptSignal() != 0)
                         return endInterrupted(sink.get(), progress, k);
                     progress.finish();
@@ -177,7 +176,6 @@ int main(int argc, char** argv)
         progress.update(k, t);
     }
     progress.finish();
-    setSpectrumOverride(nullptr);
 
     // ffmpeg finishes the video after the last frame: a signal meanwhile still stops it.
     if (interruptSignal() != 0)

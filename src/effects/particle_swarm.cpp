@@ -2,7 +2,6 @@
 #include "effects/particle_swarm_detail.h"
 
 #include "canvas/numeric.h"
-#include "canvas/random.h"
 #include "canvas/simd.h"
 
 #include <algorithm>
@@ -150,16 +149,16 @@ inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin orig
 
 } // namespace
 
-float random01()
+float random01(Random& random)
 {
-    const std::uint32_t v = static_cast<std::uint32_t>(rng::rand());
+    const std::uint32_t v = static_cast<std::uint32_t>(random.rand());
     const std::uint32_t mixed = (v ^ (v >> 8) ^ (v >> 16) ^ (v >> 24)) & 0xFF;
     return static_cast<float>(mixed * static_cast<double>(0.003921569f));
 }
 
-float randomRange(float a, float b)
+float randomRange(Random& random, float a, float b)
 {
-    const double unit = random01();
+    const double unit = random01(random);
     return static_cast<float>(a + unit * (static_cast<double>(b) - a));
 }
 
@@ -200,8 +199,8 @@ void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* par
     }
 }
 
-ParticleSwarm::ParticleSwarm(const Bitmap* background)
-    : background(background), pool(new (std::nothrow) SwarmParticle[CAPACITY])
+ParticleSwarm::ParticleSwarm(Random& random)
+    : random(random), pool(new (std::nothrow) SwarmParticle[CAPACITY])
 {
     if (pool == nullptr)
         return;
@@ -209,19 +208,19 @@ ParticleSwarm::ParticleSwarm(const Bitmap* background)
         SwarmParticle& p = pool[i];
         p.alive = 0;
         p.x = p.y = p.prevX = p.prevY = 0.0f;
-        p.pushFactor = randomRange(1.0f, 1.05f);
+        p.pushFactor = randomRange(random, 1.0f, 1.05f);
     }
 }
 
-std::unique_ptr<ParticleSwarm> createParticleSwarm(const Bitmap* background)
+std::unique_ptr<ParticleSwarm> createParticleSwarm(Random& random)
 {
-    std::unique_ptr<ParticleSwarm> created(new (std::nothrow) ParticleSwarm(background));
+    std::unique_ptr<ParticleSwarm> created(new (std::nothrow) ParticleSwarm(random));
     if (created == nullptr || !created->hasPool())
         return nullptr;
     return created;
 }
 
-void ParticleSwarm::render(Bitmap& target, float t)
+void ParticleSwarm::renderWithImage(Bitmap& target, const Bitmap& background, float t)
 {
     if (pool == nullptr)
         return;
@@ -242,22 +241,22 @@ void ParticleSwarm::render(Bitmap& target, float t)
     // still die relative to where it was.
     const float previousCameraY = camera.y;
     moveCamera(dt);
-    drawSwarmFrame(target, background, pool.get(), handedOut, dt, previousCameraY, swarmViewOrigin(camera.x, camera.y));
+    drawSwarmFrame(target, &background, pool.get(), handedOut, dt, previousCameraY, swarmViewOrigin(camera.x, camera.y));
 }
 
 void ParticleSwarm::spawn(SwarmParticle& p)
 {
-    const float a = randomRange(-1.0f, 1.0f);
-    const float b = randomRange(-1.0f, 1.0f);
+    const float a = randomRange(random, -1.0f, 1.0f);
+    const float b = randomRange(random, -1.0f, 1.0f);
     const float length = static_cast<float>(std::sqrt(static_cast<double>(b) * b + static_cast<double>(a) * a));
     const Vec2 direction = length > 0.001f ? Vec2{b / length, a / length} : Vec2{0.0f, 0.0f};
-    const float r = randomRange(0.0f, 5.0f);
+    const float r = randomRange(random, 0.0f, 5.0f);
     p.x = static_cast<float>(SOURCE.x + static_cast<double>(r) * direction.x);
     p.y = static_cast<float>(SOURCE.y + static_cast<double>(r) * direction.y);
     p.prevX = p.x;
     p.prevY = p.y;
     p.alive = 1;
-    p.prevX += randomRange(-0.05f, 0.05f);
+    p.prevX += randomRange(random, -0.05f, 0.05f);
 }
 
 void ParticleSwarm::moveCamera(float dt)

@@ -3,7 +3,6 @@
 #include "audio/spectrum.h"
 #include "canvas/additive_sprite.h"
 #include "canvas/numeric.h"
-#include "canvas/random.h"
 #include "canvas/scaled_region.h"
 
 #include <algorithm>
@@ -59,7 +58,7 @@ DrawLists& drawLists()
 // left.. of the strip, size x size pixels) straight from the strip. In additive mode what they
 // add is worked out once, for the part of the sprite that any of them shows, when that part
 // is at most WINDOW_PIXELS.
-void drawFromStrip(Bitmap& target, const Bitmap& strip, std::int32_t left, std::int32_t size, std::size_t first,
+void drawFromStrip(const PixelView& target, const Bitmap& strip, std::int32_t left, std::int32_t size, std::size_t first,
                    std::size_t end, const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
 {
     const std::vector<std::size_t>& order = drawLists().order;
@@ -71,11 +70,11 @@ void drawFromStrip(Bitmap& target, const Bitmap& strip, std::int32_t left, std::
         std::int32_t y = 0;
         if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
             continue;
-        using Wide = std::int64_t;
-        windowLeft = std::min(windowLeft, std::max<Wide>(0, -Wide{x}));
-        windowRight = std::max(windowRight, std::min<Wide>(size, Wide{target.width} - x));
-        windowTop = std::min(windowTop, std::max<Wide>(0, -Wide{y}));
-        windowBottom = std::max(windowBottom, std::min<Wide>(size, Wide{target.height} - y));
+        const VisibleRect visible = visibleRect(target, x, y, size, size);
+        windowLeft = std::min(windowLeft, visible.firstColumn);
+        windowRight = std::max(windowRight, visible.endColumn);
+        windowTop = std::min(windowTop, visible.firstRow);
+        windowBottom = std::max(windowBottom, visible.endRow);
     }
     if (windowLeft >= windowRight || windowTop >= windowBottom)
         return;
@@ -107,7 +106,7 @@ std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::in
     return truncToInt(static_cast<double>(frameSize) * scale);
 }
 
-void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frameCount,
+void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int32_t frameCount,
                          const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
 {
     const std::int32_t h = strip.height;
@@ -136,11 +135,10 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
 
     // A sprite is never smaller than its strip frame (it is drawn at 1.4 times the frame size or
     // more). In additive mode a sprite of up to PREPARED_SPRITE_SIDE pixels is prepared from a
-    // copy of its frame at the sprite size (again only when its pixels, size or amount change),
+    // its frame at the sprite size (again only when its pixels, size or amount change),
     // and each draw adds only the parts of its rows that add anything. Larger sprites, and all
     // in alpha mode, are drawn straight from the strip: a draw then costs the part that shows.
     const std::size_t side = static_cast<std::size_t>(h);
-    thread_local std::vector<Pixel> cellPixels;
     thread_local std::vector<AdditiveSprite> prepared;
     if (add != 0 && prepared.size() < static_cast<std::size_t>(frameCount))
         prepared.resize(static_cast<std::size_t>(frameCount));
@@ -164,13 +162,9 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
             if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
                 continue;
             if (!cellReady) {
-                // Cut and prepare the cell at the frame's first visible sprite.
-                cellPixels.resize(side * side);
-                for (std::size_t row = 0; row < side; ++row) {
-                    const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
-                    std::copy(from, from + side, cellPixels.data() + row * side);
-                }
-                prepared[static_cast<std::size_t>(i)].prepare(Bitmap{h, h, cellPixels.data()}, size, size, add);
+                // Prepare the frame at its first visible sprite.
+                prepared[static_cast<std::size_t>(i)].prepare(
+                    PixelView(strip).window(static_cast<std::int32_t>(left), 0, h, h), size, size, add);
                 cellReady = true;
             }
             prepared[static_cast<std::size_t>(i)].draw(target, x, y);
@@ -180,10 +174,16 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
 
 void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float t)
 {
+    static const float silence[FSOUND_SPECTRUM_SIZE] = {};
+    renderWithImage(target, image, t, silence);
+}
+
+void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float t, const float* spectrum)
+{
     if (image.pixels == nullptr || image.height <= 0 || image.width < 0)
         return;
     stripFrameCount = image.width / image.height;
-    update(t, FSOUND_DSP_GetSpectrum());
+    update(t, spectrum);
     drawSpriteParticles(target, image, stripFrameCount, particleList, add, alpha);
 }
 
@@ -194,8 +194,8 @@ void SpriteParticles::update(float t, const float* spectrum)
     SpriteParticle born;
     born.x = static_cast<float>(truncToInt(std::sin(static_cast<double>(0.4f) * t) * 48.00000190734863));
     born.y = static_cast<float>(truncToInt(std::sin(static_cast<double>(0.7f) * t) * 36.000001430511475));
-    born.vx = speedStep(rng::rand() % 20 - 10);
-    born.vy = speedStep(rng::rand() % 20 - 10);
+    born.vx = speedStep(random->rand() % 20 - 10);
+    born.vy = speedStep(random->rand() % 20 - 10);
     born.frame = 0;
     born.life = SPAWN_LIFE;
     particleList.push_back(born);
@@ -236,10 +236,10 @@ void SpriteParticles::update(float t, const float* spectrum)
             SpriteParticle child;
             child.x = p.x;
             child.y = p.y;
-            child.vx = speedStep(rng::rand() % 3 - 1);
+            child.vx = speedStep(random->rand() % 3 - 1);
             child.vy = 2.0f * p.vy;
             child.frame = p.frame + 1 >= stripFrameCount ? stripFrameCount - 1 : p.frame + 1;
-            child.life = static_cast<float>(rng::rand() % 10);
+            child.life = static_cast<float>(random->rand() % 10);
             childQueue.push_back(child);
             list[kept++] = take();
         }

@@ -6,6 +6,7 @@
 // particle: about 1 ms at the busiest frame of a 60 fps run (5 million pixels added).
 
 #include "canvas/effect.h"
+#include "canvas/random.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,16 +26,22 @@ std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::in
 // blitScaled(cell, target, trunc(x), trunc(y), size, size, add, alpha). Particles whose frame
 // is not in 0..frameCount-1 are not drawn, nor are those whose sprite lies wholly off the
 // target, which covers NaN, infinite and any other position beyond the int32 range.
-void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frameCount,
+void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int32_t frameCount,
                          const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha);
 
 class SpriteParticles : public Effect {
 public:
+    // Draws from random, which must outlive the effect (the demo owns both).
+    explicit SpriteParticles(Random& random) : random(&random) {}
+
     std::int32_t alpha = 255;  // opacity of the blits, set by the scenes
     std::int32_t add = 0;      // additive amount of the blits (0: alpha blending), set by the scenes
 
-    // Emits and moves the particles, then draws them with `image` as the strip: square frames
-    // of image.height pixels side by side. A strip without pixels or height skips the call.
+    // Emits and moves the particles to the music's spectrum (512 bins), then draws them with
+    // `image` as the strip: square frames of image.height pixels side by side. A strip without
+    // pixels or height skips the call.
+    void renderWithImage(Bitmap& target, const Bitmap& image, float t, const float* spectrum);
+    // The same in silence.
     void renderWithImage(Bitmap& target, const Bitmap& image, float t) override;
 
     // Emits one particle and moves all of them to demo time t; spectrum holds 512 bins.
@@ -45,6 +52,7 @@ public:
     std::int32_t frameCount() const { return stripFrameCount; } // frames of the last strip
 
 private:
+    Random* random; // never null
     float lastUpdateTime = -1.0f;
     std::int32_t stripFrameCount = 0;
     std::vector<SpriteParticle> particleList;  // insertion order, no upper bound

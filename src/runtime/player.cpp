@@ -2,7 +2,6 @@
 
 #include "audio/fsound.h"
 #include "base/report.h"
-#include "effects/effect_set.h"
 #include "runtime/clock.h"
 #include "runtime/credits.h"
 #include "runtime/data_files.h"
@@ -59,7 +58,7 @@ bool wantsQuit(const std::vector<PlayerCommand>& commands)
 // into a quit event) are seen at once. The loader is asked to stop before its next file; when
 // it is still decoding after STOP_GRACE_MS, the player ends without waiting for it (it holds
 // nothing that needs saving or closing).
-BringUp bringUpListening(Demo& demo, const std::string& media, Screen& screen)
+BringUp bringUpListening(std::unique_ptr<Demo>& demo, const std::string& media, Screen& screen)
 {
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
@@ -67,7 +66,7 @@ BringUp bringUpListening(Demo& demo, const std::string& media, Screen& screen)
     DemoSteps steps;
     steps.keepLoading = [&stop] { return !stop.load(); };
     std::thread loader([&] {
-        result = demo.bringUp(media, steps);
+        result = bringUpDemo(media, demo, steps);
         done = true;
     });
     std::vector<PlayerCommand> commands;
@@ -137,7 +136,7 @@ public:
                 continue;
             const std::uint32_t now = Screen::ticks();
             t = clock.advance(now);
-            demo->renderFrame(t);
+            renderFrame(*demo, t, FSOUND_DSP_GetSpectrum());
             show();
             frameLog.frame(now, t);
             FSOUND_Update();
@@ -226,11 +225,11 @@ private:
     {
         const std::int64_t frame = seekFrame(seconds);
         if (running) {
-            // A fresh demo: the old one goes first, as the pictures are loaded into one table.
-            demo.reset();
-            demo = std::make_unique<Demo>();
-            if (demo->bringUp(data.media) != BringUp::Ready)
+            // A fresh value over the same pictures.
+            auto fresh = std::make_unique<Demo>(demo->sharedImages());
+            if (!fresh->ready())
                 return;
+            demo = std::move(fresh);
         }
         drawUpTo(*demo, frame, spectrum);
         t = seekFrameTime(frame);
@@ -285,10 +284,6 @@ int runPlayer(int argc, char** argv)
         break;
     }
 
-    // The effect instances exist before anything else, in their fixed order. Building their
-    // tables is pure computation, so it runs on a second thread while the screen opens, which
-    // takes longer; nothing else draws from the random generator until the thread is joined.
-    std::thread buildEffects([] { effects(); });
     preferSingleThreadedSoftwareGl();
     Screen screen;
     ScreenRequest request;
@@ -296,15 +291,13 @@ int runPlayer(int argc, char** argv)
     request.vsync = options.vsync;
     request.windowWidth = 160 * options.scale;
     request.windowHeight = 120 * options.scale;
-    const bool screenOpen = screen.open(request);
-    buildEffects.join();
-    if (!screenOpen)
+    if (!screen.open(request))
         return 1;
 
-    // The font, the canvases, the pictures and the swarm live until runPlayer returns.
-    auto demo = std::make_unique<Demo>();
+    // The demo (its effects, pictures, font, canvases and swarm) lives until runPlayer returns.
+    std::unique_ptr<Demo> demo;
     const DataPaths data = locateDataFiles();
-    switch (bringUpListening(*demo, data.media, screen)) {
+    switch (bringUpListening(demo, data.media, screen)) {
     case BringUp::Ready:
         break;
     case BringUp::Stopped:

@@ -1,8 +1,8 @@
 #include "runtime/scenes.h"
 
-#include "audio/spectrum.h"
 #include "canvas/numeric.h"
 #include "effects/effect_set.h"
+#include "runtime/demo.h"
 #include "runtime/images.h"
 #include "text/greetings.h"
 
@@ -24,10 +24,13 @@ constexpr std::int8_t sceneOfSlot[SCENE_SLOT_COUNT] = {
     9, 9,                // tunnel with sprites, added twice
 };
 
-const Bitmap& image(int slot)
+// Seconds since the greetings began: t - greetingsStart rounded to a float.
+float greetingsTime(const Demo& demo, float t)
 {
-    return imageTable()[static_cast<std::size_t>(slot)];
+    return static_cast<float>(static_cast<double>(t) - demo.greetingsStart());
 }
+
+void drawScene(Demo& demo, int scene, float t, const float* spectrum);
 
 } // namespace
 
@@ -68,108 +71,96 @@ float flameSpriteTime(float t, float s8)
     return static_cast<float>(static_cast<double>(t) + s8);
 }
 
-float SceneSchedule::greetingsTime(float t) const
+void renderScene(Demo& demo, float t, const float* spectrum)
 {
-    return static_cast<float>(static_cast<double>(t) - greetingsStartTime);
-}
-
-void shareFont(const BitmapFont* font)
-{
-    setGreetingsFont(font);
-    effects().landscape.font = font;
-}
-
-SceneSchedule::SceneSchedule(Bitmap screen, Bitmap scratch) : screenCanvas(screen), scratchCanvas(scratch)
-{
-    // The tunnel takes its texture from image slot 4 on its first frame.
-    effects().tunnel.setTextureSource(&imageTable()[SLOT_TUNNEL_TEXTURE]);
-}
-
-void SceneSchedule::renderScene(float t)
-{
-    const float* spectrum = FSOUND_DSP_GetSpectrum();
     const int scene = sceneForSlot(sceneSlot(t));
     if (scene >= 0)
-        drawScene(scene, t, spectrum);
+        drawScene(demo, scene, t, spectrum);
 }
 
-void SceneSchedule::drawScene(int scene, float t, const float* spectrum)
+namespace {
+
+void drawScene(Demo& demo, int scene, float t, const float* spectrum)
 {
-    Bitmap& screen = screenCanvas;
-    Bitmap& scratch = scratchCanvas;
+    Bitmap& screen = demo.screen();
+    Bitmap& scratch = demo.scratch();
     auto blit = [&screen](const Bitmap& source, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                           std::int32_t add, std::int32_t alpha) { blitScaled(source, screen, x, y, w, h, add, alpha); };
-    EffectSet& fx = effects();
+    EffectSet& fx = demo.effects();
+    const ImageTable& image = demo.images();
+    const BitmapFont& font = demo.font();
 
     switch (scene) {
     case 0: // title landscape
-        fx.landscape.render(screen, t);
+        fx.landscape.render(screen, t, &font);
         break;
 
     case 1: // plasma and tunnel over an image
-        blit(image(SLOT_VELMORA), 0, 0, 160, 120, 0, 255);
+        blit(image[SLOT_VELMORA], 0, 0, 160, 120, 0, 255);
         fx.plasma.render(scratch, t);
         blit(scratch, 0, 0, 160, 120, 0, 83);
-        fx.tunnel.render(scratch, t);
+        fx.tunnel.renderWithImage(scratch, image[SLOT_TUNNEL_TEXTURE], t);
         blit(scratch, 0, 0, 160, 120, 64, 20); // additive at 64; the 20 is unused
-        blit(image(SLOT_CORNER_OVERLAY), 0, 0, 160, 120, 255, 0);
+        blit(image[SLOT_CORNER_OVERLAY], 0, 0, 160, 120, 255, 0);
         break;
 
     case 2: // tunnel with heart sprites
-        fx.tunnel.render(screen, t);
+        fx.tunnel.renderWithImage(screen, image[SLOT_TUNNEL_TEXTURE], t);
         fx.sprites.alpha = 255;
         fx.sprites.add = 16;
-        fx.sprites.renderWithImage(screen, image(SLOT_HEART_SPRITES), t);
+        fx.sprites.renderWithImage(screen, image[SLOT_HEART_SPRITES], t, spectrum);
         break;
 
     case 3: // star sprites over an image, greetings
-        if (greetingsStartTime == 0.0f)
-            greetingsStartTime = t;
-        blit(image(SLOT_BLUE_BACKGROUND), 0, 0, 160, 120, 0, 255);
+        if (demo.greetingsStart() == 0.0f)
+            demo.startGreetings(t);
+        blit(image[SLOT_BLUE_BACKGROUND], 0, 0, 160, 120, 0, 255);
         fx.sprites.alpha = 255;
         fx.sprites.add = 64;
-        fx.sprites.renderWithImage(screen, image(SLOT_STAR_SPRITES), t);
-        drawGreetings(screen, greetingsText, greetingsTime(t));
+        fx.sprites.renderWithImage(screen, image[SLOT_STAR_SPRITES], t, spectrum);
+        drawGreetings(screen, font, greetingsText, greetingsTime(demo, t));
         break;
 
     case 4: { // metaballs, greetings
         fx.metaballs.render(scratch, metaballsTime(t, spectrum[4], spectrum[18]));
         const Offset pan = metaballsPan(t);
         blit(scratch, pan.x, pan.y, 320, 240, 0, 255);
-        drawGreetings(screen, greetingsText, greetingsTime(t));
+        drawGreetings(screen, font, greetingsText, greetingsTime(demo, t));
         break;
     }
 
     case 5: // tunnel, greetings
-        fx.tunnel.render(screen, t);
-        drawGreetings(screen, greetingsText, greetingsTime(t));
+        fx.tunnel.renderWithImage(screen, image[SLOT_TUNNEL_TEXTURE], t);
+        drawGreetings(screen, font, greetingsText, greetingsTime(demo, t));
         break;
 
     case 6: // flame sprites over an image
         fx.sprites.alpha = 255;
         fx.sprites.add = 64;
-        blit(image(SLOT_FLAMES_BACKGROUND), 0, 0, 160, 120, 0, 255);
-        fx.sprites.renderWithImage(screen, image(SLOT_FLAME_SPRITES), flameSpriteTime(t, spectrum[8]));
+        blit(image[SLOT_FLAMES_BACKGROUND], 0, 0, 160, 120, 0, 255);
+        fx.sprites.renderWithImage(screen, image[SLOT_FLAME_SPRITES], flameSpriteTime(t, spectrum[8]), spectrum);
         break;
 
     case 7: // particle swarm
-        if (swarm != nullptr)
-            swarm->render(screen, t);
+        if (Effect* swarm = demo.swarm())
+            swarm->renderWithImage(screen, image[SLOT_SWARM_BACKGROUND], t);
         break;
 
     case 8: // image shaken by the music, plasma and tunnel added
-        blit(image(SLOT_VELMORA), 0, musicShakeOffset(spectrum[3]), 160, 120, 0, 255);
+        blit(image[SLOT_VELMORA], 0, musicShakeOffset(spectrum[3]), 160, 120, 0, 255);
         fx.plasma.render(scratch, t);
         blit(scratch, 0, 0, 160, 120, 128, 255);
-        fx.tunnel.render(scratch, t);
+        fx.tunnel.renderWithImage(scratch, image[SLOT_TUNNEL_TEXTURE], t);
         blit(scratch, 0, 0, 160, 120, 128, 255);
         break;
 
     case 9: // tunnel with sprites, added twice; alpha and add stay as scene 6 left them
-        fx.tunnel.render(scratch, t);
+        fx.tunnel.renderWithImage(scratch, image[SLOT_TUNNEL_TEXTURE], t);
         blit(scratch, 0, 0, 160, 120, 255, 255);
-        fx.sprites.renderWithImage(scratch, image(SLOT_HEART2_SPRITES), t);
+        fx.sprites.renderWithImage(scratch, image[SLOT_HEART2_SPRITES], t, spectrum);
         blit(scratch, 0, 0, 160, 120, 255, 255);
         break;
     }
 }
+
+} // namespace

@@ -34,11 +34,9 @@ void SeekSpectrum::at(float t, float* bins)
 void drawUpTo(Demo& demo, std::int64_t frame, SeekSpectrum& spectrum)
 {
     std::vector<float> bins(FSOUND_SPECTRUM_SIZE, 0.0f);
-    setSpectrumOverride(bins.data());
     for (std::int64_t k = 0; k <= frame; ++k) {
         const float t = seekFrameTime(k);
         spectrum.at(t, bins.data());
-        demo.renderFrame(t);
+        renderFrame(demo, t, bins.data());
     }
-    setSpectrumOverride(nullptr);
 }

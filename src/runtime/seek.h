@@ -32,7 +32,6 @@ private:
     std::unique_ptr<OfflineSpectrum> music;
 };
 
-// Draws frames 0 .. frame of SEEK_FRAME_RATE on demo (freshly brought up), each with the
-// spectrum of spectrum, leaving the last in its screen canvas; the device's spectrum is in
-// force again afterwards.
+// Draws frames 0 .. frame of SEEK_FRAME_RATE on demo (a fresh value), each with the spectrum
+// of spectrum, leaving the last in its screen canvas.
 void drawUpTo(Demo& demo, std::int64_t frame, SeekSpectrum& spectrum);

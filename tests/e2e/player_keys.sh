@@ -80,6 +80,8 @@ sleep 1
 [ "$(count frame)" -eq "$frames" ] || fail "frames went on after Space"
 held=$(echo "$paused" | awk '{ print $3 }')
 line=$(press Up seek)
+# What a seek costs: from the frame on screen (or the pause) to the seek's frame on screen.
+echo "a seek to $(echo "$line" | awk '{ print $3 }') s took $(awk '$1 == "seek" { ms = ($4 - last) / 1e6 } { last = $4 } END { printf "%.0f", ms }' "$log") ms (from the pause; Up at once)"
 sleep 0.5
 [ "$(count frame)" -eq "$frames" ] || fail "frames went on after a seek while paused"
 check_seek "$line" "$(echo "$held + 30" | bc)"
