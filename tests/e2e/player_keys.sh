@@ -80,8 +80,6 @@ sleep 1
 [ "$(count frame)" -eq "$frames" ] || fail "frames went on after Space"
 held=$(echo "$paused" | awk '{ print $3 }')
 line=$(press Up seek)
-# What a seek costs: from the frame on screen (or the pause) to the seek's frame on screen.
-echo "a seek to $(echo "$line" | awk '{ print $3 }') s took $(awk '$1 == "seek" { ms = ($4 - last) / 1e6 } { last = $4 } END { printf "%.0f", ms }' "$log") ms (from the pause; Up at once)"
 sleep 0.5
 [ "$(count frame)" -eq "$frames" ] || fail "frames went on after a seek while paused"
 check_seek "$line" "$(echo "$held + 30" | bc)"
@@ -99,6 +97,13 @@ line=$(press Home seek)
 check_seek "$line" 0
 line=$(press Left seek)
 check_seek "$line" 0
+# Up from 0 to 30, 60, 90 and 120 s. What the last seek cost: from the frame on screen when Up
+# came to the seek's frame on screen (at most a frame more than the seek itself).
+for target in 30 60 90 120; do
+    line=$(press Up seek)
+    check_seek "$line" "$(echo "$(time_before seek) + 30" | bc)"
+done
+echo "a seek to 120 s took $(awk '$1 == "seek" { ms = ($4 - last) / 1e6 } { last = $4 } END { printf "%.0f", ms }' "$log") ms"
 xdotool key q
 i=0
 while kill -0 "$player_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
