@@ -27,10 +27,12 @@ pulseaudio-utils python3 python3-numpy
 # tests, ffmpeg for the video captures, ps for the process table after an interrupted
 # capture, FreeType and DejaVu for the font generator, the checkers of the Debian package and
 # its desktop entry, clang with its libFuzzer runtime for the fuzz targets, and for the
-# listening tests a PulseAudio server of their own and stress to load both cores.
+# listening tests a PulseAudio server of their own and stress to load both cores. The
+# player's screen tests run with and without a window manager (openbox) and look at its
+# windows with xwininfo and xprop (x11-utils).
 TEST_PACKAGES="
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
+xvfb xauth libgl1-mesa-dri xdotool x11-apps x11-utils openbox imagemagick
 ffmpeg procps
 libfreetype-dev fonts-dejavu-core
 lintian desktop-file-utils time

@@ -111,7 +111,7 @@ public:
     void run()
     {
         if (!started) {
-            presentCanvas(screen.texture(), blank(), screen.layout());
+            presentCanvas(screen.texture(), blank(), screen.layout(), screen.width(), screen.height());
             frameLog.blackFrame();
         } else {
             show();
@@ -158,7 +158,7 @@ private:
         return demo->screen();
     }
 
-    void show() { presentCanvas(screen.texture(), demo->screen(), screen.layout()); }
+    void show() { presentCanvas(screen.texture(), demo->screen(), screen.layout(), screen.width(), screen.height()); }
 
     // After the timeline: the screen stays black; look for the user's keys every IDLE_WAIT_MS.
     void idle(std::vector<PlayerCommand>& commands, bool& quit)

@@ -34,8 +34,10 @@ public:
     bool fullScreen() const { return isFullScreen; }
     // The window was resized to width x height: the drawing surface follows.
     void resize(int width, int height);
-    // Where the picture goes now.
+    // Where the picture goes now, on a drawing surface of width() x height().
     const ScreenLayout& layout() const { return currentLayout; }
+    int width() const { return surfaceWidth; }
+    int height() const { return surfaceHeight; }
     // The display texture, made again whenever a new video mode lost the old one.
     unsigned texture() const { return displayTexture; }
 
@@ -59,6 +61,8 @@ private:
     int windowWidth = 640;
     int windowHeight = 480;
     ScreenLayout currentLayout;
+    int surfaceWidth = 640;
+    int surfaceHeight = 480;
     unsigned displayTexture = 0;
 };
 

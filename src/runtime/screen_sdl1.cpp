@@ -212,6 +212,8 @@ bool Screen::setMode(int width, int height, bool full)
     const int w = surface->w > 0 ? surface->w : width;
     const int h = surface->h > 0 ? surface->h : height;
     setupOrtho2D(w, h);
+    surfaceWidth = w;
+    surfaceHeight = h;
     currentLayout = fitCanvas(w, h);
     // A new mode may have come with a new OpenGL context, without the old texture.
     if (displayTexture == 0 || !isDisplayTexture(displayTexture))

@@ -68,10 +68,10 @@ wait_for_demo_time 1
 focus
 
 line=$(press Right seek)
-check_seek "$line" "$(echo "$(time_before seek) + 5" | bc)"
+check_seek "$line" "$(time_before seek | awk '{ print $1 + 5 }')"
 # Into the sprites of the third scene, which depend on every frame before them.
 line=$(press Up seek)
-check_seek "$line" "$(echo "$(time_before seek) + 30" | bc)"
+check_seek "$line" "$(time_before seek | awk '{ print $1 + 30 }')"
 
 # Paused: no frame is drawn until P; a seek meanwhile shows its frame and stays paused.
 paused=$(press space pause)
@@ -82,7 +82,7 @@ held=$(echo "$paused" | awk '{ print $3 }')
 line=$(press Up seek)
 sleep 0.5
 [ "$(count frame)" -eq "$frames" ] || fail "frames went on after a seek while paused"
-check_seek "$line" "$(echo "$held + 30" | bc)"
+check_seek "$line" "$(echo "$held" | awk '{ print $1 + 30 }')"
 target=$(echo "$line" | awk '{ print $3 }')
 press p resume >/dev/null
 wait_for_line frame "$frames"
@@ -92,7 +92,7 @@ awk -v a="$first" -v b="$target" 'BEGIN { exit !(a >= b && a < b + 0.25) }' ||
 echo "ok: Space pauses, a seek meanwhile stays paused, P goes on from $target s"
 
 line=$(press Down seek)
-check_seek "$line" "$(echo "$(time_before seek) - 30" | bc)"
+check_seek "$line" "$(time_before seek | awk '{ print $1 - 30 }')"
 line=$(press Home seek)
 check_seek "$line" 0
 line=$(press Left seek)
@@ -101,7 +101,7 @@ check_seek "$line" 0
 # came to the seek's frame on screen (at most a frame more than the seek itself).
 for target in 30 60 90 120; do
     line=$(press Up seek)
-    check_seek "$line" "$(echo "$(time_before seek) + 30" | bc)"
+    check_seek "$line" "$(time_before seek | awk '{ print $1 + 30 }')"
 done
 echo "a seek to 120 s took $(awk '$1 == "seek" { ms = ($4 - last) / 1e6 } { last = $4 } END { printf "%.0f", ms }' "$log") ms"
 xdotool key q
