@@ -29,10 +29,11 @@ pulseaudio-utils python3 python3-numpy
 # its desktop entry, clang with its libFuzzer runtime for the fuzz targets, and for the
 # listening tests a PulseAudio server of their own and stress to load both cores. The
 # player's screen tests run with and without a window manager (openbox) and look at its
-# windows with xwininfo and xprop (x11-utils).
+# windows with xwininfo and xprop (x11-utils), and under a tiling Wayland compositor (sway,
+# with grim for its screenshots).
 TEST_PACKAGES="
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth libgl1-mesa-dri xdotool x11-apps x11-utils openbox imagemagick
+xvfb xauth libgl1-mesa-dri xdotool x11-apps x11-utils openbox sway grim imagemagick
 ffmpeg procps
 libfreetype-dev fonts-dejavu-core
 lintian desktop-file-utils time

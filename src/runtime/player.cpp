@@ -58,7 +58,10 @@ bool wantsQuit(const std::vector<PlayerCommand>& commands)
 // into a quit event) are seen at once. The loader is asked to stop before its next file; when
 // it is still decoding after STOP_GRACE_MS, the player ends without waiting for it (it holds
 // nothing that needs saving or closing).
-BringUp bringUpListening(std::unique_ptr<Demo>& demo, const std::string& media, Screen& screen)
+// Every other command seen meanwhile (a tiling window manager resizes the window as soon as
+// it appears) is kept in pending for the main loop.
+BringUp bringUpListening(std::unique_ptr<Demo>& demo, const std::string& media, Screen& screen,
+                         std::vector<PlayerCommand>& pending)
 {
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
@@ -69,11 +72,9 @@ BringUp bringUpListening(std::unique_ptr<Demo>& demo, const std::string& media, 
         result = bringUpDemo(media, demo, steps);
         done = true;
     });
-    std::vector<PlayerCommand> commands;
     while (!done && !stop) {
-        commands.clear();
-        screen.poll(commands);
-        if (wantsQuit(commands))
+        screen.poll(pending);
+        if (wantsQuit(pending))
             stop = true;
         else
             Screen::delay(10);
@@ -108,8 +109,10 @@ public:
     }
 
     // The black start-up frame, the music, the clock; then the main loop until a quit.
-    void run()
+    // pending: what the window asked for while the demo came up (a new size).
+    void run(const std::vector<PlayerCommand>& pending)
     {
+        handle(pending);
         if (!started) {
             presentCanvas(screen.texture(), blank(), screen.layout(), screen.width(), screen.height());
             frameLog.blackFrame();
@@ -297,7 +300,8 @@ int runPlayer(int argc, char** argv)
     // The demo (its effects, pictures, font, canvases and swarm) lives until runPlayer returns.
     std::unique_ptr<Demo> demo;
     const DataPaths data = locateDataFiles();
-    switch (bringUpListening(demo, data.media, screen)) {
+    std::vector<PlayerCommand> pending;
+    switch (bringUpListening(demo, data.media, screen, pending)) {
     case BringUp::Ready:
         break;
     case BringUp::Stopped:
@@ -307,6 +311,6 @@ int runPlayer(int argc, char** argv)
     }
     Player player(options, screen, data, std::move(demo));
     player.prepareStart();
-    player.run();
+    player.run(pending);
     return 0;
 }
