@@ -99,6 +99,7 @@ void getSpectrumWhilePlaying(benchmark::State& state)
 {
     ToneFile tone(44100, 30.0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    AudioLayer audio;
     if (tone.path.empty() || FSOUND_Init(44100, 2, 0) == 0) {
         state.SkipWithError("no tone file or no dummy audio device");
         return;

@@ -11,6 +11,26 @@
 struct FSOUND_STREAM;
 struct FSOUND_DSPUNIT;
 
+// The audio layer's state behind the FSOUND_* calls (the device, the playing stream, the
+// spectrum): the program owns it for as long as it makes the calls, and the calls act on the
+// one that exists. Without one, FSOUND_Init and openManualDevice fail and everything else acts
+// as without a device. Its destructor does what FSOUND_Close does, so the device's thread has
+// stopped before the state goes. One at a time: a second one made while another exists is
+// left unused.
+class AudioLayer {
+public:
+    AudioLayer();
+    ~AudioLayer();
+    AudioLayer(const AudioLayer&) = delete;
+    AudioLayer& operator=(const AudioLayer&) = delete;
+
+    struct State;
+
+private:
+    State* state;
+    bool current;
+};
+
 constexpr unsigned FSOUND_NORMAL = 0x130;          // 16-bit signed samples
 constexpr unsigned FSOUND_MPEGACCURATE = 0x20000;  // sample-accurate MPEG decoding
 constexpr int FSOUND_FREE = -1;                    // any free channel

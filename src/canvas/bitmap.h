@@ -29,7 +29,7 @@ struct PixelView {
     Pixel* pixels = nullptr;
 
     PixelView() = default;
-    PixelView(const Bitmap& bitmap) // NOLINT: every Bitmap is a view
+    PixelView(const Bitmap& bitmap) // implicit: every Bitmap is a view
         : width(bitmap.width), height(bitmap.height), stride(bitmap.width), pixels(bitmap.pixels)
     {
     }

@@ -5,7 +5,7 @@
 // the value goes. Every front end (the player, vook-capture, the browser build, the tests, the
 // fuzz targets) makes its own and hands it, with the demo time and the music's spectrum, to
 // renderFrame. Two values in one process never share anything but read-only pictures, so they
-// draw the same frames side by side; a new one costs about 15 ms and no file reading when it
+// draw the same frames side by side; a new one costs about 10 ms and no file reading when it
 // shares the pictures of another.
 
 #include "canvas/bitmap.h"

@@ -297,7 +297,9 @@ int runPlayer(int argc, char** argv)
     if (!screen.open(request))
         return 1;
 
-    // The demo (its effects, pictures, font, canvases and swarm) lives until runPlayer returns.
+    // The audio layer and the demo (its effects, pictures, font, canvases and swarm) live until
+    // runPlayer returns.
+    AudioLayer audio;
     std::unique_ptr<Demo> demo;
     const DataPaths data = locateDataFiles();
     std::vector<PlayerCommand> pending;

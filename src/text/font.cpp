@@ -102,6 +102,7 @@ void BitmapFont::buildGlyphs()
         glyphPixels[k] = glyphFromIndexed(cell + first, palette, static_cast<std::int32_t>(width),
                                           static_cast<std::int32_t>(side), static_cast<std::int32_t>(side));
         glyphs[k] = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(side), glyphPixels[k].get()};
+        widest = std::max(widest, glyphs[k].width);
     }
     ready = 1;
 }

@@ -42,6 +42,7 @@ public:
     const Glyph& glyph(std::uint8_t index) const { return glyphs[index]; }
     std::uint32_t characterCount() const { return charCount; }
     std::int32_t glyphSpacing() const { return spacing; }
+    std::int32_t widestGlyph() const { return widest; } // 0 without glyphs
     std::int32_t lineHeightPixels() const { return lineHeight; }
     GlyphBlendFn blendFunction() const { return blend; }
     bool isReady() const { return ready != 0; }
@@ -60,5 +61,6 @@ private:
     std::uint32_t charCount = 0;
     std::int32_t spacing = 1;
     std::int32_t lineHeight = 0;
+    std::int32_t widest = 0;
     GlyphBlendFn blend = nullptr;
 };

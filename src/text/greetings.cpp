@@ -34,10 +34,7 @@ void drawGreetings(const PixelView& target, const BitmapFont& font, const char* 
     // A glyph wholly off the canvas changes nothing, so the characters that cannot reach the
     // canvas are passed over, sines and all: a character's centre x lies within 31 pixels of
     // 16i + scroll, its box within a glyph width of x, and its shadow 2 pixels further right.
-    std::int32_t widest = 0;
-    for (std::uint32_t k = 0; k < font.characterCount() && k < 256; ++k)
-        widest = std::max(widest, font.glyph(static_cast<std::uint8_t>(k)).width);
-    const double margin = 64.0 + 2.0 * widest + font.glyphSpacing();
+    const double margin = 64.0 + 2.0 * font.widestGlyph() + font.glyphSpacing();
     for (std::size_t i = 0; i < length; ++i) {
         const double position = static_cast<double>(i);
         const double centre = 16.0 * position + scroll;
