@@ -55,6 +55,7 @@ TEST(AudioSeek, MovedAndHeldStreamsPlayTheMusicOfTheirTime)
     const std::string path = dir.writeMp3("two.mp3", RATE, 2, samples);
     ASSERT_FALSE(path.empty()) << "lame failed";
 
+    AudioLayer layer;
     ASSERT_NE(openManualDevice(RATE), 0);
     FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_NORMAL | FSOUND_MPEGACCURATE, 0, 0);
     ASSERT_NE(stream, nullptr);
