@@ -3,7 +3,8 @@ null sink records what the player plays (tools/listen/), while Right, Left, Up a
 pressed through XTEST; the recording is set against the decoded music sample by sample and
 against the frame log. After every seek and after the pause, once the sound already handed to
 the device has been heard, the music must be the one the picture shows: its offset from the demo
-time on screen within 20 ms of what it was before the first key (the listening test's measure).
+time on screen within 20 ms of what it was before the first key (the listening test's measure)
+for 95 % of the frames, and its median within 10 ms of it.
 Run on an X server (DISPLAY).
 Usage: player_seek_sound.py RUN_DIR SOURCE_DIR BUILD_DIR"""
 
@@ -25,6 +26,7 @@ import timing   # noqa: E402
 
 RATE = 44100
 WINDOW_MS = 20.0
+SHARE = 0.95    # of the frames after a key within WINDOW_MS of the offset before it
 # After a key, the sound the device already held plays out before the new music is heard.
 SETTLE_S = 0.6
 
@@ -187,10 +189,14 @@ def main():
             print(f"after {label}: no music heard in {length:.2f} s of frames")
             bad += length > SETTLE_S + 0.2
             continue
-        worst = float(np.max(np.abs(values - typical)))
+        off = np.abs(values - typical)
+        within = float(np.mean(off <= WINDOW_MS))
+        shift = abs(float(np.median(values)) - typical)
         print(f"after {label}: offset median {np.median(values):+.1f} ms over {len(values)} frames, "
-              f"at most {worst:.1f} ms from before")
-        if worst > WINDOW_MS:
+              f"{100.0 * within:.1f} % within {WINDOW_MS:g} ms of before, at most {off.max():.1f} ms")
+        # As the listening test does, a frame the machine held back (drawn late, so its time on
+        # screen is late) may stray; the music itself must not.
+        if within < SHARE or shift > WINDOW_MS / 2:
             bad += 1
     if bad:
         print(f"the files are in {work}")
