@@ -109,10 +109,16 @@ public:
     }
 
     // The black start-up frame, the music, the clock; then the main loop until a quit.
-    // pending: what the window asked for while the demo came up (a new size).
+    // pending: what the window asked for while the demo came up (a new size); keys pressed
+    // then are not carried out, as nothing played yet.
     void run(const std::vector<PlayerCommand>& pending)
     {
-        handle(pending);
+        std::vector<PlayerCommand> window;
+        for (const PlayerCommand& command : pending)
+            if (command.action == PlayerAction::Resized || command.action == PlayerAction::Redraw ||
+                command.action == PlayerAction::ToggleFullScreen)
+                window.push_back(command);
+        handle(window);
         if (!started) {
             presentCanvas(screen.texture(), blank(), screen.layout(), screen.width(), screen.height());
             frameLog.blackFrame();
