@@ -28,10 +28,13 @@ pulseaudio-utils python3 python3-numpy
 # capture, FreeType and DejaVu for the font generator, the checkers of the Debian package and
 # its desktop entry, clang with its libFuzzer runtime for the fuzz targets, and for the
 # listening tests sound servers of their own (PulseAudio; PipeWire with WirePlumber, its
-# PulseAudio service and a session bus) and stress to load both cores.
+# PulseAudio service and a session bus) and stress to load both cores. The player's screen
+# tests run with and without a window manager (openbox) and look at its windows with xwininfo
+# and xprop (x11-utils), and under a tiling Wayland compositor (sway, with grim for its
+# screenshots).
 TEST_PACKAGES="
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
+xvfb xauth libgl1-mesa-dri xdotool x11-apps x11-utils openbox sway grim imagemagick
 ffmpeg procps
 libfreetype-dev fonts-dejavu-core
 lintian desktop-file-utils appstream time

@@ -176,7 +176,8 @@ TEST(Options, Arguments)
 TEST(Options, UsageNamesTheProgram)
 {
     EXPECT_EQ(playerHelp("vook-demo").rfind("usage: vook-demo [--window]", 0), 0u);
-    EXPECT_EQ(playerUsage("demo"), "usage: demo [--window] [--no-vsync] [--help]");
+    EXPECT_EQ(playerUsage("demo"),
+              "usage: demo [--window] [--scale N] [--start TIME] [--exit-at-end] [--no-vsync] [--credits] [--help]");
 }
 
 TEST(MessageBox, FormatsAndCutsAt999Characters)

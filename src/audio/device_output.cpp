@@ -65,6 +65,11 @@ void DeviceOutput::followClock(double startMs)
     dueFrom.store(startMs);
 }
 
+void DeviceOutput::hold(bool on)
+{
+    held.store(on);
+}
+
 void DeviceOutput::fadeOut()
 {
     fadeRequested.store(true);
@@ -113,10 +118,16 @@ void DeviceOutput::fill(std::int16_t* frames, int frameCount, double now)
             dueFrom.compare_exchange_strong(unknown, playedAt.load() + latency);
         }
         const bool fading = fadeRequested.load();
-        if (!fading || fadeDone < fadeLength())
-            placeMusic(*music, frames, frameCount, heardAt);
+        if (held.load()) {
+            holdSilence(*music, frames, frameCount, heardAt, fading);
+        } else {
+            holdFaded = false;
+            if (!fading || fadeDone < fadeLength())
+                placeMusic(*music, frames, frameCount, heardAt);
+            if (fading)
+                applyFade(frames, frameCount, heardAt, music->ended());
+        }
         if (fading) {
-            applyFade(frames, frameCount, heardAt, music->ended());
             const double end = fadeEnd.load();
             if (heardAt >= end && ++fillsAfterFade == AFTER_FADE_BUFFERS)
                 fadeCleared.store(now);
@@ -160,6 +171,25 @@ void DeviceOutput::placeMusic(MusicStream& music, std::int16_t* frames, int fram
         if (got == 0)
             break;
         i += static_cast<std::int64_t>(got);
+    }
+}
+
+void DeviceOutput::holdSilence(MusicStream& music, std::int16_t* frames, int frameCount, double heardAt, bool fading)
+{
+    if (fading && std::isnan(fadeEnd.load()))
+        fadeEnd.store(heardAt); // held: the silence is there already
+    if (holdFaded || fading)
+        return;
+    holdFaded = true;
+    const auto length = static_cast<int>(std::min<std::int64_t>(
+        frameCount, static_cast<std::int64_t>(HOLD_FADE_MS * static_cast<double>(rate) / 1000.0)));
+    placeMusic(music, frames, length, heardAt);
+    for (int j = 0; j < length; ++j) {
+        const double gain = 0.5 + 0.5 * std::cos(PI * static_cast<double>(j) / static_cast<double>(length));
+        for (int c = 0; c < 2; ++c) {
+            std::int16_t& sample = frames[2 * j + c];
+            sample = static_cast<std::int16_t>(static_cast<double>(sample) * gain);
+        }
     }
 }
 

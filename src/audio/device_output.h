@@ -18,6 +18,7 @@ class DeviceOutput {
 public:
     static constexpr double LATE_TOLERANCE_MS = 5.0;
     static constexpr double FADE_MS = 20.0;                   // the fade of fadeOut
+    static constexpr double HOLD_FADE_MS = 5.0;               // the fade of hold
     static constexpr std::int64_t HISTORY = std::int64_t{1} << 15; // samples kept: 0.74 s
 
     DeviceOutput();
@@ -49,6 +50,9 @@ public:
     // could be heard at the earliest: what the device holds then, plus one buffer (so that the
     // music starts inside a buffer, never behind). Negative before the first buffer.
     double latencyMs() const { return latencyShown.load(); }
+    // The player's pause: while held, the playing music ends with a HOLD_FADE_MS fade and the
+    // device plays silence; the ring keeps its place, and followClock says when it goes on.
+    void hold(bool held);
     // Stops playing music (null: whatever plays) and returns once fill no longer uses it.
     void detach(const MusicStream* music);
     // The size mono samples (full scale 1.0) that end at the one heard at now, oldest first;
@@ -75,6 +79,8 @@ public:
 private:
     void placeMusic(MusicStream& music, std::int16_t* frames, int frameCount, double heardAt);
     void applyFade(std::int16_t* frames, int frameCount, double heardAt, bool ended);
+    // Held: the first buffer's few milliseconds of music faded out, then silence.
+    void holdSilence(MusicStream& music, std::int16_t* frames, int frameCount, double heardAt, bool fading);
     std::int64_t fadeLength() const; // frames
     void keepHistory(const std::int16_t* frames, int frameCount);
 
@@ -100,6 +106,8 @@ private:
     std::atomic<double> latencyShown{-1.0};
     double latency = -1.0;                    // fill only
     std::int64_t fadeDone = 0;                // fill only: frames of the fade played
+    std::atomic<bool> held{false};            // hold
+    bool holdFaded = false;                   // fill only: the hold's fade has been played
 
     // What fill handed out, for heardWindow.
     std::unique_ptr<std::atomic<float>[]> history;

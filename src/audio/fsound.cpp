@@ -371,6 +371,27 @@ double musicLatencyMs()
     return layer().output.latencyMs();
 }
 
+void holdMusic(bool held)
+{
+    layer().output.hold(held);
+}
+
+int FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms)
+{
+    if (stream == nullptr)
+        return 0;
+    Layer& l = layer();
+    MusicStream& music = stream->music;
+    const bool playing = l.output.isPlaying(&music);
+    if (playing)
+        l.output.detach(&music);
+    const bool restarted =
+        music.restartAt(std::llround(std::max(0, ms) * static_cast<double>(l.deviceRate) / 1000.0));
+    if (playing)
+        l.output.play(&music, l.now());
+    return restarted ? 1 : 0;
+}
+
 int openManualDevice(int mixRate, std::function<double()> clock)
 {
     Layer& l = layer();

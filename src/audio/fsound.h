@@ -85,6 +85,15 @@ void fadeOutMusic();
 // FSOUND_Stream_Play until frame 0 could be heard); negative before that.
 double musicLatencyMs();
 
+// The player's pause and seek. While held, the playing stream ends with a 5 ms fade, the
+// device plays silence and the stream keeps its place; released, it goes on where followClock
+// says (as after a stall). FSOUND_Stream_SetTime makes a stream go on (or start, if it has not
+// been played) from ms milliseconds into the music: the file is opened afresh and decoded up
+// to there on the stream's thread; call followClock after it. Returns 0 without a stream, or
+// when the file can no longer be opened (the stream has then ended).
+void holdMusic(bool held);
+int FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms);
+
 // Without a sound device: the layer acts as if FSOUND_Init had opened one at mixRate, and the
 // caller pulls the frames with mixDevice instead of a device thread, so the whole mixing path
 // runs on the caller's thread. The layer reads the time from clock (milliseconds); without

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -17,9 +18,11 @@ MusicStream::~MusicStream()
     stop();
 }
 
-bool MusicStream::open(const char* path, long outputRate)
+bool MusicStream::open(const char* file, long outputRate)
 {
-    return decoder.open(path, outputRate);
+    path = file != nullptr ? file : "";
+    rate = outputRate;
+    return decoder.open(file, outputRate);
 }
 
 void MusicStream::start()
@@ -94,5 +97,28 @@ bool MusicStream::decodeBlock(std::vector<std::int16_t>& block)
         decodedAll.store(true, std::memory_order_release);
         return false;
     }
+    return true;
+}
+
+bool MusicStream::restartAt(std::int64_t position)
+{
+    const bool wasRunning = thread.joinable();
+    stop();
+    {
+        std::lock_guard<std::mutex> guard(wakeLock);
+        stopping = false;
+    }
+    // Empty now, so the positions may start lower again.
+    frames.dropBefore(std::numeric_limits<std::int64_t>::max());
+    decoded = 0;
+    skipTarget.store(std::max<std::int64_t>(0, position), std::memory_order_relaxed);
+    decodedAll.store(false, std::memory_order_release);
+    if (!decoder.open(path.c_str(), rate)) {
+        decodedAll.store(true, std::memory_order_release);
+        return false;
+    }
+    // The thread does the skipping: a seek far into the music costs the caller nothing.
+    if (wasRunning)
+        thread = std::thread([this] { feed(); });
     return true;
 }

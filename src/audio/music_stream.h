@@ -44,6 +44,12 @@ public:
     // behind. Lock-free.
     void skipTo(std::int64_t position);
 
+    // The player's seek, only while no device reads the ring (DeviceOutput::detach): stops the
+    // thread, empties the ring, opens the file afresh and starts the thread again, which decodes
+    // and discards up to position (frames) and goes on from there. False when the file can no
+    // longer be opened (the stream then stays ended).
+    bool restartAt(std::int64_t position);
+
 private:
     void feed();
     bool waitForWork();
@@ -51,6 +57,8 @@ private:
     bool decodeBlock(std::vector<std::int16_t>& block);
 
     Mp3Decoder decoder;
+    std::string path; // for restartAt
+    long rate = Mp3Decoder::DEFAULT_RATE;
     FrameRing frames;
     std::atomic<std::int64_t> skipTarget{0};
     std::atomic<bool> decodedAll{false};

@@ -1,5 +1,6 @@
 #include "base/number_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -30,7 +31,9 @@ bool parseTime(const char* text, double limit, double& seconds)
         std::int64_t minutes = 0;
         std::int64_t secondsPart = 0;
         int digits = 0;
-        if (!readDigits(p, static_cast<std::int64_t>(limit / 60.0) + 1, minutes) || *p != ':')
+        // The minutes' bound stays far inside int64 whatever the limit.
+        const double minuteLimit = std::min(limit / 60.0, 1e15);
+        if (!readDigits(p, static_cast<std::int64_t>(minuteLimit) + 1, minutes) || *p != ':')
             return false;
         ++p;
         if (!readDigits(p, 59, secondsPart, &digits) || digits != 2 || (*p != '\0' && *p != '.'))

@@ -4,5 +4,6 @@
 enum class OptionsResult {
     Run,   // the options are good: go on
     Help,  // --help was asked for: print the help, exit 0
+    Credits, // --credits was asked for (the player): print the credits, exit 0
     Error, // the message says what is wrong: exit 2
 };

@@ -83,6 +83,7 @@ Step readCommandLine(Capture& capture, int argc, char** argv)
     case OptionsResult::Error:
         return stop(capture, Step::Refused, problem);
     case OptionsResult::Run:
+    case OptionsResult::Credits: // the player's alone
         break;
     }
     std::string notice;

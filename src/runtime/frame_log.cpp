@@ -36,11 +36,49 @@ void FrameLog::start(std::uint32_t ticks)
 
 void FrameLog::frame(std::uint32_t ticks, float t)
 {
+    timed("frame", std::to_string(ticks).c_str(), t);
+}
+
+void FrameLog::pause(std::uint32_t ticks, float t)
+{
+    timed("pause", std::to_string(ticks).c_str(), t);
+    flush();
+}
+
+void FrameLog::resume(std::uint32_t ticks, float t)
+{
+    timed("resume", std::to_string(ticks).c_str(), t);
+    flush();
+}
+
+void FrameLog::seek(const Bitmap& canvas, float t)
+{
+    if (file == nullptr)
+        return;
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(canvas.pixels);
+    const std::size_t size = static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height) * 4;
+    for (std::size_t i = 0; bytes != nullptr && i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    timed("seek", text, t);
+    flush();
+}
+
+void FrameLog::flush()
+{
+    if (file != nullptr)
+        std::fflush(file);
+}
+
+void FrameLog::timed(const char* kind, const char* first, float t)
+{
     if (file == nullptr)
         return;
     char time[32];
     std::snprintf(time, sizeof time, "%.9g", static_cast<double>(t));
-    line("frame", std::to_string(ticks).c_str(), time);
+    line(kind, first, time);
 }
 
 void FrameLog::quit(std::uint32_t ticks, double latencyMs)

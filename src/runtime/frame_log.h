@@ -8,6 +8,13 @@
 //   frame TICKS T NS             a frame for demo time T (clock advanced to TICKS) was swapped
 //   quit TICKS - NS              the loop ended; the music fades out from here
 //   latency MS - NS              the music's frame 0 was due MS after the clock's start
+//   pause TICKS T NS             paused on the frame of demo time T (at SDL tick TICKS)
+//   resume TICKS T NS            going on from demo time T at SDL tick TICKS
+//   seek HASH T NS               a seek (or --start) drew and swapped the frame of demo time T,
+//                                whose screen canvas hashes to HASH (64-bit FNV-1a of its
+//                                bytes in memory order, 16 hex digits, as vook-capture --digest)
+
+#include "canvas/bitmap.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,9 +32,16 @@ public:
     void start(std::uint32_t ticks);
     void frame(std::uint32_t ticks, float t);
     void quit(std::uint32_t ticks, double latencyMs);
+    void pause(std::uint32_t ticks, float t);
+    void resume(std::uint32_t ticks, float t);
+    void seek(const Bitmap& canvas, float t);
+    bool enabled() const { return file != nullptr; }
 
 private:
     void line(const char* kind, const char* first, const char* second);
+    void timed(const char* kind, const char* first, float t);
+    // The user's actions reach the file at once, for a test waiting on them.
+    void flush();
 
     std::FILE* file = nullptr;
 };

@@ -9,7 +9,7 @@ constexpr double MUSIC_WAIT_MS = 1000.0;
 FSOUND_STREAM* musicStream = nullptr;
 }
 
-void startMusic(const char* file)
+void startMusic(const char* file, double fromSeconds)
 {
     if (FSOUND_Init(44100, 2, 0) == 0) {
         showMessageBox("FSOUND Error", "foo", MB_OK);
@@ -20,6 +20,8 @@ void startMusic(const char* file)
         showMessageBox("FSOUND Error", "bar", MB_OK);
         return;
     }
+    if (fromSeconds > 0.0)
+        FSOUND_Stream_SetTime(musicStream, static_cast<int>(fromSeconds * 1000.0));
     FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
     FSOUND_Stream_Play(FSOUND_FREE, musicStream);
     // The clock starts right after this: with the music as it is heard, not as it is handed
@@ -40,4 +42,16 @@ void stopMusic()
         musicStream = nullptr;
     }
     FSOUND_Close();
+}
+
+void pauseMusic(bool paused)
+{
+    if (musicStream != nullptr)
+        holdMusic(paused);
+}
+
+void seekMusic(double seconds)
+{
+    if (musicStream != nullptr)
+        FSOUND_Stream_SetTime(musicStream, static_cast<int>(seconds * 1000.0));
 }

@@ -11,6 +11,28 @@
 
 namespace {
 constexpr int TEXTURE_SIZE = 256;
+
+// round(c * a / 255) = (c * a + 127) / 255 per colour channel, alpha 255: the canvas pixel
+// as the viewer sees it over black (what blending the quad over black gave, exactly).
+void premultiply(const Bitmap& canvas, std::vector<Pixel>& shown)
+{
+    const std::size_t count = static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height);
+    shown.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Pixel p = canvas.pixels[i];
+        const std::uint32_t a = pixelA(p);
+        shown[i] = makePixel((pixelR(p) * a + 127) / 255, (pixelG(p) * a + 127) / 255, (pixelB(p) * a + 127) / 255, 255);
+    }
+}
+
+// Clears the rectangle (GL's window coordinates: y from the bottom) if it has any pixels.
+void clearRectangle(int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    glScissor(x, y, width, height);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
 } // namespace
 
 void setupOrtho2D(int width, int height)
@@ -18,7 +40,7 @@ void setupOrtho2D(int width, int height)
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
+    glDisable(GL_BLEND);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -43,6 +65,11 @@ unsigned createDisplayTexture()
     return name;
 }
 
+bool isDisplayTexture(unsigned texture)
+{
+    return glIsTexture(texture) == GL_TRUE;
+}
+
 void drawCanvasQuad(int x, int y, int width, int height)
 {
     const float s = static_cast<float>(CANVAS_WIDTH) / TEXTURE_SIZE;  // 0.625
@@ -63,16 +90,36 @@ void beginFrame()
 {
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
 }
 
-void showCanvas(unsigned texture, const Bitmap& screen)
+void beginFrame(const ScreenLayout& layout, int screenWidth, int screenHeight)
+{
+    // The quad covers the picture with opaque pixels; only the black around it is cleared. On
+    // a software renderer that halves a full-screen frame's cost with the blending left out.
+    glEnable(GL_SCISSOR_TEST);
+    const int right = layout.x + layout.width;
+    const int top = screenHeight - layout.y; // GL's y of the picture's top edge
+    const int bottom = top - layout.height;
+    clearRectangle(0, 0, screenWidth, bottom);                         // below
+    clearRectangle(0, top, screenWidth, screenHeight - top);           // above
+    clearRectangle(0, bottom, layout.x, layout.height);                // left
+    clearRectangle(right, bottom, screenWidth - right, layout.height); // right
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}
+
+void showCanvas(unsigned texture, const Bitmap& screen, const ScreenLayout& layout)
 {
     glBindTexture(GL_TEXTURE_2D, texture);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, screen.pixels);
-    drawCanvasQuad(0, 0, 640, 480);
+    // The quad shows the texels as they are: blending it over black would do the same
+    // multiplication by alpha for every screen pixel instead of every canvas pixel.
+    static thread_local std::vector<Pixel> shown;
+    premultiply(screen, shown);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    drawCanvasQuad(layout.x, layout.y, layout.width, layout.height);
 }
 
 void endFrame()
@@ -81,9 +128,10 @@ void endFrame()
     SDL_GL_SwapBuffers();
 }
 
-void presentFrame(unsigned texture, const Bitmap& screen)
+void presentCanvas(unsigned texture, const Bitmap& screen, const ScreenLayout& layout, int screenWidth,
+                   int screenHeight)
 {
-    beginFrame();
-    showCanvas(texture, screen);
+    beginFrame(layout, screenWidth, screenHeight);
+    showCanvas(texture, screen, layout);
     endFrame();
 }

@@ -1,10 +1,13 @@
 #pragma once
-// Shows the 160x120 screen canvas on the 640x480 screen: the canvas is uploaded into the
-// top-left corner of a 256x256 RGBA texture (Pixel bytes map one to one onto GL_RGBA /
-// GL_UNSIGNED_BYTE texels) and drawn as one quad magnified four times with nearest
-// filtering, alpha-blended over black, so each pixel shows as colour x alpha / 255.
+// Shows the 160x120 screen canvas on the screen: the canvas is uploaded into the top-left
+// corner of a 256x256 RGBA texture (Pixel bytes map one to one onto GL_RGBA /
+// GL_UNSIGNED_BYTE texels) and drawn as one quad magnified a whole number of times (four on
+// a 640x480 screen) with nearest filtering; each pixel shows as its colour x alpha / 255
+// (multiplied here, once per canvas pixel, so the quad is drawn without blending), and the
+// rest of the screen is black.
 
 #include "canvas/bitmap.h"
+#include "runtime/player_controls.h"
 
 // The fixed 2D state: no depth test or culling, texturing and blending on, one unit per
 // screen pixel with the origin top left and y growing downwards.
@@ -12,18 +15,26 @@ void setupOrtho2D(int width, int height);
 
 // Creates the 256x256 display texture with nearest filtering and leaves it bound.
 unsigned createDisplayTexture();
+// Whether the current context still knows the texture (a new video mode may bring a new one).
+bool isDisplayTexture(unsigned texture);
 
 // One GL_TRIANGLE_STRIP covering (x, y, width, height) with the canvas corner of the texture.
 void drawCanvasQuad(int x, int y, int width, int height);
 
-// Starts a frame: clears the framebuffer to black and sets texturing and alpha blending.
+// Starts a frame: clears the framebuffer to black, texturing on, no blending.
 void beginFrame();
+// The same on a screen of screenWidth x screenHeight where the picture lies at layout: only
+// the black around the picture is cleared (the quad covers the rest).
+void beginFrame(const ScreenLayout& layout, int screenWidth, int screenHeight);
 
-// Uploads the 160x120 screen canvas into the texture and draws it over the whole screen.
-void showCanvas(unsigned texture, const Bitmap& screen);
+// Uploads the 160x120 screen canvas into the texture and draws it where layout says (by
+// default over the whole of a 640x480 screen).
+void showCanvas(unsigned texture, const Bitmap& screen, const ScreenLayout& layout = ScreenLayout{});
 
 // Ends a frame: flushes and swaps the buffers.
 void endFrame();
 
-// One frame on the screen: clear, show the drawn screen canvas, swap.
-void presentFrame(unsigned texture, const Bitmap& screen);
+// One whole frame of a canvas the caller has drawn on a screen of screenWidth x screenHeight:
+// clear around the picture, show it, swap.
+void presentCanvas(unsigned texture, const Bitmap& screen, const ScreenLayout& layout, int screenWidth,
+                   int screenHeight);

@@ -89,23 +89,23 @@ check() {
 }
 
 mkdir "$work/no_mp3"
-check no_mp3 dummy "FSOUND Error: bar"
+check no_mp3 dummy "vook-demo: FSOUND Error: bar"
 
 mkdir "$work/no_device"
-check no_device no-such-driver "FSOUND Error: foo" 'no sound device: tried the SDL audio driver "no-such-driver"'
+check no_device no-such-driver "vook-demo: FSOUND Error: foo" 'no sound device: tried the SDL audio driver "no-such-driver"'
 
 # ALSA without any card it knows (an empty configuration): it complains at length on its own.
 mkdir "$work/alsa_without_cards"
 : > "$work/alsa_without_cards/alsa.conf"
-check alsa_without_cards alsa "FSOUND Error: foo" 'no sound device: tried the SDL audio driver "alsa" (.*Unknown PCM'
+check alsa_without_cards alsa "vook-demo: FSOUND Error: foo" 'no sound device: tried the SDL audio driver "alsa" (.*Unknown PCM'
 
 mkdir "$work/not_mp3"
 garbage > "$work/not_mp3/demo.mp3"
-check not_mp3 dummy "FSOUND Error: bar"
+check not_mp3 dummy "vook-demo: FSOUND Error: bar"
 
 mkdir "$work/empty_mp3"
 : > "$work/empty_mp3/demo.mp3"
-check empty_mp3 dummy "FSOUND Error: bar"
+check empty_mp3 dummy "vook-demo: FSOUND Error: bar"
 
 mkdir "$work/good_mp3"
 ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=2" -ac 2 "$work/tone.wav"

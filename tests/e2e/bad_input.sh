@@ -142,7 +142,7 @@ for music in zero fifo huge; do
 '
     # shellcheck disable=SC2086
     check_said "player $music" "$work/$music/err" $(said_by vook-demo "$MEDIA_LINES") \
-        "vook-demo: $(music_line "$music")" "FSOUND Error: bar"
+        "vook-demo: $(music_line "$music")" "vook-demo: FSOUND Error: bar"
     IFS=$old_ifs
     [ "$(grep -c "FSOUND Error" "$work/$music/err")" -eq 1 ] || fail "player $music: more than one message box"
     echo "ok: player, demo.mp3 $music and broken pictures, \"bar\" and silence ($rss kB)"

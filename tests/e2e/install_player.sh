@@ -62,5 +62,5 @@ for what in "media/ with the demo's pictures" demo.mp3; do
     grep -qF "found no $what in the working directory (/), beside the program ($work/bare/bin) nor in $work/bare/share/vook-demo" "$work/run/err" ||
         fail "no message for $what: $(cat "$work/run/err")"
 done
-grep -qx "FSOUND Error: bar" "$work/run/err" || fail "no \"bar\" without demo.mp3: $(cat "$work/run/err")"
+grep -qx "vook-demo: FSOUND Error: bar" "$work/run/err" || fail "no \"bar\" without demo.mp3: $(cat "$work/run/err")"
 echo "ok: without data it says where it looked and runs"

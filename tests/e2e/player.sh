@@ -1,7 +1,9 @@
 #!/bin/sh
 # The real player on an X server of its own: full screen and windowed, a screenshot during the second scene
 # (4x4 blocks showing a red/green pixel-checker backdrop as media/velmora.png), Escape ends it with status 0;
-# without media/ it still runs; without a display it says so and fails; bad arguments get usage.
+# without media/ it still runs; without a display it says so (every line starting with its name, no
+# library noise) and fails; bad arguments get usage; --help and the manual page list the keys;
+# --credits prints CREDITS.
 # Usage: player.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
@@ -22,12 +24,18 @@ if [ "${4:-}" != "--inside-display" ]; then
     [ "$status" -eq 2 ] || fail "unknown argument: status $status, expected 2"
     grep -q "usage: vook-demo " "$work/err" || fail "unknown argument: no usage line"
     "$DEMO" --help | grep -q -- "--window" || fail "--help does not list --window"
+    "$DEMO" --help | grep -q "Space, P  *pause" || fail "--help does not list the keys"
+    "$DEMO" --credits | cmp -s - "$SOURCE_DIR/CREDITS" || fail "--credits does not print CREDITS"
+    man -l "$SOURCE_DIR/dist/vook-demo.6" 2>/dev/null | grep -q "Alt+Enter" || [ ! -x /usr/bin/man ] ||
+        fail "the manual page does not list the keys"
 
     status=0
-    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+    # Without XDG_RUNTIME_DIR the Wayland library complains on its own; that stays off the terminal.
+    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR SDL_AUDIODRIVER=dummy \
         timeout 30 "$DEMO" 2>"$work/err") || status=$?
     [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "no display: status $status"
-    grep -q "No display" "$work/err" || fail "no display: message missing: $(cat "$work/err")"
+    grep -qx "vook-demo: no display found: .*" "$work/err" || fail "no display: message missing: $(cat "$work/err")"
+    ! grep -v "^vook-demo: " "$work/err" >/dev/null || fail "no display: a line without the program's name: $(cat "$work/err")"
     echo "ok: arguments and missing display"
 
     exec sh "$SOURCE_DIR/tests/with_display.sh" sh "$0" "$1" "$2" "$3" --inside-display

@@ -30,11 +30,15 @@ protected:
     }
     static void TearDownTestSuite() { SDL_Quit(); }
 
-    // Draws the canvas as a frame and returns the framebuffer, rows top first, RGB.
-    static std::vector<std::uint8_t> present(const Bitmap& canvas)
+    // Draws the canvas as a frame (at layout, clearing only around it when given) and returns
+    // the framebuffer, rows top first, RGB.
+    static std::vector<std::uint8_t> present(const Bitmap& canvas, const ScreenLayout* layout = nullptr)
     {
-        beginFrame();
-        showCanvas(texture, canvas);
+        if (layout != nullptr)
+            beginFrame(*layout, 640, 480);
+        else
+            beginFrame();
+        showCanvas(texture, canvas, layout != nullptr ? *layout : ScreenLayout{});
         glFinish();
         std::vector<std::uint8_t> rgb(640 * 480 * 3);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -91,6 +95,37 @@ TEST_F(Presenter, AClearedCanvasShowsBlack)
     const std::vector<std::uint8_t> frame = present(canvas.bitmap());
     for (std::uint8_t byte : frame)
         ASSERT_EQ(byte, 0);
+}
+
+// A smaller picture centred on black: every pixel of its blocks is the canvas pixel's colour
+// times alpha, exactly, and everything around it is black even where the frame before drew.
+TEST_F(Presenter, APictureAtAnotherScaleLeavesBlackAroundIt)
+{
+    OwnedBitmap full(160, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            full.at(x, y) = makePixel(255, 255, 255, 255);
+    present(full.bitmap());
+
+    OwnedBitmap canvas(160, 120);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            canvas.at(x, y) = makePixel((x * 7) & 255, (y * 13) & 255, (x + y) & 255, 1 + ((x * y) % 255));
+    const ScreenLayout layout = fitCanvas(639, 479); // 3x: 480x360 at 79,59
+    ASSERT_EQ(layout.scale, 3);
+    const std::vector<std::uint8_t> frame = present(canvas.bitmap(), &layout);
+    for (int sy = 0; sy < 480; ++sy)
+        for (int sx = 0; sx < 640; ++sx) {
+            const bool inside = sx >= layout.x && sx < layout.x + layout.width && sy >= layout.y &&
+                                sy < layout.y + layout.height;
+            const Pixel p = inside ? canvas.at((sx - layout.x) / 3, (sy - layout.y) / 3) : 0;
+            const std::uint32_t channels[3] = {pixelR(p), pixelG(p), pixelB(p)};
+            for (int c = 0; c < 3; ++c) {
+                const int expected = static_cast<int>((channels[c] * pixelA(p) + 127) / 255);
+                ASSERT_EQ(frame[static_cast<std::size_t>((sy * 640 + sx) * 3 + c)], expected)
+                    << "screen " << sx << "," << sy << " channel " << c << (inside ? " inside" : " outside");
+            }
+        }
 }
 
 } // namespace
