@@ -337,11 +337,10 @@ def main():
     parser.add_argument("--idle", action="store_true",
                         help="the sink idle at launch: suspended when idle, the recorder joining after the player")
     parser.add_argument("--record-latency", type=int,
-                        help="the recorder's latency (ms); by default 100 (no less than the player's stream asks "
-                             "for through either SDL driver: PipeWire runs its whole graph at the smallest latency "
-                             "asked for, and a recorder joining with less changes its cycle, a glitch), 25 on a "
-                             "PulseAudio of its own (pieces of one sink block each, which place the frames to the "
-                             "millisecond)")
+                        help="the recorder's latency (ms); by default about what the player's stream asks for, "
+                             "no less (PipeWire runs its whole graph at the smallest latency asked for, and a "
+                             "recorder joining with less changes its cycle under the playing stream, a glitch): 100 "
+                             "with SDL's pipewire driver on a server of its own or the desktop's, else 25")
     parser.add_argument("--resumed", action="store_true",
                         help="with --idle: a quarter of a second of silence played just before the player starts")
     parser.add_argument("--quit", choices=["escape", "signal"], default="escape")
@@ -349,7 +348,8 @@ def main():
     parser.add_argument("--keep")
     args = parser.parse_args()
     if args.record_latency is None:
-        args.record_latency = 25 if args.server == "pulseaudio" else 100
+        # SDL's pulseaudio driver asks for 26 ms, its pipewire driver for 93 ms.
+        args.record_latency = 100 if args.server != "pulseaudio" and args.driver == "pipewire" else 25
     args.demo_dir = os.path.abspath(args.demo_dir)
     args.music_pcm = os.path.abspath(args.music_pcm)
     work = args.keep or tempfile.mkdtemp(prefix="listen-")
