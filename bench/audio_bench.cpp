@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,8 +70,10 @@ public:
     }
     ~ToneFile()
     {
-        if (!dir.empty())
-            std::system(("rm -rf '" + dir + "'").c_str());
+        if (!dir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
     }
     std::string path;
 
@@ -99,6 +102,7 @@ void getSpectrumWhilePlaying(benchmark::State& state)
 {
     ToneFile tone(44100, 30.0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    AudioLayer audio;
     if (tone.path.empty() || FSOUND_Init(44100, 2, 0) == 0) {
         state.SkipWithError("no tone file or no dummy audio device");
         return;

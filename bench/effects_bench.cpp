@@ -32,11 +32,10 @@ void tunnelFrame(benchmark::State& state)
 {
     TunnelEffect tunnel;
     const OwnedBitmap slot = texture();
-    tunnel.setTextureSource(&slot.bitmap());
     OwnedBitmap canvas(160, 120);
     float t = 56.0f;
     for (auto _ : state) {
-        tunnel.render(canvas.bitmap(), nextTime(t, 56.0f, 16.0f));
+        tunnel.renderWithImage(canvas.bitmap(), slot.bitmap(), nextTime(t, 56.0f, 16.0f));
         benchmark::DoNotOptimize(canvas.bitmap().pixels);
         benchmark::ClobberMemory();
     }
@@ -46,7 +45,8 @@ BENCHMARK(tunnelFrame);
 // One 160x120 plasma frame: 19,200 table lookups and shades.
 void plasmaFrame(benchmark::State& state)
 {
-    PlasmaEffect plasma;
+    Random random;
+    PlasmaEffect plasma(random);
     OwnedBitmap canvas(160, 120);
     float t = 8.0f;
     for (auto _ : state) {
@@ -74,7 +74,8 @@ BENCHMARK(metaballsFrame);
 // One 160x120 noise frame (never shown by the demo): 307,200 generator draws.
 void noiseFrame(benchmark::State& state)
 {
-    NoiseEffect noise;
+    Random random;
+    NoiseEffect noise(random);
     OwnedBitmap canvas(160, 120);
     for (auto _ : state) {
         noise.render(canvas.bitmap(), 0.0f);
@@ -87,9 +88,10 @@ BENCHMARK(noiseFrame);
 // Start-up costs, paid once before the first frame.
 void plasmaConstruction(benchmark::State& state)
 {
+    Random random;
     for (auto _ : state) {
-        rng::srand(1);
-        PlasmaEffect plasma;
+        random.srand(1);
+        PlasmaEffect plasma(random);
         benchmark::DoNotOptimize(plasma.texture());
     }
 }

@@ -8,9 +8,8 @@ namespace {
 
 LandscapeEffect& landscape()
 {
-    static LandscapeEffect effect;
-    static const BitmapFont font;
-    effect.font = &font;
+    static Random random;
+    static LandscapeEffect effect(random);
     return effect;
 }
 
@@ -19,10 +18,11 @@ LandscapeEffect& landscape()
 void landscapeFrame(benchmark::State& state)
 {
     LandscapeEffect& effect = landscape();
+    const BitmapFont font;
     OwnedBitmap screen(160, 120);
     int frame = 0;
     for (auto _ : state) {
-        effect.render(screen.bitmap(), static_cast<float>(frame % 480) / 60.0f);
+        effect.render(screen.bitmap(), static_cast<float>(frame % 480) / 60.0f, &font);
         benchmark::DoNotOptimize(screen.bitmap().pixels);
         ++frame;
     }
@@ -37,7 +37,7 @@ void landscapeCloudTexture(benchmark::State& state)
     std::vector<std::uint16_t> slopes(tables.slopeTable);
     int ms = 0;
     for (auto _ : state) {
-        animateCloudTexture(texture.data(), ms);
+        animateCloudTexture(tables, texture.data(), ms);
         buildSlopeTable(texture.data(), slopes.data());
         benchmark::DoNotOptimize(slopes.data());
         ms += 17;

@@ -67,11 +67,12 @@ struct FullSwarm {
 
 FullSwarm fullSwarm()
 {
-    rng::srand(1);
+    Random random;
+    random.srand(1);
     OwnedBitmap canvas(CANVAS_WIDTH, CANVAS_HEIGHT);
-    const std::unique_ptr<ParticleSwarm> swarm(createParticleSwarm(nullptr));
+    const std::unique_ptr<ParticleSwarm> swarm(createParticleSwarm(random));
     for (int k = 0; k < 24 * 60; ++k)
-        swarm->render(canvas.bitmap(), static_cast<float>(88.0 + k / 60.0));
+        swarm->renderWithImage(canvas.bitmap(), Bitmap{}, static_cast<float>(88.0 + k / 60.0));
     std::vector<SwarmParticle> alive;
     for (std::int32_t i = 0; i < swarm->count(); ++i)
         if (swarm->particles()[i].alive)
@@ -113,19 +114,20 @@ BENCHMARK(swarmAllAlive)->Unit(benchmark::kMicrosecond);
 // (CPU time) and when it came, and the mean.
 void swarmWholeScene(benchmark::State& state)
 {
+    Random random;
     double worstMs = 0.0;
     double totalMs = 0.0;
     float worstTime = 0.0f;
     int frames = 0;
     for (auto _ : state) {
-        rng::srand(1);
+        random.srand(1);
         const Backdrop background;
         OwnedBitmap canvas(CANVAS_WIDTH, CANVAS_HEIGHT);
-        const std::unique_ptr<ParticleSwarm> swarm(createParticleSwarm(&background.bitmap()));
+        const std::unique_ptr<ParticleSwarm> swarm(createParticleSwarm(random));
         for (int k = 88 * 60; k < 112 * 60; ++k, ++frames) {
             const float t = static_cast<float>(k / 60.0);
             const double start = threadMilliseconds();
-            swarm->render(canvas.bitmap(), t);
+            swarm->renderWithImage(canvas.bitmap(), background.bitmap(), t);
             const double ms = threadMilliseconds() - start;
             totalMs += ms;
             if (ms > worstMs) {
@@ -146,7 +148,8 @@ BENCHMARK(swarmWholeScene)->Iterations(1)->Unit(benchmark::kMillisecond);
 struct SpriteRun {
     const DiscStrip hearts{8, 32}, stars{4, 64}, flames{8, 32}, hearts2{8, 32};
     OwnedBitmap screen{CANVAS_WIDTH, CANVAS_HEIGHT};
-    SpriteParticles sprites;
+    Random random;
+    SpriteParticles sprites{random};
 
     const Bitmap* stripFor(int scene) const
     {
@@ -212,7 +215,6 @@ void spritesHeaviestFrame(benchmark::State& state)
     long heaviest = 0;
     std::int64_t mostPixels = -1;
     {
-        rng::srand(1);
         SpriteRun run;
         long index = 0;
         forEachSpriteFrame(60, [&](int scene, float t) {
@@ -226,7 +228,6 @@ void spritesHeaviestFrame(benchmark::State& state)
         });
     }
 
-    rng::srand(1);
     SpriteRun run;
     long index = 0;
     int heavyScene = 0;
@@ -244,9 +245,11 @@ void spritesHeaviestFrame(benchmark::State& state)
         ++index;
     });
     const SpriteParticles before = run.sprites;
+    const Random randomBefore = run.random;
     for (auto _ : state) {
         state.PauseTiming();
         run.sprites = before;
+        run.random = randomBefore;
         state.ResumeTiming();
         run.frame(heavyScene, heavyTime);
         benchmark::DoNotOptimize(run.screen.bitmap().pixels);
@@ -270,7 +273,6 @@ void spritesWholeRun(benchmark::State& state)
     std::size_t mostParticles = 0;
     std::size_t mostBytes = 0;
     for (auto _ : state) {
-        rng::srand(1);
         SpriteRun run;
         forEachSpriteFrame(fps, [&](int scene, float t) {
             const double start = threadMilliseconds();

@@ -16,12 +16,10 @@ struct GreetingsCanvas {
 
     GreetingsCanvas()
     {
-        setGreetingsFont(&font);
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 160; ++x)
                 canvas.at(x, y) = makePixel(x, y, (x ^ y) & 255, 255);
     }
-    ~GreetingsCanvas() { setGreetingsFont(nullptr); }
 };
 
 // At 10 s the line covers the canvas from edge to edge.
@@ -29,7 +27,7 @@ void greetingsFrame(benchmark::State& state)
 {
     GreetingsCanvas g;
     for (auto _ : state) {
-        drawGreetings(g.canvas.bitmap(), greetingsText, 10.0f);
+        drawGreetings(g.canvas.bitmap(), g.font, greetingsText, 10.0f);
         benchmark::DoNotOptimize(g.canvas.bitmap().pixels);
     }
 }
@@ -41,7 +39,7 @@ void greetingsWholeRun(benchmark::State& state)
     GreetingsCanvas g;
     for (auto _ : state)
         for (int k = 0; k < 2400; ++k) {
-            drawGreetings(g.canvas.bitmap(), greetingsText, static_cast<float>(k / 60.0));
+            drawGreetings(g.canvas.bitmap(), g.font, greetingsText, static_cast<float>(k / 60.0));
             benchmark::DoNotOptimize(g.canvas.bitmap().pixels);
         }
     state.SetItemsProcessed(state.iterations() * 2400);

@@ -39,3 +39,19 @@ ${entries}};
     add_library(demo_media_list INTERFACE ${header})
     target_include_directories(demo_media_list INTERFACE ${CMAKE_BINARY_DIR}/include/demo_media_list)
 endfunction()
+
+# demo_use_flags(DIR FLAGS): links the interface target FLAGS (compile options, include root,
+# link options) into every library and program defined in DIR and the folders below it.
+function(demo_use_flags dir flags)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+            target_link_libraries(${target} PRIVATE ${flags})
+        endif()
+    endforeach()
+    get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        demo_use_flags(${subdirectory} ${flags})
+    endforeach()
+endfunction()

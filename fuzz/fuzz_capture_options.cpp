@@ -34,15 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CaptureOptions options;
     std::string problem;
-    const CaptureParse result = parseCaptureOptions(static_cast<int>(arguments.size()), argv.data(), options, problem);
-    if (result == CaptureParse::Error && problem.empty())
+    const OptionsResult result = parseCaptureOptions(static_cast<int>(arguments.size()), argv.data(), options, problem);
+    if (result == OptionsResult::Error && problem.empty())
         std::abort();
-    if (result != CaptureParse::Run)
+    if (result != OptionsResult::Run)
         return 0;
 
     FrameRange range;
-    const bool spanOk = checkCaptureSpan(options, 128.0, range, problem);
+    std::string notice;
+    const bool spanOk = checkCaptureSpan(options, 128.0, range, problem, notice);
     if (range.first < 0 || range.end < range.first || (!spanOk && problem.empty()))
+        std::abort();
+    // Nothing past the timeline is written: a later --to is clamped, with a notice.
+    if (spanOk && (options.to > 128.0 || frameTime(range.end - 1, options.fps) > 128.0f))
         std::abort();
     if (!spanOk)
         return 0;

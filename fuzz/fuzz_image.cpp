@@ -1,12 +1,12 @@
 // Bytes as a picture file under media/: read, checked and decoded by the image table into a
 // slot, then drawn by everything that draws a picture slot: the scenes' backgrounds and
 // overlays, the tunnel's texture (slot 4), the swarm's background (slot 8) and the sprite
-// strips. The picture is loaded once, into slot 4, and the other slots get views of it. The
-// demo is brought up once, as the programs do, and its pictures released after each input.
+// strips. The picture is loaded once, into slot 4, and the other slots get views of it. Each
+// input gets a demo value of its own over that table, so nothing carries over between inputs.
 
 #include "fuzz_support.h"
 
-#include "effects/effect_set.h"
+#include "audio/spectrum.h"
 #include "effects/particle_swarm.h"
 #include "effects/particle_swarm_detail.h"
 #include "runtime/demo.h"
@@ -29,28 +29,19 @@ constexpr float FRAME_TIMES[] = {10.0f, 20.0f, 20.1f, 20.2f, 40.0f, 40.1f, 80.0f
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Demo demo;
+    static const float silence[FSOUND_SPECTRUM_SIZE] = {};
 
-    // Each input starts from an empty table; the tunnel captures its texture afresh and the
-    // swarm is made again over the new slot 8.
-    demo.releaseImages();
-    loadImage(SLOT_TUNNEL_TEXTURE, inputAsFile(data, size));
-    auto& table = imageTable();
+    auto table = std::make_shared<ImageTable>();
+    table->load(SLOT_TUNNEL_TEXTURE, inputAsFile(data, size));
     for (int slot : DRAWN_SLOTS)
-        table[static_cast<std::size_t>(slot)] = table[SLOT_TUNNEL_TEXTURE];
-    demo.createSwarm();
-
-    // A fresh sprite effect: its particles live on from frame to frame, and these frames
-    // jump back in time from one input to the next.
-    effects().sprites = SpriteParticles();
+        table->show(slot, (*table)[SLOT_TUNNEL_TEXTURE]);
+    Demo demo(table);
     for (float t : FRAME_TIMES)
-        demo.renderFrame(t);
+        renderFrame(demo, t, silence);
 
     // The swarm's background as the camera sees it at each stop of its path.
     for (const CameraKey& key : cameraKeys)
-        drawSwarmFrame(demo.screen(), &table[SLOT_SWARM_BACKGROUND], nullptr, 0, 0.0f, key.position.y,
+        drawSwarmFrame(demo.screen(), &(*table)[SLOT_SWARM_BACKGROUND], nullptr, 0, 0.0f, key.position.y,
                        swarmViewOrigin(key.position.x, key.position.y));
-
-    demo.releaseImages();
     return 0;
 }

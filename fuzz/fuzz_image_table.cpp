@@ -12,15 +12,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    clearImages();
+    ImageTable table;
     const char* path = inputAsFile(data, size);
-    loadImage(SLOT_VELMORA, path);
-    loadImage(SLOT_BLUE_BACKGROUND, path);
+    table.load(SLOT_VELMORA, path);
+    table.load(SLOT_BLUE_BACKGROUND, path);
 
-    if (imagePixelsUsed() > IMAGE_PIXEL_BUDGET)
+    if (table.pixelsUsed() > IMAGE_PIXEL_BUDGET)
         std::abort();
     std::uint32_t seen = 0;
-    for (const Bitmap& slot : imageTable()) {
+    for (const Bitmap& slot : table.slots()) {
         if (slot.pixels == nullptr)
             continue;
         if (slot.width <= 0 || slot.height <= 0 || slot.width > MAX_IMAGE_SIDE || slot.height > MAX_IMAGE_SIDE)
@@ -28,6 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The first and the last pixel: AddressSanitizer checks that the buffer holds them all.
         seen ^= slot.pixels[0] ^ slot.pixels[static_cast<std::size_t>(slot.width) * slot.height - 1];
     }
-    clearImages();
     return static_cast<int>(seen & 0);
 }

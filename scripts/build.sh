@@ -2,19 +2,21 @@
 # Installs what is missing, configures and builds into build/; the run directory is build/run.
 # With --tests it also installs the test packages and builds the tests and benchmarks (the
 # "tests" preset); without, a first build leaves them out (the "release" preset) and a later
-# one keeps whatever build/ was configured with.
+# one keeps the preset build/ was configured with.
 # Usage: scripts/build.sh [--tests]
 set -eu
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = --tests ]; then
     scripts/setup.sh --tests
-    cmake --preset tests >/dev/null
+    preset=tests
 else
     scripts/setup.sh
-    if [ -f build/CMakeCache.txt ]; then
-        cmake -S . -B build >/dev/null
+    # A tree configured with the tests keeps them.
+    if grep -qs '^DEMO_BUILD_TESTS:BOOL=ON$' build/CMakeCache.txt; then
+        preset=tests
     else
-        cmake --preset release >/dev/null
+        preset=release
     fi
 fi
-cmake --build build -j "$(nproc)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"

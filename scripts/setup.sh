@@ -34,7 +34,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth libgl1-mesa-dri xdotool x11-apps imagemagick
 ffmpeg procps
 libfreetype-dev fonts-dejavu-core
-lintian desktop-file-utils time
+lintian desktop-file-utils appstream time
 clang libclang-rt-14-dev
 pulseaudio pipewire-bin pipewire-pulse wireplumber dbus-daemon stress
 "

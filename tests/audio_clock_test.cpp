@@ -73,6 +73,8 @@ Frames joined(Frames a, const Frames& b)
 // A manual device with the test's clock, playing one file.
 class AudioClock : public ::testing::Test {
 protected:
+    AudioLayer audio;
+
     void play(const std::string& path)
     {
         music = decodeAll(path);

@@ -78,6 +78,7 @@ std::string toneMp3(const FixtureDir& dir, int bin, double seconds)
 // follows it and the unit's switch, and silence follows its end.
 TEST(AudioLayer, PlaysATuneAndFallsSilentAfterIt)
 {
+    AudioLayer audio;
     FixtureDir dir;
     const std::string path = toneMp3(dir, 8, 1.0);
     ASSERT_FALSE(path.empty());
@@ -118,6 +119,7 @@ TEST(AudioLayer, PlaysATuneAndFallsSilentAfterIt)
 // The same on SDL's real-time dummy device, briefly: the device thread pulls the frames.
 TEST(AudioLayer, TheDeviceThreadPlaysATune)
 {
+    AudioLayer audio;
     FixtureDir dir;
     const std::string path = toneMp3(dir, 8, 1.0);
     ASSERT_FALSE(path.empty());
@@ -136,6 +138,7 @@ TEST(AudioLayer, TheDeviceThreadPlaysATune)
 
 TEST(AudioLayer, InitFailsWithoutADeviceAndRecoversLater)
 {
+    AudioLayer audio;
     FixtureDir dir;
     const std::string path = toneMp3(dir, 4, 0.5);
     ASSERT_FALSE(path.empty());
@@ -161,6 +164,7 @@ TEST(AudioLayer, InitFailsWithoutADeviceAndRecoversLater)
 
 TEST(AudioLayer, CallsOutsideTheirStateAreHarmless)
 {
+    AudioLayer audio;
     FSOUND_Close();
     EXPECT_EQ(FSOUND_Stream_Close(nullptr), 0);
     EXPECT_EQ(FSOUND_Stream_Play(FSOUND_FREE, nullptr), -1);
@@ -173,6 +177,7 @@ TEST(AudioLayer, CallsOutsideTheirStateAreHarmless)
 
 TEST(AudioLayer, StoppingMidTuneSilencesAtOnce)
 {
+    AudioLayer audio;
     FixtureDir dir;
     const std::string path = toneMp3(dir, 3, 3.0);
     ASSERT_FALSE(path.empty());
@@ -202,19 +207,28 @@ TEST(AudioLayer, StoppingMidTuneSilencesAtOnce)
     }
 }
 
-TEST(AudioLayer, SpectrumOverrideIsCopiedAtEachCall)
+// The program owns the layer: without one no device opens, a second one while the first
+// exists is left unused, and when the owner goes the device is closed, so the next one starts
+// without a device.
+TEST(AudioLayer, TheProgramOwnsTheLayer)
 {
-    std::vector<float> bins(FSOUND_SPECTRUM_SIZE);
-    for (int k = 0; k < FSOUND_SPECTRUM_SIZE; ++k)
-        bins[static_cast<std::size_t>(k)] = static_cast<float>(k) * 0.25f;
-    setSpectrumOverride(bins.data());
-    EXPECT_EQ(spectrum(), bins) << "no device needed";
-    bins[3] = 7.0f;
-    const float* result = FSOUND_DSP_GetSpectrum();
-    EXPECT_EQ(result[3], 7.0f);
-    EXPECT_NE(result, bins.data()) << "a copy, owned by the layer";
-    setSpectrumOverride(nullptr);
-    EXPECT_TRUE(allZero(spectrum()));
+    EXPECT_EQ(openManualDevice(44100), 0) << "no layer, no device";
+    EXPECT_EQ(FSOUND_Init(44100, 2, 0), 0);
+    {
+        AudioLayer audio;
+        ASSERT_NE(openManualDevice(44100), 0);
+        {
+            AudioLayer second;
+            EXPECT_NE(openManualDevice(44100), 0) << "the first layer's device is still open";
+        }
+        EXPECT_NE(openManualDevice(44100), 0) << "the unused second layer closed nothing";
+        std::vector<std::uint8_t> buffer(4096);
+        mixDevice(buffer.data(), static_cast<int>(buffer.size()));
+    }
+    EXPECT_EQ(openManualDevice(44100), 0) << "the layer went with its owner";
+    AudioLayer again;
+    EXPECT_NE(openManualDevice(44100), 0);
+    FSOUND_Close();
 }
 
 } // namespace

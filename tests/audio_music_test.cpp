@@ -71,6 +71,7 @@ bool spectrumMoves(double seconds)
 
 TEST(AudioMusic, TellsTheUserOnceAndGoesOnSilently)
 {
+    AudioLayer audio;
     FixtureDir dir;
     const std::vector<Box> foo = {{"FSOUND Error", "foo", MB_OK}};
     const std::vector<Box> bar = {{"FSOUND Error", "bar", MB_OK}};
@@ -90,6 +91,7 @@ TEST(AudioMusic, TellsTheUserOnceAndGoesOnSilently)
 
 TEST(AudioMusic, PlaysDemoMp3FromTheWorkingDirectory)
 {
+    AudioLayer audio;
     FixtureDir dir;
     const std::string path = dir.writeMp3("demo.mp3", 44100, 2,
                                           audio_test::sineSamples(44100, 2, 44100, audio_test::binFrequency(3), 0.8),

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -56,6 +57,49 @@ TEST(ReadRegularFile, MissingReadAndTheLimit)
     EXPECT_EQ(readRegularFile(directory.c_str(), 5, "a file", bytes, problem), FileRead::Refused);
     EXPECT_EQ(problem, "a directory, not a regular file");
     fs::remove_all(directory);
+}
+
+// A whole file is there complete or not at all: it replaces an older one only once written,
+// and a failure leaves nothing under either name.
+TEST(WriteFileAtomically, CompleteOrAbsent)
+{
+    char pattern[] = "/tmp/base_write_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const std::string path = (dir / "out.bin").string();
+    const auto contents = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::string error;
+    std::ofstream(path) << "old";
+    ASSERT_TRUE(writeFileAtomically(path, "new bytes", 9, error)) << error;
+    EXPECT_EQ(contents(path), "new bytes");
+    EXPECT_FALSE(fs::exists(partialName(path)));
+    EXPECT_EQ(partialName(path), path + ".part");
+
+    // The folder is missing: nothing is made, and the message names the partial file.
+    const std::string nowhere = (dir / "no" / "out.bin").string();
+    EXPECT_FALSE(writeFileAtomically(nowhere, "x", 1, error));
+    EXPECT_EQ(error, "cannot create '" + nowhere + ".part': No such file or directory");
+    EXPECT_FALSE(fs::exists(dir / "no"));
+
+    // The finished name is taken by a folder: the rename fails and the partial file goes.
+    const std::string blocked = (dir / "taken").string();
+    fs::create_directory(blocked);
+    EXPECT_FALSE(writeFileAtomically(blocked, "x", 1, error));
+    EXPECT_NE(error.find("cannot rename the finished file to '" + blocked + "'"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(partialName(blocked)));
+
+    // A file another program wrote under the partial name: committed, or discarded.
+    std::ofstream(partialName(path)) << "from ffmpeg";
+    ASSERT_TRUE(commitPartialFile(path, error)) << error;
+    EXPECT_EQ(contents(path), "from ffmpeg");
+    std::ofstream(partialName(path)) << "unfinished";
+    discardPartialFile(path);
+    EXPECT_FALSE(fs::exists(partialName(path)));
+    EXPECT_EQ(contents(path), "from ffmpeg");
+    fs::remove_all(dir);
 }
 
 TEST(ReportChannel, StandardErrorNamesTheProgramOnNoticesAndTheCaptionOnBoxes)

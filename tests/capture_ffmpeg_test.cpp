@@ -19,7 +19,7 @@ CaptureOptions parsed(std::vector<const char*> args)
     args.insert(args.begin(), "demo-capture");
     CaptureOptions options;
     std::string problem;
-    EXPECT_EQ(parseCaptureOptions(static_cast<int>(args.size()), args.data(), options, problem), CaptureParse::Run)
+    EXPECT_EQ(parseCaptureOptions(static_cast<int>(args.size()), args.data(), options, problem), OptionsResult::Run)
         << problem;
     return options;
 }

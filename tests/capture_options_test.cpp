@@ -153,7 +153,7 @@ TEST(CaptureOptions, PatternsWithMoreThanOneOrABadConversionAreRefused)
     }
 }
 
-CaptureParse parse(std::vector<const char*> args, CaptureOptions& options, std::string& problem)
+OptionsResult parse(std::vector<const char*> args, CaptureOptions& options, std::string& problem)
 {
     args.insert(args.begin(), "demo-capture");
     return parseCaptureOptions(static_cast<int>(args.size()), args.data(), options, problem);
@@ -163,7 +163,7 @@ TEST(CaptureOptions, GoodCommandLines)
 {
     CaptureOptions options;
     std::string problem;
-    ASSERT_EQ(parse({"--canvas", "--from", "48", "--to", "48", "out/%05d.png"}, options, problem), CaptureParse::Run)
+    ASSERT_EQ(parse({"--canvas", "--from", "48", "--to", "48", "out/%05d.png"}, options, problem), OptionsResult::Run)
         << problem;
     EXPECT_TRUE(options.canvas);
     EXPECT_EQ(options.from, 48.0);
@@ -175,7 +175,7 @@ TEST(CaptureOptions, GoodCommandLines)
 
     options = CaptureOptions();
     ASSERT_EQ(parse({"--fps=60000/1001", "--scale=2", "--no-audio", "--quiet", "DEMO.MP4"}, options, problem),
-              CaptureParse::Run)
+              OptionsResult::Run)
         << problem;
     EXPECT_EQ(options.fps.num, 60000);
     EXPECT_EQ(options.fps.den, 1001);
@@ -186,17 +186,17 @@ TEST(CaptureOptions, GoodCommandLines)
     EXPECT_EQ(options.videoExtension, "mp4");
 
     options = CaptureOptions();
-    ASSERT_EQ(parse({"--", "-odd name.webm"}, options, problem), CaptureParse::Run) << problem;
+    ASSERT_EQ(parse({"--", "-odd name.webm"}, options, problem), OptionsResult::Run) << problem;
     EXPECT_EQ(options.output, "-odd name.webm");
     EXPECT_EQ(options.videoExtension, "webm");
 
     options = CaptureOptions();
-    ASSERT_EQ(parse({"--bench", "--fps", "25", "--to", "10"}, options, problem), CaptureParse::Run) << problem;
+    ASSERT_EQ(parse({"--bench", "--fps", "25", "--to", "10"}, options, problem), OptionsResult::Run) << problem;
     EXPECT_TRUE(options.bench);
     EXPECT_EQ(options.kind, OutputKind::None);
 
     options = CaptureOptions();
-    ASSERT_EQ(parse({"--digest", "--bench", "--from", "30"}, options, problem), CaptureParse::Run) << problem;
+    ASSERT_EQ(parse({"--digest", "--bench", "--from", "30"}, options, problem), OptionsResult::Run) << problem;
     EXPECT_TRUE(options.digest);
     EXPECT_TRUE(options.bench);
     EXPECT_EQ(options.kind, OutputKind::None);
@@ -206,16 +206,34 @@ TEST(CaptureOptions, GoodCommandLines)
     options = CaptureOptions();
     std::vector<const char*> args = {"demo-capture", "f%d.png", "--fp", "30", "--ca"};
     const std::vector<const char*> given = args;
-    ASSERT_EQ(parseCaptureOptions(static_cast<int>(args.size()), args.data(), options, problem), CaptureParse::Run)
+    ASSERT_EQ(parseCaptureOptions(static_cast<int>(args.size()), args.data(), options, problem), OptionsResult::Run)
         << problem;
     EXPECT_EQ(options.output, "f%d.png");
     EXPECT_EQ(options.fps.num, 30);
     EXPECT_TRUE(options.canvas);
     EXPECT_EQ(args, given);
 
+    // Times as seconds or minutes and seconds, the same double either way.
+    const struct {
+        const char* text;
+        double seconds;
+    } times[] = {{"90", 90.0}, {"1:30", 90.0}, {"1:30.1", 90.1}, {"0:05", 5.0}, {"2:08", 128.0}, {"90.", 90.0},
+                 {".5", 0.5}, {"0:00.5", 0.5}, {"1440:00", 86400.0}, {"12:34.5678", 754.5678}};
+    for (const auto& time : times) {
+        options = CaptureOptions();
+        ASSERT_EQ(parse({"--to", time.text, "f%d.png"}, options, problem), OptionsResult::Run) << time.text << problem;
+        EXPECT_EQ(options.to, time.seconds) << time.text;
+    }
+
     options = CaptureOptions();
-    EXPECT_EQ(parse({"--fps", "0", "--help"}, options, problem), CaptureParse::Error);
-    EXPECT_EQ(parse({"--help", "--bogus"}, options, problem), CaptureParse::Help);
+    ASSERT_EQ(parse({"--allow", "-y", "f%d.png"}, options, problem), OptionsResult::Run) << problem;
+    EXPECT_TRUE(options.allowMissingMedia);
+    EXPECT_TRUE(options.force);
+
+    options = CaptureOptions();
+    EXPECT_EQ(parse({"-yh", "f%d.png"}, options, problem), OptionsResult::Help);
+    EXPECT_EQ(parse({"--fps", "0", "--help"}, options, problem), OptionsResult::Error);
+    EXPECT_EQ(parse({"--help", "--bogus"}, options, problem), OptionsResult::Help);
 }
 
 TEST(CaptureOptions, BadCommandLinesNameTheProblem)
@@ -225,9 +243,11 @@ TEST(CaptureOptions, BadCommandLinesNameTheProblem)
         const char* problem; // a part of the message
     };
     const Case cases[] = {
-        {{"--bogus", "a.mp4"}, "unknown option '--bogus'"},
-        {{"--f", "1", "a.mp4"}, "ambiguous option '--f'"},
-        {{"-x", "a.mp4"}, "unknown option '-x'"},
+        {{"--bogus", "a.mp4"}, "unknown option '--bogus'; try --help"},
+        {{"--bogus=1", "a.mp4"}, "unknown option '--bogus=1'; try --help"},
+        {{"--f", "1", "a.mp4"}, "ambiguous option '--f'; try --help"},
+        {{"-x", "a.mp4"}, "unknown option '-x'; try --help"},
+        {{"-yx", "a.mp4"}, "unknown option '-x'; try --help"},
         {{"--fps", "0", "a.mp4"}, "--fps: '0' is not a positive frame rate"},
         {{"--fps", "-5", "a.mp4"}, "--fps: '-5'"},
         {{"--fps", "abc", "a.mp4"}, "--fps: 'abc'"},
@@ -238,6 +258,13 @@ TEST(CaptureOptions, BadCommandLinesNameTheProblem)
         {{"--to", "nan", "a.mp4"}, "--to: 'nan'"},
         {{"--to", "inf", "a.mp4"}, "--to: 'inf'"},
         {{"--to", "90000", "a.mp4"}, "--to: '90000'"},
+        {{"--to", "1:60", "a.mp4"}, "--to: '1:60' is not a time from 0 to 86400 s, such as 90, 90.5 or 1:30.5"},
+        {{"--to", "1:5", "a.mp4"}, "--to: '1:5'"},
+        {{"--to", "1:30:00", "a.mp4"}, "--to: '1:30:00'"},
+        {{"--to", ":30", "a.mp4"}, "--to: ':30'"},
+        {{"--to", "1e2", "a.mp4"}, "--to: '1e2'"},
+        {{"--to", "+5", "a.mp4"}, "--to: '+5'"},
+        {{"--to", "1441:00", "a.mp4"}, "--to: '1441:00'"},
         {{"--from", "10", "--to", "5", "a.mp4"}, "--from 10 is after --to 5"},
         {{"--scale", "0", "a.mp4"}, "--scale: '0'"},
         {{"--scale", "37", "a.mp4"}, "--scale: '37' is not a whole number from 1 to 36"},
@@ -296,7 +323,7 @@ TEST(CaptureOptions, BadCommandLinesNameTheProblem)
     for (const Case& c : cases) {
         CaptureOptions options;
         std::string problem;
-        EXPECT_EQ(parse(c.args, options, problem), CaptureParse::Error) << c.problem;
+        EXPECT_EQ(parse(c.args, options, problem), OptionsResult::Error) << c.problem;
         EXPECT_NE(problem.find(c.problem), std::string::npos) << "expected '" << c.problem << "' in: " << problem;
         EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
     }
@@ -346,7 +373,7 @@ TEST(CaptureOptions, VideoChoices)
     for (const Case& c : cases) {
         CaptureOptions options;
         std::string problem;
-        ASSERT_EQ(parse(c.args, options, problem), CaptureParse::Run) << c.args[1] << ": " << problem;
+        ASSERT_EQ(parse(c.args, options, problem), OptionsResult::Run) << c.args[1] << ": " << problem;
         const FrameLayout& layout = options.layout;
         EXPECT_EQ(layout.scale, c.scale) << c.args[1];
         EXPECT_EQ(layout.width, c.width) << c.args[1];
@@ -362,10 +389,10 @@ TEST(CaptureOptions, VideoChoices)
     // -y and --force, -h and --help; a frame size applies to PNG frames as well.
     CaptureOptions options;
     std::string problem;
-    ASSERT_EQ(parse({"-y", "--size", "1920x1080", "f%d.png"}, options, problem), CaptureParse::Run) << problem;
+    ASSERT_EQ(parse({"-y", "--size", "1920x1080", "f%d.png"}, options, problem), OptionsResult::Run) << problem;
     EXPECT_TRUE(options.force);
     EXPECT_EQ(options.layout.width, 1920);
-    EXPECT_EQ(parse({"-h"}, options, problem), CaptureParse::Help);
+    EXPECT_EQ(parse({"-h"}, options, problem), OptionsResult::Help);
 }
 
 // Checks that need the frame range: a span with no frame, one after the timeline, a fixed
@@ -377,12 +404,20 @@ TEST(CaptureOptions, SpansAreCheckedAgainstTheTimeline)
         const char* problem; // nullptr: accepted
         std::int64_t first;
         std::int64_t end;
+        const char* notice = nullptr; // nullptr: none
     };
     const Case cases[] = {
         {{"f%d.png"}, nullptr, 0, 7681},
         {{"--from", "48", "--to", "48", "frame.png"}, nullptr, 2880, 2881},
+        {{"--from", "0:48", "--to", "0:48.000", "frame.png"}, nullptr, 2880, 2881},
         {{"--from", "128", "--to", "128", "f%d.png"}, nullptr, 7680, 7681},
-        {{"--from", "120", "--to", "200", "a.mp4"}, nullptr, 7200, 12001},
+        // Past the end: the frames up to the end, said once.
+        {{"--from", "120", "--to", "200", "a.mp4"}, nullptr, 7200, 7681,
+         "--to 200 is past the end of the timeline, which is 128 s long: stopping at 128 s"},
+        {{"--to", "300", "f%d.png"}, nullptr, 0, 7681,
+         "--to 300 is past the end of the timeline, which is 128 s long: stopping at 128 s"},
+        {{"--digest", "--fps", "1", "--to", "2:10"}, nullptr, 0, 129,
+         "--to 130 is past the end of the timeline, which is 128 s long: stopping at 128 s"},
         {{"--from", "200", "--to", "210", "f%d.png"},
          "--from 200 is after the end of the timeline, which is 128 s long: every frame would be black", 0, 0},
         {{"--digest", "--from", "128.5", "--to", "129"}, "the timeline, which is 128 s long", 0, 0},
@@ -396,9 +431,14 @@ TEST(CaptureOptions, SpansAreCheckedAgainstTheTimeline)
     for (const Case& c : cases) {
         CaptureOptions options;
         std::string problem;
-        ASSERT_EQ(parse(c.args, options, problem), CaptureParse::Run) << problem;
+        ASSERT_EQ(parse(c.args, options, problem), OptionsResult::Run) << problem;
         FrameRange range;
-        const bool accepted = checkCaptureSpan(options, SCENE_SLOT_COUNT * 4.0, range, problem);
+        std::string notice;
+        const bool accepted = checkCaptureSpan(options, SCENE_SLOT_COUNT * 4.0, range, problem, notice);
+        EXPECT_EQ(notice.empty(), c.notice == nullptr) << notice;
+        if (c.notice != nullptr) {
+            EXPECT_EQ(notice, c.notice);
+        }
         EXPECT_EQ(accepted, c.problem == nullptr) << c.args.back() << ": " << problem;
         if (c.problem != nullptr) {
             EXPECT_NE(problem.find(c.problem), std::string::npos) << "expected '" << c.problem << "' in: " << problem;
@@ -418,7 +458,7 @@ TEST(CaptureOptions, HelpNamesTheProgramAndEveryOption)
     EXPECT_EQ(help.find("demo-capture"), std::string::npos) << help;
     for (const char* option : {"--fps", "--from", "--to", "--scale", "--size", "--canvas", "--codec", "--crf", "--preset",
                                "--lossless", "--for-video-site", "--no-audio", "--force", "-y", "--quiet", "--bench",
-                               "--digest", "--help", "-h", "1 to 36", "8192x4320"})
+                               "--digest", "--help", "-h", "1 to 36", "8192x4320", "--allow-missing-media", "M:SS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     for (const char* status : {"0 done", "1 a failure", "2 bad arguments", "129", "130", "143"})
         EXPECT_NE(help.find(status), std::string::npos) << status;

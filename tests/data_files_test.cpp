@@ -37,11 +37,12 @@ TEST(DataDirectory, IsShareVookDemoBesideTheProgramsDirectory)
 TEST(DataDirectory, OfTheRunningProgramComesFromItsRealPath)
 {
     const fs::path self = fs::canonical("/proc/self/exe");
+    EXPECT_EQ(executablePath(), self.string());
     EXPECT_EQ(installedDataDirectory(), (self.parent_path().parent_path() / "share" / "vook-demo").string());
 }
 
-// A working directory and an installed data directory, both empty at first; the test runs
-// inside the working directory.
+// A working directory, the program's directory and its installed data directory, all empty at
+// first; the test runs inside the working directory.
 class DataLookup : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,16 +51,18 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
         fs::create_directories(root / "work");
+        fs::create_directories(root / "bin");
         fs::create_directories(root / "share" / "vook-demo");
+        beside = (root / "bin").string();
         installed = (root / "share" / "vook-demo").string();
         previous = fs::current_path();
         fs::current_path(root / "work");
+        places = dataPlaces(beside + "/vook-capture");
     }
     void TearDown() override
     {
         fs::current_path(previous);
         fs::remove_all(root);
-        clearImages();
     }
     static void touch(const fs::path& path)
     {
@@ -70,26 +73,45 @@ protected:
 
     fs::path root;
     fs::path previous;
+    std::string beside;
     std::string installed;
+    std::vector<std::string> places;
+    ImageTable table;
 };
 
-TEST_F(DataLookup, WorkingDirectoryFirstThenInstalledThenNothing)
+TEST_F(DataLookup, ThePlacesInOrderEachOnce)
 {
-    EXPECT_EQ(findMediaDirectory(installed), "");
-    EXPECT_EQ(findMusicFile(installed), "");
+    EXPECT_EQ(places, (std::vector<std::string>{"", beside, installed}));
+    // Started in its own directory, the program looks there once, as the working directory.
+    fs::current_path(beside);
+    EXPECT_EQ(dataPlaces(beside + "/vook-capture"), (std::vector<std::string>{"", installed}));
+    // A name that is not absolute says nothing of where the program is.
+    EXPECT_EQ(dataPlaces("vook-capture"), (std::vector<std::string>{""}));
+}
+
+TEST_F(DataLookup, WorkingDirectoryFirstThenBesideTheProgramThenInstalledThenNothing)
+{
+    EXPECT_EQ(findMediaDirectory(places), "");
+    EXPECT_EQ(findMusicFile(places), "");
 
     touch(installed + "/media/star.png");
     touch(installed + "/demo.mp3");
-    EXPECT_EQ(findMediaDirectory(installed), installed + "/media");
-    EXPECT_EQ(findMusicFile(installed), installed + "/demo.mp3");
-    EXPECT_EQ(findMediaDirectory(""), "") << "no installed directory known";
+    EXPECT_EQ(findMediaDirectory(places), installed + "/media");
+    EXPECT_EQ(findMusicFile(places), installed + "/demo.mp3");
+    EXPECT_EQ(findMediaDirectory({""}), "") << "no other place known";
+
+    // The build tree's run/: the programs beside media/ and demo.mp3.
+    touch(beside + "/media/blue.png");
+    touch(beside + "/demo.mp3");
+    EXPECT_EQ(findMediaDirectory(places), beside + "/media");
+    EXPECT_EQ(findMusicFile(places), beside + "/demo.mp3");
 
     // The working directory's own files win, whatever their content.
     touch("media/velmora.png");
     touch("demo.mp3");
-    EXPECT_EQ(findMediaDirectory(installed), "media");
-    EXPECT_EQ(findMusicFile(installed), "demo.mp3");
-    EXPECT_EQ(findMediaDirectory(""), "media");
+    EXPECT_EQ(findMediaDirectory(places), "media");
+    EXPECT_EQ(findMusicFile(places), "demo.mp3");
+    EXPECT_EQ(findMediaDirectory({""}), "media");
 }
 
 TEST_F(DataLookup, AMediaDirectoryWithoutTheDemosPicturesDoesNotCount)
@@ -99,13 +121,24 @@ TEST_F(DataLookup, AMediaDirectoryWithoutTheDemosPicturesDoesNotCount)
     // Like a system's /media, or a home directory's folder of photographs.
     fs::create_directories("media/usb0");
     touch("media/holiday.png");
+    touch(beside + "/media/holiday.png");
     // A directory named demo.mp3 is no music file.
     fs::create_directories("demo.mp3");
-    EXPECT_EQ(findMediaDirectory(installed), installed + "/media");
-    EXPECT_EQ(findMusicFile(installed), installed + "/demo.mp3");
+    EXPECT_EQ(findMediaDirectory(places), installed + "/media");
+    EXPECT_EQ(findMusicFile(places), installed + "/demo.mp3");
     // Nor does a directory named like a picture.
-    fs::create_directories(installed + "/media2/star.png");
-    EXPECT_EQ(findMediaDirectory(root.string() + "/nowhere"), "");
+    fs::create_directories(root / "nowhere" / "media" / "star.png");
+    EXPECT_EQ(findMediaDirectory({"", (root / "nowhere").string()}), "");
+}
+
+TEST_F(DataLookup, MessagesNameEveryPlace)
+{
+    const std::string work = fs::current_path().string();
+    EXPECT_EQ(describePlaces(places),
+              "the working directory (" + work + "), beside the program (" + beside + ") nor in " + installed);
+    EXPECT_EQ(describePlaces({"", installed}, "or"), "the working directory (" + work + ") or in " + installed);
+    EXPECT_EQ(describePlaces({""}),
+              "the working directory (" + work + ") nor in the program's data directory, which is unknown");
 }
 
 TEST_F(DataLookup, LoadImagesReadsTheDirectoryFound)
@@ -119,11 +152,11 @@ TEST_F(DataLookup, LoadImagesReadsTheDirectoryFound)
     fs::create_directories(installed + "/media");
     ASSERT_NE(png_image_write_to_file(&image, (installed + "/media/velmora.png").c_str(), 0, rgb, 0, nullptr), 0);
 
-    const std::string media = findMediaDirectory(installed);
+    const std::string media = findMediaDirectory(places);
     ASSERT_EQ(media, installed + "/media");
-    loadImages(media);
-    EXPECT_EQ(imageTable()[5].width, 3) << "slot 5 is velmora.png";
-    EXPECT_EQ(imageTable()[4].pixels, nullptr);
+    table.loadAll(media);
+    EXPECT_EQ(table[5].width, 3) << "slot 5 is velmora.png";
+    EXPECT_EQ(table[4].pixels, nullptr);
 }
 
 TEST_F(DataLookup, NothingFoundSaysWhereItLookedAndKeepsTheWorkingDirectorysNames)
@@ -134,21 +167,23 @@ TEST_F(DataLookup, NothingFoundSaysWhereItLookedAndKeepsTheWorkingDirectorysName
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(paths.media, "media");
     EXPECT_EQ(paths.music, "demo.mp3");
-    const std::string work = fs::current_path().string();
-    const std::string own = installedDataDirectory();
-    EXPECT_NE(said.find("tool: found no media/ with the demo's pictures in the working directory (" + work +
-                        ") nor in " + own + "; going on without pictures\n"),
+    EXPECT_FALSE(paths.mediaFound);
+    EXPECT_FALSE(paths.musicFound);
+    const std::string where = describePlaces(dataPlaces(executablePath()));
+    EXPECT_NE(where.find(fs::current_path().string()), std::string::npos) << where;
+    EXPECT_NE(said.find("tool: found no media/ with the demo's pictures in " + where + "; going on without pictures\n"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("tool: found no demo.mp3 in the working directory (" + work + ") nor in " + own +
-                        "; going on without music\n"),
-              std::string::npos)
+    EXPECT_NE(said.find("tool: found no demo.mp3 in " + where + "; going on without music\n"), std::string::npos)
         << said;
 
+    // Found without a word.
+    touch("media/star.png");
     testing::internal::CaptureStderr();
-    locateDataFiles(false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find("demo.mp3"), std::string::npos)
-        << "the music is not looked for without withMusic";
+    const DataPaths found = locateDataFiles(false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the music is not looked for without withMusic";
+    EXPECT_TRUE(found.mediaFound);
+    EXPECT_FALSE(found.musicFound);
     setProgramName("");
 }
 

@@ -1,6 +1,6 @@
 #include "runtime/demo.h"
 
-#include "effects/effect_set.h"
+#include "audio/spectrum.h"
 #include "runtime/images.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,66 +44,80 @@ protected:
     fs::path media;
 };
 
-// Pictures, then the swarm over them, then the music, last; the font goes to its two users.
-TEST_F(DemoBringUp, LoadsThePicturesThenMakesTheSwarmThenStartsTheMusic)
+// Pictures, then the demo over them, then the music, last.
+TEST_F(DemoBringUp, LoadsThePicturesThenMakesTheDemoThenStartsTheMusic)
 {
-    Demo demo;
-    EXPECT_EQ(effects().landscape.font, &demo.font());
+    std::unique_ptr<Demo> demo;
     int asked = 0;
     bool musicSawEverything = false;
     DemoSteps steps;
     steps.keepLoading = [&] {
         ++asked;
-        return true;
+        return demo == nullptr;
     };
     steps.startMusic = [&] {
-        musicSawEverything = imageTable()[SLOT_VELMORA].width == 160 && demo.swarm() != nullptr;
+        musicSawEverything = demo != nullptr && demo->images()[SLOT_VELMORA].width == 160 && demo->swarm() != nullptr;
     };
-    EXPECT_EQ(demo.bringUp(media.string(), steps), BringUp::Ready);
+    EXPECT_EQ(bringUpDemo(media.string(), demo, steps), BringUp::Ready);
     EXPECT_EQ(asked, 22) << "asked once before each of the 22 loads";
     EXPECT_TRUE(musicSawEverything);
-    EXPECT_EQ(imageTable()[SLOT_SWARM_BACKGROUND].height, 600);
+    ASSERT_NE(demo, nullptr);
+    EXPECT_TRUE(demo->ready());
+    EXPECT_EQ(demo->images()[SLOT_SWARM_BACKGROUND].height, 600);
 
     // A frame starts from a cleared screen canvas; nothing is drawn from 128 s on.
-    Bitmap& screen = demo.screen();
+    const std::vector<float> silence(FSOUND_SPECTRUM_SIZE, 0.0f);
+    Bitmap& screen = demo->screen();
     for (int i = 0; i < screen.width * screen.height; ++i)
         screen.pixels[i] = 0xFFFFFFFFu;
-    demo.renderFrame(130.0f);
+    renderFrame(*demo, 130.0f, silence.data());
     for (int i = 0; i < screen.width * screen.height; ++i)
         ASSERT_EQ(screen.pixels[i], 0u);
 }
 
 TEST_F(DemoBringUp, StopsWhenToldAndStartsNoMusic)
 {
-    Demo demo;
+    std::unique_ptr<Demo> demo;
     int asked = 0;
     bool musicStarted = false;
     DemoSteps steps;
     steps.keepLoading = [&] { return ++asked < 3; };
     steps.startMusic = [&] { musicStarted = true; };
-    EXPECT_EQ(demo.bringUp(media.string(), steps), BringUp::Stopped);
+    EXPECT_EQ(bringUpDemo(media.string(), demo, steps), BringUp::Stopped);
     EXPECT_EQ(asked, 3);
     EXPECT_FALSE(musicStarted);
-    EXPECT_EQ(demo.swarm(), nullptr);
+    EXPECT_EQ(demo, nullptr);
 }
 
-// What a Demo brought up it takes back: the next one (the fuzz target makes one per process
-// and reloads per input) starts from an empty table and a tunnel that captures anew.
-TEST_F(DemoBringUp, ReleasesWhatItBroughtUp)
+// A demo owns what it brought up and holds its pictures with whoever else shares them: they
+// stay while any holder is left, and go with the last (the sanitizer build finds any leak).
+TEST_F(DemoBringUp, PicturesStayWhileADemoSharesThem)
 {
-    {
-        Demo demo;
-        ASSERT_EQ(demo.bringUp(media.string()), BringUp::Ready);
-        demo.renderFrame(10.0f); // the tunnel captures slot 4, empty here
-        demo.releaseImages();
-        EXPECT_EQ(demo.swarm(), nullptr);
-        EXPECT_EQ(imageTable()[SLOT_VELMORA].pixels, nullptr);
-        demo.createSwarm();
-        EXPECT_NE(demo.swarm(), nullptr);
-    }
-    EXPECT_EQ(effects().landscape.font, nullptr);
-    for (const Bitmap& slot : imageTable())
+    std::unique_ptr<Demo> first;
+    ASSERT_EQ(bringUpDemo(media.string(), first), BringUp::Ready);
+    const Pixel* velmora = first->images()[SLOT_VELMORA].pixels;
+    ASSERT_NE(velmora, nullptr);
+    std::weak_ptr<const ImageTable> pictures = first->sharedImages();
+    auto second = std::make_unique<Demo>(first->sharedImages());
+    EXPECT_EQ(&second->images(), &first->images());
+    EXPECT_NE(&second->screen(), &first->screen());
+    EXPECT_NE(second->screen().pixels, first->screen().pixels);
+    first.reset();
+    EXPECT_EQ(second->images()[SLOT_VELMORA].pixels, velmora);
+    second.reset();
+    EXPECT_TRUE(pictures.expired());
+}
+
+// Without pictures every slot is empty and every scene still draws what it can.
+TEST(DemoValue, WithoutPicturesEverySlotIsEmpty)
+{
+    Demo demo(nullptr);
+    EXPECT_TRUE(demo.ready());
+    for (const Bitmap& slot : demo.images().slots())
         EXPECT_EQ(slot.pixels, nullptr);
+    const std::vector<float> silence(FSOUND_SPECTRUM_SIZE, 0.0f);
+    for (float t : {1.0f, 10.0f, 20.0f, 40.0f, 50.0f, 60.0f, 80.0f, 100.0f, 115.0f, 125.0f})
+        renderFrame(demo, t, silence.data());
 }
 
 } // namespace

@@ -27,7 +27,6 @@ TEST(EffectChecksums, Tunnel)
 {
     TunnelEffect tunnel;
     const OwnedBitmap texture = effect_test::gridTexture();
-    tunnel.setTextureSource(&texture.bitmap());
     const Frame frames[] = {
         {0.0f, 0x2ab249d186e13a5eull},
         {1.0f, 0x380d9108816e9ae7ull},
@@ -38,15 +37,16 @@ TEST(EffectChecksums, Tunnel)
     };
     OwnedBitmap canvas(160, 120);
     for (const Frame& frame : frames) {
-        tunnel.render(canvas.bitmap(), frame.t);
+        tunnel.renderWithImage(canvas.bitmap(), texture.bitmap(), frame.t);
         EXPECT_EQ(hashPixels(canvas.bitmap()), frame.checksum) << "t " << frame.t;
     }
 }
 
 TEST(EffectChecksums, Plasma)
 {
-    rng::srand(1);
-    PlasmaEffect plasma;
+    Random random;
+    random.srand(1);
+    PlasmaEffect plasma(random);
     const Frame frames[] = {
         {0.0f, 0xf1bd3f2776579ccbull},
         {5.12f, 0xdcd612ac410dcfb3ull},
@@ -80,9 +80,10 @@ TEST(EffectChecksums, Metaballs)
 
 TEST(EffectChecksums, Noise)
 {
-    rng::srand(1);
+    Random random;
+    random.srand(1);
     OwnedBitmap canvas(160, 120);
-    NoiseEffect().render(canvas.bitmap(), 0.0f);
+    NoiseEffect(random).render(canvas.bitmap(), 0.0f);
     EXPECT_EQ(hashPixels(canvas.bitmap()), 0x544c55877fa06146ull);
 }
 

@@ -5,18 +5,17 @@
 // drawn from the wrong strip) changes its scene's hash. The effects themselves are checked
 // formula by formula in their own tests.
 
-#include "audio/offline_spectrum.h"
 #include "audio/spectrum.h"
-#include "canvas/random.h"
 #include "effect_test_support.h"
-#include "effects/effect_set.h"
 #include "runtime/demo.h"
 #include "runtime/images.h"
 #include "runtime/scenes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -58,25 +57,17 @@ class EffectScenes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto& table = imageTable();
-        table[SLOT_FLAMES_BACKGROUND] = flames.bitmap();
-        table[SLOT_TUNNEL_TEXTURE] = texture.bitmap();
-        table[SLOT_VELMORA] = velmora.bitmap();
-        table[SLOT_SWARM_BACKGROUND] = credits.bitmap();
-        table[SLOT_CORNER_OVERLAY] = corner.bitmap();
-        table[SLOT_BLUE_BACKGROUND] = blue.bitmap();
-        table[SLOT_HEART_SPRITES] = hearts.bitmap();
-        table[SLOT_HEART2_SPRITES] = hearts2.bitmap();
-        table[SLOT_FLAME_SPRITES] = flameSprites.bitmap();
-        table[SLOT_STAR_SPRITES] = stars.bitmap();
-        setSpectrumOverride(silence.data());
-    }
-    void TearDown() override
-    {
-        setSpectrumOverride(nullptr);
-        // The slots only borrowed the fixture's pixels.
-        for (Bitmap& slot : imageTable())
-            slot = Bitmap{};
+        // The slots only show the fixture's pixels, which outlive every demo of a test.
+        table->show(SLOT_FLAMES_BACKGROUND, flames.bitmap());
+        table->show(SLOT_TUNNEL_TEXTURE, texture.bitmap());
+        table->show(SLOT_VELMORA, velmora.bitmap());
+        table->show(SLOT_SWARM_BACKGROUND, credits.bitmap());
+        table->show(SLOT_CORNER_OVERLAY, corner.bitmap());
+        table->show(SLOT_BLUE_BACKGROUND, blue.bitmap());
+        table->show(SLOT_HEART_SPRITES, hearts.bitmap());
+        table->show(SLOT_HEART2_SPRITES, hearts2.bitmap());
+        table->show(SLOT_FLAME_SPRITES, flameSprites.bitmap());
+        table->show(SLOT_STAR_SPRITES, stars.bitmap());
     }
 
     OwnedBitmap flames = pattern(160, 120, 11, true);
@@ -90,16 +81,12 @@ protected:
     OwnedBitmap flameSprites = spriteStrip(32, 10, 0x20C0FF);
     OwnedBitmap stars = spriteStrip(8, 4, 0xFFFF80);
     std::vector<float> silence = std::vector<float>(FSOUND_SPECTRUM_SIZE, 0.0f);
+    std::shared_ptr<ImageTable> table = std::make_shared<ImageTable>();
 };
 
 TEST_F(EffectScenes, WholeFramesOfEveryScene)
 {
-    // Everything that keeps state from frame to frame starts afresh, whatever ran before in
-    // this process: the sprites, the random numbers they and the swarm draw, the schedule.
-    effects().sprites = SpriteParticles();
-    rng::srand(1);
-    Demo demo;
-    demo.createSwarm();
+    Demo demo(table);
 
     constexpr int SCENES = 10;
     std::uint64_t hashes[SCENES + 1];
@@ -107,19 +94,71 @@ TEST_F(EffectScenes, WholeFramesOfEveryScene)
         h = 14695981039346656037ull;
     for (int k = 0; k <= 1282; ++k) {
         const float t = static_cast<float>(k) / 10.0f;
-        demo.renderFrame(t);
+        renderFrame(demo, t, silence.data());
         const int scene = sceneForSlot(sceneSlot(t));
         std::uint64_t& h = hashes[scene >= 0 ? scene : SCENES];
         h = (h ^ hashPixels(demo.screen())) * 1099511628211ull;
     }
 
+    // Scenes 2, 3, 6, 7 and 9 draw random numbers (the sprites, the swarm): their values follow
+    // the program's order, in which those draws come right after the effect tables'.
     const std::uint64_t expected[SCENES + 1] = {
-        0x0e65e97607e188b1ull, 0xcdc84481be3ef308ull, 0xbca7b307c1aa3a48ull, 0xbfc04deca9a94c11ull,
-        0x9ee9d81c782b4415ull, 0x6e80b4f0350376c4ull, 0xbb39176b7a3d93d9ull, 0xb1fd96ddc60fbe8bull,
-        0xc6c8db3bec88887bull, 0x8370a17160f1a89bull, 0x35a5e82fae8fa2a0ull, // the last: after 128 s
+        0x0e65e97607e188b1ull, 0xcdc84481be3ef308ull, 0xb1068045edcc931dull, 0xec4f08c95cdffd29ull,
+        0x9ee9d81c782b4415ull, 0x6e80b4f0350376c4ull, 0x2eeeb17d711ea3fcull, 0xd6a3003a607c31f4ull,
+        0xc6c8db3bec88887bull, 0xb9288ea5230f79b9ull, 0x35a5e82fae8fa2a0ull, // the last: after 128 s
     };
     for (int scene = 0; scene <= SCENES; ++scene)
         EXPECT_EQ(hashes[scene], expected[scene]) << "scene " << scene << std::hex << ": 0x" << hashes[scene];
+}
+
+// A spectrum that changes from frame to frame, so the scenes and sprites that follow the music move.
+std::vector<float> spectrumOfFrame(int k)
+{
+    std::vector<float> bins(FSOUND_SPECTRUM_SIZE);
+    for (int b = 0; b < FSOUND_SPECTRUM_SIZE; ++b)
+        bins[static_cast<std::size_t>(b)] = static_cast<float>(0.5 + 0.5 * std::sin(0.37 * k + 0.11 * b));
+    return bins;
+}
+
+// Two demo values in one process draw the same frames as one value alone: their frames are
+// interleaved, each value drawing the whole timeline at 20 per second with a moving spectrum,
+// and every frame of both equals the lone value's.
+TEST_F(EffectScenes, TwoDemoValuesDrawTheSameFramesAsOneAlone)
+{
+    constexpr int FRAMES = 2562;
+    std::vector<std::uint64_t> alone;
+    {
+        Demo demo(table);
+        for (int k = 0; k < FRAMES; ++k) {
+            renderFrame(demo, static_cast<float>(k) / 20.0f, spectrumOfFrame(k).data());
+            alone.push_back(hashPixels(demo.screen()));
+        }
+    }
+
+    Demo first(table);
+    Demo second(table);
+    for (int k = 0; k < FRAMES; ++k) {
+        const float t = static_cast<float>(k) / 20.0f;
+        const std::vector<float> bins = spectrumOfFrame(k);
+        renderFrame(first, t, bins.data());
+        renderFrame(second, t, bins.data());
+        ASSERT_EQ(hashPixels(first.screen()), alone[static_cast<std::size_t>(k)]) << "first value, frame " << k;
+        ASSERT_EQ(hashPixels(second.screen()), alone[static_cast<std::size_t>(k)]) << "second value, frame " << k;
+    }
+
+    // A new value made while another is halfway (as the player makes one to seek), sharing its
+    // pictures: it starts from the beginning, and the older one goes on undisturbed.
+    Demo older(table);
+    for (int k = 0; k < FRAMES / 2; ++k)
+        renderFrame(older, static_cast<float>(k) / 20.0f, spectrumOfFrame(k).data());
+    Demo newer(older.sharedImages());
+    for (int k = 0; k < FRAMES / 2; ++k) {
+        const int j = k + FRAMES / 2;
+        renderFrame(older, static_cast<float>(j) / 20.0f, spectrumOfFrame(j).data());
+        renderFrame(newer, static_cast<float>(k) / 20.0f, spectrumOfFrame(k).data());
+        ASSERT_EQ(hashPixels(older.screen()), alone[static_cast<std::size_t>(j)]) << "older value, frame " << j;
+        ASSERT_EQ(hashPixels(newer.screen()), alone[static_cast<std::size_t>(k)]) << "newer value, frame " << k;
+    }
 }
 
 } // namespace

@@ -167,7 +167,7 @@ TEST(Font, NoCharactersIsReportedAndLeavesTheFontNotReady)
     EXPECT_EQ(collector.lines(), std::vector<std::string>{"Error|No characters in font|48"});
 }
 
-void recordNothing(Pixel*, const Glyph&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+void recordNothing(const PixelView&, const Glyph&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                    std::int32_t)
 {
 }

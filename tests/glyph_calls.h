@@ -22,7 +22,7 @@ inline std::vector<GlyphCall>& glyphCalls()
 }
 
 // A GlyphBlendFn that draws nothing and appends to glyphCalls().
-inline void recordGlyphCall(Pixel*, const Glyph& glyph, std::int32_t x, std::int32_t y, std::int32_t r,
+inline void recordGlyphCall(const PixelView&, const Glyph& glyph, std::int32_t x, std::int32_t y, std::int32_t r,
                             std::int32_t g, std::int32_t b, std::int32_t opacity)
 {
     glyphCalls().push_back({glyph.width, x, y, r, g, b, opacity});

@@ -64,14 +64,10 @@ protected:
     {
         directory = fs::temp_directory_path() / ("image_formats_test_" + std::to_string(::getpid()));
         fs::create_directories(directory);
-        clearImages();
     }
-    void TearDown() override
-    {
-        fs::remove_all(directory);
-        clearImages();
-    }
+    void TearDown() override { fs::remove_all(directory); }
     fs::path directory;
+    ImageTable table;
 };
 
 TEST_F(ImageFormats, EveryKindOfPngArrivesAsItsRgbaBytes)
@@ -86,9 +82,9 @@ TEST_F(ImageFormats, EveryKindOfPngArrivesAsItsRgbaBytes)
     for (const Kind& kind : kinds) {
         const fs::path path = directory / (std::string(kind.name) + ".png");
         const std::vector<std::uint8_t> expected = writeKind(path, kind);
-        clearImages();
-        loadImage(12, path.c_str());
-        const Bitmap& slot = imageTable()[12];
+        table.clear();
+        table.load(12, path.c_str());
+        const Bitmap& slot = table[12];
         ASSERT_NE(slot.pixels, nullptr) << kind.name;
         ASSERT_EQ(slot.width, WIDTH) << kind.name;
         ASSERT_EQ(slot.height, HEIGHT) << kind.name;
@@ -117,8 +113,8 @@ TEST_F(ImageFormats, PaletteImagesArriveAsTheirColours)
     const fs::path path = directory / "palette.png";
     ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, indices.data(), 0, colours.data()), 0) << image.message;
 
-    loadImage(12, path.c_str());
-    const Bitmap& slot = imageTable()[12];
+    table.load(12, path.c_str());
+    const Bitmap& slot = table[12];
     ASSERT_NE(slot.pixels, nullptr);
     ASSERT_EQ(slot.width, WIDTH);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(slot.pixels);

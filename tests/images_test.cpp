@@ -47,30 +47,26 @@ std::vector<std::uint8_t> gradient(int width, int height)
     return rgba;
 }
 
-class ImageTable : public ::testing::Test {
+class ImageTableLoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
         directory = fs::temp_directory_path() / ("images_test_" + std::to_string(::getpid()));
         fs::create_directories(directory);
-        clearImages();
     }
-    void TearDown() override
-    {
-        fs::remove_all(directory);
-        clearImages();
-    }
+    void TearDown() override { fs::remove_all(directory); }
     fs::path directory;
+    ImageTable table;
 };
 
-TEST_F(ImageTable, PixelsArriveInByteOrderRGBAWithTheirAlpha)
+TEST_F(ImageTableLoad, PixelsArriveInByteOrderRGBAWithTheirAlpha)
 {
     const int width = 13, height = 7;
     const std::vector<std::uint8_t> rgba = gradient(width, height);
     writePng(directory / "alpha.png", width, height, 4, rgba);
-    loadImage(10, (directory / "alpha.png").c_str());
+    table.load(10, (directory / "alpha.png").c_str());
 
-    const Bitmap& slot = imageTable()[10];
+    const Bitmap& slot = table[10];
     ASSERT_NE(slot.pixels, nullptr);
     ASSERT_EQ(slot.width, width);
     ASSERT_EQ(slot.height, height);
@@ -81,14 +77,14 @@ TEST_F(ImageTable, PixelsArriveInByteOrderRGBAWithTheirAlpha)
     }
 }
 
-TEST_F(ImageTable, ImageWithoutAlphaIsOpaque)
+TEST_F(ImageTableLoad, ImageWithoutAlphaIsOpaque)
 {
     const int width = 160, height = 120;
     const std::vector<std::uint8_t> rgba = gradient(width, height);
     writePng(directory / "opaque.png", width, height, 3, rgba);
-    loadImage(5, (directory / "opaque.png").c_str());
+    table.load(5, (directory / "opaque.png").c_str());
 
-    const Bitmap& slot = imageTable()[5];
+    const Bitmap& slot = table[5];
     ASSERT_NE(slot.pixels, nullptr);
     ASSERT_EQ(slot.width, width);
     ASSERT_EQ(slot.height, height);
@@ -98,7 +94,7 @@ TEST_F(ImageTable, ImageWithoutAlphaIsOpaque)
     }
 }
 
-TEST_F(ImageTable, UnloadableFilesLeaveTheSlotUntouched)
+TEST_F(ImageTableLoad, UnloadableFilesLeaveTheSlotUntouched)
 {
     {
         std::FILE* garbage = std::fopen((directory / "garbage.png").c_str(), "wb");
@@ -125,15 +121,15 @@ TEST_F(ImageTable, UnloadableFilesLeaveTheSlotUntouched)
         std::fclose(out);
     }
     for (const char* name : {"missing.png", "garbage.png", "empty.png", "truncated.png"}) {
-        loadImage(7, (directory / name).c_str());
-        EXPECT_EQ(imageTable()[7].pixels, nullptr) << name;
-        EXPECT_EQ(imageTable()[7].width, 0) << name;
+        table.load(7, (directory / name).c_str());
+        EXPECT_EQ(table[7].pixels, nullptr) << name;
+        EXPECT_EQ(table[7].width, 0) << name;
     }
     // Out-of-range slots and a null path are ignored.
-    loadImage(-1, (directory / "good.png").c_str());
-    loadImage(IMAGE_SLOT_COUNT, (directory / "good.png").c_str());
-    loadImage(3, nullptr);
-    for (const Bitmap& slot : imageTable())
+    table.load(-1, (directory / "good.png").c_str());
+    table.load(IMAGE_SLOT_COUNT, (directory / "good.png").c_str());
+    table.load(3, nullptr);
+    for (const Bitmap& slot : table.slots())
         EXPECT_EQ(slot.pixels, nullptr);
 }
 
@@ -155,15 +151,15 @@ void writePngHeader(const fs::path& path, std::uint32_t width, std::uint32_t hei
     std::fclose(out);
 }
 
-// Loads path into slot 12 and returns what it wrote on standard error.
-std::string loadReporting(const fs::path& path)
+// Loads path into slot 12 of table and returns what it wrote on standard error.
+std::string loadReporting(ImageTable& table, const fs::path& path)
 {
     ::testing::internal::CaptureStderr();
-    loadImage(12, path.c_str());
+    table.load(12, path.c_str());
     return ::testing::internal::GetCapturedStderr();
 }
 
-TEST_F(ImageTable, LargePicturesLoadUpToTheSideLimit)
+TEST_F(ImageTableLoad, LargePicturesLoadUpToTheSideLimit)
 {
     const struct {
         int width, height;
@@ -172,16 +168,16 @@ TEST_F(ImageTable, LargePicturesLoadUpToTheSideLimit)
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         const fs::path path = directory / "large.png";
         writePng(path, size.width, size.height, 3, std::vector<std::uint8_t>(std::size_t(size.width) * size.height * 4, 90));
-        EXPECT_EQ(loadReporting(path), "");
-        EXPECT_EQ(imageTable()[12].width, size.width);
-        EXPECT_EQ(imageTable()[12].height, size.height);
-        clearImages();
+        EXPECT_EQ(loadReporting(table, path), "");
+        EXPECT_EQ(table[12].width, size.width);
+        EXPECT_EQ(table[12].height, size.height);
+        table.clear();
     }
 }
 
 // Whatever is wrong with a file that is there, the slot stays empty, loading returns at once
 // (without waiting on a pipe or reading a device), and one line names the file and the fault.
-TEST_F(ImageTable, RefusedFilesSayWhyAndLeaveTheSlotEmpty)
+TEST_F(ImageTableLoad, RefusedFilesSayWhyAndLeaveTheSlotEmpty)
 {
     const fs::path fifo = directory / "fifo.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -234,14 +230,14 @@ TEST_F(ImageTable, RefusedFilesSayWhyAndLeaveTheSlotEmpty)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
         // The decoder may say something of its own first (libpng does).
-        const std::string said = loadReporting(c.path);
+        const std::string said = loadReporting(table, c.path);
         const std::string line = c.path.string() + ": " + c.why + "; image slot 12 stays empty\n";
         EXPECT_TRUE(said.size() >= line.size() && said.compare(said.size() - line.size(), line.size(), line) == 0)
             << said;
-        EXPECT_EQ(imageTable()[12].pixels, nullptr);
-        EXPECT_EQ(imageTable()[12].width, 0);
+        EXPECT_EQ(table[12].pixels, nullptr);
+        EXPECT_EQ(table[12].width, 0);
     }
-    EXPECT_EQ(loadReporting(directory / "missing.png"), "") << "a missing file is skipped silently";
+    EXPECT_EQ(loadReporting(table, directory / "missing.png"), "") << "a missing file is skipped silently";
 }
 
 void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
@@ -253,24 +249,24 @@ void writeBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 }
 
 // A file far smaller than its picture: 1000x600 pixels of one palette colour, one bit each.
-TEST_F(ImageTable, OneBitPaletteFileArrivesAsItsColour)
+TEST_F(ImageTableLoad, OneBitPaletteFileArrivesAsItsColour)
 {
     const fs::path path = directory / "bomb.png";
     writeBytes(path, pngBomb(1000, 600));
     EXPECT_LT(fs::file_size(path), 1000u);
-    EXPECT_EQ(loadReporting(path), "");
-    const Bitmap& slot = imageTable()[12];
+    EXPECT_EQ(loadReporting(table, path), "");
+    const Bitmap& slot = table[12];
     ASSERT_EQ(slot.width, 1000);
     ASSERT_EQ(slot.height, 600);
     EXPECT_TRUE(std::all_of(slot.pixels, slot.pixels + 600000, [](Pixel p) { return p == makePixel(40, 90, 200, 255); }));
-    EXPECT_EQ(imagePixelsUsed(), 600000);
+    EXPECT_EQ(table.pixelsUsed(), 600000);
 }
 
 // The budget holds for all slots together and is checked on the header's size, before
 // decoding: the files claiming more than is left have no picture data, so a decoder would find
 // them damaged, and they are refused for the budget instead. A slot that is loaded again
 // makes room for its new picture; clearing the table gives the whole budget back.
-TEST_F(ImageTable, PicturesTogetherStayWithinTheBudget)
+TEST_F(ImageTableLoad, PicturesTogetherStayWithinTheBudget)
 {
     const fs::path small = directory / "small.png";
     writeBytes(small, pngBomb(3, 2));
@@ -298,7 +294,7 @@ TEST_F(ImageTable, PicturesTogetherStayWithinTheBudget)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.path.filename().string() + " into slot " + std::to_string(step.slot));
         ::testing::internal::CaptureStderr();
-        loadImage(step.slot, step.path.c_str());
+        table.load(step.slot, step.path.c_str());
         const std::string said = ::testing::internal::GetCapturedStderr();
         if (step.why.empty()) {
             EXPECT_EQ(said, "");
@@ -308,10 +304,10 @@ TEST_F(ImageTable, PicturesTogetherStayWithinTheBudget)
             EXPECT_TRUE(said.size() >= line.size() && said.compare(said.size() - line.size(), line.size(), line) == 0)
                 << said;
         }
-        EXPECT_EQ(imagePixelsUsed(), step.used);
+        EXPECT_EQ(table.pixelsUsed(), step.used);
     }
-    clearImages();
-    EXPECT_EQ(imagePixelsUsed(), 0);
+    table.clear();
+    EXPECT_EQ(table.pixelsUsed(), 0);
 }
 
 // A valid 32x32 header, then an sRGB chunk claiming 611 bytes of which 7 follow (found by
@@ -330,20 +326,19 @@ TEST(ImageDecoder, AFileCutInsideAChunkEnds)
     EXPECT_EQ(image.pixels, nullptr);
 }
 
-TEST_F(ImageTable, TheDemoFilesGoToTheirSlotsAndSharedFilesAreCopied)
+TEST_F(ImageTableLoad, TheDemoFilesGoToTheirSlotsAndSharedFilesAreCopied)
 {
     const fs::path previous = fs::current_path();
     fs::create_directories(directory / "media");
     writePng(directory / "media" / "furry.png", 6, 5, 4, gradient(6, 5));
     writePng(directory / "media" / "velmora.png", 160, 120, 3, gradient(160, 120));
     fs::current_path(directory);
-    loadImages();
+    table.loadAll();
     fs::current_path(previous);
 
-    const auto& table = imageTable();
     for (int slot = 0; slot < IMAGE_SLOT_COUNT; ++slot) {
         const bool loaded = slot == 5 || slot == 29 || slot == 36;
-        EXPECT_EQ(table[static_cast<std::size_t>(slot)].pixels != nullptr, loaded) << slot;
+        EXPECT_EQ(table[slot].pixels != nullptr, loaded) << slot;
     }
     EXPECT_EQ(table[5].width, 160);
     ASSERT_EQ(table[29].width, 6);
@@ -352,13 +347,13 @@ TEST_F(ImageTable, TheDemoFilesGoToTheirSlotsAndSharedFilesAreCopied)
     EXPECT_TRUE(std::equal(table[29].pixels, table[29].pixels + 30, table[36].pixels));
 }
 
-TEST_F(ImageTable, NoMediaDirectoryLeavesEverySlotEmpty)
+TEST_F(ImageTableLoad, NoMediaDirectoryLeavesEverySlotEmpty)
 {
     const fs::path previous = fs::current_path();
     fs::current_path(directory);
-    loadImages();
+    table.loadAll();
     fs::current_path(previous);
-    for (const Bitmap& slot : imageTable())
+    for (const Bitmap& slot : table.slots())
         EXPECT_EQ(slot.pixels, nullptr);
 }
 

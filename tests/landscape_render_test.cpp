@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -34,7 +35,7 @@ std::vector<Pixel> plainFrame(const LandscapeTables& tables, float t)
     std::vector<int> T(65536);
     for (int r = 0; r < 256; ++r)
         for (int c = 0; c < 256; ++c)
-            T[r * 256 + c] = interferenceTable()[b + r * 512 + c] * cloudNoise()[a + r * 512 + c] / 256;
+            T[r * 256 + c] = tables.interference[b + r * 512 + c] * tables.cloudNoise[a + r * 512 + c] / 256;
     auto texel = [&](int i, int j) { return T[((i + 256) % 256) * 256 + (j + 256) % 256]; };
     std::vector<int> slope(65536);
     for (int i = 0; i < 256; ++i)
@@ -120,10 +121,11 @@ std::vector<Pixel> plainFrame(const LandscapeTables& tables, float t)
     return frame;
 }
 
-std::vector<Pixel> renderFrame(float t)
+// The shared instance's frame at t, with the title in font (null: none).
+std::vector<Pixel> renderFrame(float t, const BitmapFont* font = nullptr)
 {
     OwnedBitmap canvas(160, 120);
-    sharedLandscape().render(canvas.bitmap(), t);
+    sharedLandscape().render(canvas.bitmap(), t, font);
     return std::vector<Pixel>(canvas.bitmap().pixels, canvas.bitmap().pixels + FRAME_PIXELS);
 }
 
@@ -287,13 +289,6 @@ TEST(LandscapeRender, EveryPixelIsOpaqueAndFramesDependOnTimeAlone)
         << "every pixel is overwritten";
 }
 
-// Lends the shared instance a font for one test.
-class FontLoan {
-public:
-    explicit FontLoan(const BitmapFont* font) { sharedLandscape().font = font; }
-    ~FontLoan() { sharedLandscape().font = nullptr; }
-};
-
 TEST(LandscapeRender, TitleRunsLeftOverThePicture)
 {
     const char* const title = "KILL ALL AUDIO AND LIGHTS !!!11   ";
@@ -303,20 +298,19 @@ TEST(LandscapeRender, TitleRunsLeftOverThePicture)
     const BitmapFont font;
     const int width = font.measureText(title);
     ASSERT_GT(width, 160);
-    FontLoan loan(&font);
     for (float t : {0.0f, 1.0f, 3.0f, 7.999f, 11.1f, -2.0f}) {
         const int ms = truncToInt(t * 1000.0);
         const int y = static_cast<int>(std::sin(ms * static_cast<double>(0.001f)) * 20 + 60);
         std::vector<Pixel> expected = plainFrame(sharedLandscape().tables(), t);
         int copies = 0;
         for (int x = (ms / -30) % width; x < 160; x += width, ++copies)
-            font.drawText(expected.data(), x, y, TEXT_CENTER_Y, title, 255, 255, 255, 255);
-        EXPECT_EQ(renderFrame(t), expected) << "t = " << t;
+            font.drawText(Bitmap{160, 120, expected.data()}, x, y, TEXT_CENTER_Y, title, 255, 255, 255, 255);
+        EXPECT_EQ(renderFrame(t, &font), expected) << "t = " << t;
         EXPECT_EQ(copies, t == 11.1f ? 2 : 1) << "t = " << t;
     }
 
     // At t = 0 the text is centred on row 60: rows outside its 32-row box keep the picture.
-    const std::vector<Pixel> titled = renderFrame(0.0f);
+    const std::vector<Pixel> titled = renderFrame(0.0f, &font);
     const std::vector<Pixel> plain = plainFrame(sharedLandscape().tables(), 0.0f);
     for (int y = 0; y < 120; ++y) {
         const bool inBox = y >= 44 && y < 76;
@@ -327,8 +321,7 @@ TEST(LandscapeRender, TitleRunsLeftOverThePicture)
 
 TEST(LandscapeRender, NoFontDrawsThePictureWithoutTitle)
 {
-    FontLoan loan(nullptr);
-    EXPECT_EQ(renderFrame(1.0f), plainFrame(sharedLandscape().tables(), 1.0f));
+    EXPECT_EQ(renderFrame(1.0f, nullptr), plainFrame(sharedLandscape().tables(), 1.0f));
 }
 
 // Whole frames, pinned after looking at them (the band, the grid, the glow, the title): the
@@ -350,8 +343,7 @@ TEST(LandscapeRender, FrameChecksums)
     const BitmapFont font;
     for (const Pinned& frame : frames) {
         const std::vector<Pixel> terrain = renderFrame(frame.t);
-        FontLoan loan(&font);
-        const std::vector<Pixel> titled = renderFrame(frame.t);
+        const std::vector<Pixel> titled = renderFrame(frame.t, &font);
         EXPECT_EQ(pixelChecksum(terrain.data(), terrain.size()), frame.terrain) << "t = " << frame.t;
         EXPECT_EQ(pixelChecksum(titled.data(), titled.size()), frame.titled) << "t = " << frame.t;
     }
@@ -367,3 +359,48 @@ TEST(LandscapeRender, LeavesOtherTargetsAlone)
 }
 
 } // namespace
+
+// The surfaces' walks take eight steps at a time where the processor has AVX2, one at a time
+// otherwise: both must paint every entry alike and return the same ends, on the demo's cloud
+// textures and on extreme ones (flat dark, flat bright, stripes, noise), where the walks stop
+// at every possible step.
+TEST(LandscapeRender, StepsInBlocksMatchOneAtATime)
+{
+    LandscapeTables tables = sharedLandscape().tables();
+    std::uint32_t state = 7;
+    const std::vector<std::function<std::uint8_t(int)>> textures = {
+        nullptr,
+        [](int) { return std::uint8_t{0}; },
+        [](int) { return std::uint8_t{254}; },
+        [](int p) { return static_cast<std::uint8_t>((p & 8) != 0 ? 254 : 3); },
+        [&state](int) {
+            state = state * 1103515245u + 12345u;
+            return static_cast<std::uint8_t>((state >> 16) % 255);
+        },
+    };
+    for (const auto& texture : textures)
+        for (const float t : {0.0f, 0.7f, 2.2f, 5.9f, 7.99f, -3.0f, 1e5f}) {
+            if (texture == nullptr) {
+                renderFrame(t); // the demo's texture for t
+                tables.cloudTexture = sharedLandscape().tables().cloudTexture;
+                tables.slopeTable = sharedLandscape().tables().slopeTable;
+            } else {
+                for (int p = 0; p < 65536; ++p)
+                    tables.cloudTexture[static_cast<std::size_t>(p)] = texture(p);
+            }
+            const LandscapeFrame frame = landscapeFrame(t);
+            const LandscapeSteps steps = landscapeSteps(tables, frame);
+            for (int i = 0; i < LANDSCAPE_LINE_COUNT; ++i) {
+                const LandscapeLine values = landscapeLine(tables, frame, i);
+                std::vector<Pixel> blocks(LANDSCAPE_LINE_LENGTH, 0xDEADBEEF);
+                std::vector<Pixel> single(LANDSCAPE_LINE_LENGTH, 0xDEADBEEF);
+                ASSERT_EQ(drawLowerSurface(tables, steps, values, i, blocks.data(), true),
+                          drawLowerSurface(tables, steps, values, i, single.data(), false))
+                    << "t " << t << " line " << i;
+                ASSERT_EQ(drawUpperSurface(tables, steps, values, i, blocks.data(), true),
+                          drawUpperSurface(tables, steps, values, i, single.data(), false))
+                    << "t " << t << " line " << i;
+                ASSERT_EQ(blocks, single) << "t " << t << " line " << i;
+            }
+        }
+}

@@ -149,7 +149,7 @@ TEST(LandscapeTables, LightMapIsAnEllipseAroundTheCentre)
 
 TEST(LandscapeTables, InterferenceTableWorkedValues)
 {
-    const std::uint8_t* table = interferenceTable();
+    const std::uint8_t* table = tables().interference.data();
     EXPECT_EQ(table[0], 128);
     EXPECT_EQ(table[32 * 512 + 0], 254);
     EXPECT_EQ(table[16 * 512 + 16], 191);
@@ -160,19 +160,20 @@ TEST(LandscapeTables, InterferenceTableWorkedValues)
 
 TEST(LandscapeTables, CloudNoiseIsTheSameInEveryRun)
 {
-    const std::uint8_t* built = cloudNoise();
+    Random random;
+    const std::uint8_t* built = tables().cloudNoise.data();
     std::vector<std::uint8_t> again(LANDSCAPE_CLOUD_TABLE_SIZE);
-    rng::srand(12345);
-    rng::rand();
-    buildCloudNoise(again.data());
+    random.srand(12345);
+    random.rand();
+    buildCloudNoise(again.data(), random);
     EXPECT_TRUE(std::equal(again.begin(), again.end(), built)) << "the noise is seeded with 0, whatever came before";
 
     // The generator goes on from seed 0 after 262,144 draws.
-    const int next = rng::rand();
-    rng::srand(0);
+    const int next = random.rand();
+    random.srand(0);
     for (int k = 0; k < LANDSCAPE_CLOUD_TABLE_SIZE; ++k)
-        rng::rand();
-    EXPECT_EQ(next, rng::rand());
+        random.rand();
+    EXPECT_EQ(next, random.rand());
 
     // The contrast stretch 2v - 64 leaves even values (and 255 where it clamps).
     for (int p = 0; p < LANDSCAPE_CLOUD_TABLE_SIZE; ++p)
@@ -219,7 +220,7 @@ std::vector<std::uint8_t> plainCloudTexture(std::int32_t ms)
     for (int r = 0; r < 256; ++r)
         for (int c = 0; c < 256; ++c)
             texture[r * 256 + c] = static_cast<std::uint8_t>(
-                interferenceTable()[b + r * 512 + c] * cloudNoise()[a + r * 512 + c] / 256);
+                tables().interference[b + r * 512 + c] * tables().cloudNoise[a + r * 512 + c] / 256);
     return texture;
 }
 
@@ -227,7 +228,7 @@ TEST(LandscapeTables, CloudTextureMultipliesTheTwoWindows)
 {
     for (std::int32_t ms : {0, 1000, 5123, -2500, INT_MIN, INT_MAX}) {
         std::vector<std::uint8_t> texture(LANDSCAPE_TABLE_SIZE);
-        animateCloudTexture(texture.data(), ms);
+        animateCloudTexture(tables(), texture.data(), ms);
         EXPECT_EQ(texture, plainCloudTexture(ms)) << ms;
         EXPECT_LE(*std::max_element(texture.begin(), texture.end()), 254) << ms;
     }
@@ -266,16 +267,18 @@ TEST(LandscapeTables, SlopeTableMatchesItsFormulaEverywhere)
                 << i << "," << j;
 }
 
-TEST(LandscapeTables, ConstructionDrawsTheHeightFieldAndLeavesSlopesEmpty)
+TEST(LandscapeTables, ConstructionDrawsTheHeightFieldThenReseedsAndLeavesSlopesEmpty)
 {
-    sharedLandscape(); // the cloud tables exist, so this construction does not reseed
-    rng::srand(1);
-    const LandscapeTables fresh;
-    const int next = rng::rand();
-    rng::srand(1);
+    Random random;
+    const LandscapeTables fresh(random);
+    const int next = random.rand();
+    Random replay;
     for (int k = 0; k < LANDSCAPE_TABLE_SIZE; ++k)
-        rng::rand();
-    EXPECT_EQ(next, rng::rand()) << "the height field draws 65,536 numbers";
+        replay.rand();
+    std::vector<std::uint8_t> noise(LANDSCAPE_CLOUD_TABLE_SIZE);
+    buildCloudNoise(noise.data(), replay);
+    EXPECT_EQ(next, replay.rand()) << "the height field draws 65,536 numbers, then the cloud noise reseeds with 0";
+    EXPECT_EQ(fresh.cloudNoise, noise);
 
     EXPECT_EQ(fresh.heightField, tables().heightField) << "the same generator state gives the same field";
     EXPECT_EQ(fresh.cloudTexture, plainCloudTexture(0));

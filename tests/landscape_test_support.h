@@ -8,13 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-// One instance for all landscape tests, its height field drawn right after srand(1).
+// One instance for all landscape tests, its height field drawn from a fresh generator.
 inline LandscapeEffect& sharedLandscape()
 {
-    static LandscapeEffect* effect = [] {
-        rng::srand(1);
-        return new LandscapeEffect;
-    }();
+    static Random random;
+    static LandscapeEffect* effect = new LandscapeEffect(random);
     return *effect;
 }
 

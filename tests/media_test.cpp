@@ -59,16 +59,16 @@ protected:
     {
         if (mediaDirectory == nullptr)
             GTEST_SKIP() << "this build does not generate media/";
-        clearImages();
     }
-    void TearDown() override { clearImages(); }
 
 
-    static const Bitmap& load(int slot, const char* file)
+    const Bitmap& load(int slot, const char* file)
     {
-        loadImage(slot, (std::string(mediaDirectory) + "/" + file).c_str());
-        return imageTable()[static_cast<std::size_t>(slot)];
+        table.load(slot, (std::string(mediaDirectory) + "/" + file).c_str());
+        return table[slot];
     }
+
+    ImageTable table;
 };
 
 Pixel at(const Bitmap& b, int x, int y)
@@ -143,8 +143,8 @@ TEST_F(Media, EveryLoadOfTheTableFillsItsSlotInTheLayoutItsSceneNeeds)
         }
     }
     for (const Need& n : needs)
-        EXPECT_NE(imageTable()[static_cast<std::size_t>(n.slot)].pixels, nullptr) << "slot " << n.slot;
-    EXPECT_NE(imageTable()[29].pixels, imageTable()[36].pixels);
+        EXPECT_NE(table[n.slot].pixels, nullptr) << "slot " << n.slot;
+    EXPECT_NE(table[29].pixels, table[36].pixels);
 }
 
 TEST_F(Media, BackgroundsAreLitAsTheirScenesNeed)
@@ -173,7 +173,7 @@ TEST_F(Media, BackgroundsAreLitAsTheirScenesNeed)
         EXPECT_GE(mean, c.minMean);
         EXPECT_LE(mean, c.maxMean);
         EXPECT_GT(hi - lo, 100) << "a flat picture";
-        clearImages();
+        table.clear();
     }
 }
 

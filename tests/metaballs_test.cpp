@@ -203,3 +203,38 @@ TEST_F(Metaballs, EmptyTargetsAreLeftAlone)
 }
 
 } // namespace
+
+// Drawing only an area gives the whole frame's pixels there and leaves every other pixel as it
+// was, in the tabled form (16-column blocks from the area's left edge, ending anywhere) and in
+// the exact one (targets whose distances pass the table).
+TEST_F(Metaballs, AreaMatchesTheWholeFrameAndLeavesTheRest)
+{
+    struct Case {
+        int width, height;
+        float t;
+        SourceArea area;
+    };
+    const Case cases[] = {
+        {160, 120, 50.731f, {1, 30, 81, 90}},    {160, 120, 48.0f, {49, 0, 129, 61}},
+        {160, 120, 55.99f, {80, 59, 160, 120}},  {160, 120, 7.25f, {0, 0, 160, 120}},
+        {160, 120, 3.0f, {17, 5, 18, 6}},        {160, 120, 3.0f, {-20, -9, 400, 300}},
+        {160, 120, 3.0f, {100, 50, 100, 80}},    {160, 120, 3.0f, {120, 70, 90, 60}},
+        {256, 30, 51.0f, {200, 3, 256, 29}},     {320, 200, 52.5f, {10, 20, 300, 150}},
+    };
+    const Pixel untouched = 0x12345678;
+    for (const Case& c : cases) {
+        OwnedBitmap whole(c.width, c.height);
+        effect->render(whole.bitmap(), c.t);
+        OwnedBitmap part(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                part.at(x, y) = untouched;
+        effect->renderArea(part.bitmap(), c.t, c.area);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const bool inside = x >= c.area.left && x < c.area.right && y >= c.area.top && y < c.area.bottom;
+                ASSERT_EQ(part.at(x, y), inside ? whole.at(x, y) : untouched)
+                    << c.width << "x" << c.height << " t " << c.t << " at " << x << "," << y;
+            }
+    }
+}

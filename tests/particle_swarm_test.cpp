@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -25,9 +27,18 @@ Picture::Picture(int width, int height) : OwnedBitmap(width, height)
             picture.at(x, y) = makePixel(x & 255, y & 255, (x >> 8) | (y >> 8) << 4, 255);
 }
 
-std::unique_ptr<ParticleSwarm> makeSwarm(const Bitmap* background)
+// A swarm drawing from random over the record background points to, read at every frame
+// (null: an empty record).
+struct SwarmOver {
+    std::unique_ptr<ParticleSwarm> swarm;
+    const Bitmap* background;
+    ParticleSwarm* operator->() const { return swarm.get(); }
+    void render(Bitmap& target, float t) const { swarm->renderWithImage(target, background ? *background : Bitmap{}, t); }
+};
+
+SwarmOver makeSwarm(Random& random, const Bitmap* background)
 {
-    return std::unique_ptr<ParticleSwarm>(createParticleSwarm(background));
+    return SwarmOver{createParticleSwarm(random), background};
 }
 
 SwarmParticle liveAt(float x, float y)
@@ -54,25 +65,27 @@ void stepParticles(SwarmParticle* particles, std::int32_t count, float dt, float
 
 TEST(ParticleSwarm, Random01XorsTheBytesOfOneDraw)
 {
-    rng::srand(1);  // 41 -> 41; 18467 = 0x4823 -> 0x48 ^ 0x23 = 107; 6334 = 0x18BE -> 166
-    EXPECT_EQ(random01(), 0.16078431904315948f);
-    EXPECT_EQ(random01(), 0.41960787773132324f);
-    EXPECT_EQ(random01(), 0.6509804129600525f);
-    rng::srand(1);
-    EXPECT_EQ(randomRange(1.0f, 1.05f), 1.0080392360687256f);
+    Random random;
+    random.srand(1);  // 41 -> 41; 18467 = 0x4823 -> 0x48 ^ 0x23 = 107; 6334 = 0x18BE -> 166
+    EXPECT_EQ(random01(random), 0.16078431904315948f);
+    EXPECT_EQ(random01(random), 0.41960787773132324f);
+    EXPECT_EQ(random01(random), 0.6509804129600525f);
+    random.srand(1);
+    EXPECT_EQ(randomRange(random, 1.0f, 1.05f), 1.0080392360687256f);
 }
 
 TEST(ParticleSwarm, CreationDrawsOnePushFactorPerSlot)
 {
-    rng::srand(1);
+    Random random;
+    random.srand(1);
     for (int i = 0; i < ParticleSwarm::CAPACITY; ++i)
-        rng::rand();
-    const int next = rng::rand();
+        random.rand();
+    const int next = random.rand();
 
-    rng::srand(1);
-    const auto swarm = makeSwarm(nullptr);
-    ASSERT_NE(swarm, nullptr);
-    EXPECT_EQ(rng::rand(), next);
+    random.srand(1);
+    const auto swarm = makeSwarm(random, nullptr);
+    ASSERT_NE(swarm.swarm, nullptr);
+    EXPECT_EQ(random.rand(), next);
     EXPECT_EQ(swarm->count(), 0);
     EXPECT_EQ(swarm->particles()[0].pushFactor, 1.0080392360687256f);
     for (int i = 0; i < ParticleSwarm::CAPACITY; ++i) {
@@ -84,6 +97,7 @@ TEST(ParticleSwarm, CreationDrawsOnePushFactorPerSlot)
 
 TEST(ParticleSwarm, CameraFollowsItsKeyframes)
 {
+    Random random;
     const struct {
         float t;
         float x, y;
@@ -93,9 +107,9 @@ TEST(ParticleSwarm, CameraFollowsItsKeyframes)
     };
     OwnedBitmap canvas(160, 120);
     for (const auto& c : cases) {
-        const auto swarm = makeSwarm(nullptr);
-        swarm->render(canvas.bitmap(), 50.0f);
-        swarm->render(canvas.bitmap(), 50.0f + c.t);  // one step of c.t seconds
+        const auto swarm = makeSwarm(random, nullptr);
+        swarm.render(canvas.bitmap(), 50.0f);
+        swarm.render(canvas.bitmap(), 50.0f + c.t);  // one step of c.t seconds
         EXPECT_EQ(swarm->cameraX(), c.x) << "t = " << c.t;
         EXPECT_EQ(swarm->cameraY(), c.y) << "t = " << c.t;
     }
@@ -103,6 +117,7 @@ TEST(ParticleSwarm, CameraFollowsItsKeyframes)
 
 TEST(ParticleSwarm, ViewOriginAndBackgroundPlacement)
 {
+    Random random;
     EXPECT_EQ(swarmViewOrigin(100.0f, 53.0f).ox, 20);
     EXPECT_EQ(swarmViewOrigin(100.0f, 53.0f).oy, -7);
     EXPECT_EQ(swarmViewOrigin(79.5f, 59.5f).ox, 0);  // trunc toward zero
@@ -111,25 +126,26 @@ TEST(ParticleSwarm, ViewOriginAndBackgroundPlacement)
     const Picture background(320, 640);
     OwnedBitmap canvas(160, 120);
     canvas.at(5, 3) = makePixel(9, 9, 9, 9);  // render starts from a cleared target
-    const auto swarm = makeSwarm(&background.bitmap());
-    swarm->render(canvas.bitmap(), 0.0f);  // camera (100, 53): the picture's (0, 0) lands at (-20, 7)
+    const auto swarm = makeSwarm(random, &background.bitmap());
+    swarm.render(canvas.bitmap(), 0.0f);  // camera (100, 53): the picture's (0, 0) lands at (-20, 7)
     EXPECT_EQ(canvas.at(5, 3), BLACK);
     EXPECT_EQ(canvas.at(159, 6), BLACK);
     EXPECT_EQ(canvas.at(0, 7), blendAlpha(0, background.at(20, 0), 255));
     EXPECT_EQ(canvas.at(159, 119), blendAlpha(0, background.at(179, 112), 255));
 }
 
-TEST(ParticleSwarm, BackgroundIsReadThroughThePointer)
+TEST(ParticleSwarm, BackgroundIsReadAtEveryFrame)
 {
+    Random random;
     Bitmap slot;  // empty at creation, like an image slot not yet filled
-    const auto swarm = makeSwarm(&slot);
+    const auto swarm = makeSwarm(random, &slot);
     OwnedBitmap canvas(160, 120);
-    swarm->render(canvas.bitmap(), 0.0f);
+    swarm.render(canvas.bitmap(), 0.0f);
     EXPECT_EQ(canvas.at(80, 60), BLACK);
 
     const Picture picture(320, 640);
     slot = picture.bitmap();
-    swarm->render(canvas.bitmap(), 0.0f);
+    swarm.render(canvas.bitmap(), 0.0f);
     EXPECT_EQ(canvas.at(80, 60), blendAlpha(0, picture.at(100, 53), 255));
 }
 
@@ -282,17 +298,18 @@ TEST(ParticleSwarm, ParticleDiesMoreThan240PixelsBelowTheCamera)
 
 TEST(ParticleSwarm, FirstParticleAfter3Point0006Seconds)
 {
+    Random random;
     OwnedBitmap canvas(160, 120);
-    const auto early = makeSwarm(nullptr);
-    early->render(canvas.bitmap(), 0.0f);
-    early->render(canvas.bitmap(), 3.0005f);
+    const auto early = makeSwarm(random, nullptr);
+    early.render(canvas.bitmap(), 0.0f);
+    early.render(canvas.bitmap(), 3.0005f);
     EXPECT_EQ(early->count(), 0);
 
-    rng::srand(1);
-    const auto swarm = makeSwarm(nullptr);
-    swarm->render(canvas.bitmap(), 0.0f);
+    random.srand(1);
+    const auto swarm = makeSwarm(random, nullptr);
+    swarm.render(canvas.bitmap(), 0.0f);
     EXPECT_EQ(swarm->count(), 0);
-    swarm->render(canvas.bitmap(), 3.0006f);
+    swarm.render(canvas.bitmap(), 3.0006f);
     ASSERT_EQ(swarm->count(), 1);
     // Spawned at (105.26415, 52.673256) with prevX 105.22474, then moved by one step of 3.0006 s.
     const SwarmParticle& p = swarm->particles()[0];
@@ -305,27 +322,173 @@ TEST(ParticleSwarm, FirstParticleAfter3Point0006Seconds)
 
 TEST(ParticleSwarm, PoolRunsOutAndHugeStepsEnd)
 {
+    Random random;
     OwnedBitmap canvas(160, 120);
-    const auto swarm = makeSwarm(nullptr);
-    swarm->render(canvas.bitmap(), 0.0f);
-    swarm->render(canvas.bitmap(), 40.0f);
+    const auto swarm = makeSwarm(random, nullptr);
+    swarm.render(canvas.bitmap(), 0.0f);
+    swarm.render(canvas.bitmap(), 40.0f);
     EXPECT_EQ(swarm->count(), ParticleSwarm::CAPACITY);
 
-    const auto jumped = makeSwarm(nullptr);
-    jumped->render(canvas.bitmap(), 0.0f);
-    jumped->render(canvas.bitmap(), 1e30f);
+    const auto jumped = makeSwarm(random, nullptr);
+    jumped.render(canvas.bitmap(), 0.0f);
+    jumped.render(canvas.bitmap(), 1e30f);
     EXPECT_EQ(jumped->count(), ParticleSwarm::CAPACITY);
     EXPECT_EQ(jumped->cameraX(), 184.0f);
 }
 
-TEST(ParticleSwarm, RenderWithImageIsTheInheritedNoOp)
+TEST(ParticleSwarm, RenderWithoutImageIsTheInheritedNoOp)
 {
-    const Picture picture(320, 640);
+    Random random;
     OwnedBitmap canvas(160, 120);
-    const auto swarm = makeSwarm(nullptr);
-    swarm->renderWithImage(canvas.bitmap(), picture.bitmap(), 5.0f);
+    const auto swarm = makeSwarm(random, nullptr);
+    Effect& effect = *swarm.swarm;
+    effect.render(canvas.bitmap(), 5.0f);
     EXPECT_EQ(canvas.at(80, 60), BLACK);
     EXPECT_EQ(swarm->cameraX(), 0.0f);  // no update happened
 }
 
 } // namespace
+
+namespace {
+
+std::uint32_t bitsOf(float v)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// Particles that exercise every branch of a step and a glow: on and around each obstacle's
+// centre and rim, at the view's borders, dying below the camera, not finite or beyond the int32
+// range, signed zeros, idle slots with leftover positions, alive flags other than 1, a spread
+// of random ones over the obstacles, and some with push factors that throw them from one
+// obstacle into the next.
+std::vector<SwarmParticle> awkwardParticles()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<SwarmParticle> particles;
+    const auto add = [&](std::uint8_t alive, float x, float y, float prevX, float prevY, float push) {
+        particles.push_back(SwarmParticle{alive, x, y, prevX, prevY, push});
+    };
+    for (const SwarmObstacle& o : swarmObstacles) {
+        add(1, o.centre.x, o.centre.y, o.centre.x, o.centre.y, 1.0f);
+        add(1, o.centre.x + o.radius, o.centre.y, o.centre.x + o.radius, o.centre.y, 1.05f);
+        add(1, o.centre.x, o.centre.y - o.radius, o.centre.x, o.centre.y - o.radius - 0.5f, 1.02f);
+        add(1, std::nextafter(o.centre.x + o.radius, 0.0f), o.centre.y, o.centre.x + o.radius, o.centre.y, 1.0f);
+        add(1, std::nextafter(o.centre.x - o.radius, 0.0f), o.centre.y, o.centre.x - o.radius, o.centre.y, 1.0f);
+        add(3, o.centre.x + 0.5f, o.centre.y + 0.25f, o.centre.x, o.centre.y, 1.04f);
+    }
+    add(1, 20.0f, 300.0f, 20.0f, 299.0f, 1.0f);          // view border columns and rows
+    add(1, 21.0f, 301.0f, 21.0f, 301.0f, 1.0f);
+    add(1, 178.9f, 418.9f, 178.9f, 418.9f, 1.0f);
+    add(1, 179.5f, 360.0f, 179.5f, 360.0f, 1.0f);        // on the border: not drawn
+    add(1, 100.0f, 419.5f, 100.0f, 419.5f, 1.0f);
+    add(1, 20.5f, 360.0f, 20.5f, 360.0f, 1.0f);
+    add(1, 100.0f, 300.5f, 100.0f, 300.5f, 1.0f);
+    add(1, 100.0f, 600.0f, 100.0f, 590.0f, 1.0f);        // dies below the camera
+    add(1, 100.0f, 539.9f, 100.0f, 539.9f, 1.0f);
+    add(1, nan, 320.0f, 100.0f, 320.0f, 1.0f);
+    add(1, 100.0f, nan, 100.0f, 320.0f, 1.0f);
+    add(1, inf, 320.0f, 100.0f, 320.0f, 1.0f);
+    add(1, 100.0f, -inf, 100.0f, 320.0f, 1.0f);
+    add(1, 3e9f, 320.0f, 3e9f, 320.0f, 1.0f);
+    add(1, -1e20f, 1e20f, -1e20f, 1e20f, 1.0f);
+    add(1, -0.0f, -0.0f, 0.0f, -0.0f, 1.0f);
+    add(1, 1e19f, 1e19f, 0.0f, 0.0f, 1.0f);             // squares beyond the float range
+    add(1, 1.5e9f, 320.0f, 1.5e9f, 320.0f, 1.0f);       // between 2^30 and 2^31
+    add(1, 100.0f, -1.2e9f, 100.0f, -1.2e9f, 1.0f);
+    add(1, 2000000128.0f, -2000000000.0f, 2000000128.0f, -2000000000.0f, 1.0f); // drawn from the far origin
+    add(1, 2000000000.0f, -1999999872.0f, 2000000000.0f, -1999999872.0f, 1.0f);
+    add(0, 89.0f, 240.0f, 88.0f, 239.0f, 1.0f);         // idle slots keep every bit
+    add(0, nan, inf, -0.0f, 5.0f, 1.0f);
+    add(255, 60.0f, 320.0f, 60.5f, 319.0f, 1.01f);
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<float>((state >> 8) & 0xFFFF) / 65536.0f;
+    };
+    for (int k = 0; k < 600; ++k) {
+        const SwarmObstacle& o = swarmObstacles[k % 4];
+        const float x = o.centre.x + (next() - 0.5f) * 2.4f * o.radius;
+        const float y = o.centre.y + (next() - 0.5f) * 2.4f * o.radius;
+        add(next() < 0.8f ? 1 : 0, x, y, x + (next() - 0.5f), y - next(), 1.0f + 0.05f * next());
+    }
+    // Push factors far above the demo's, which throw points out of one obstacle into another.
+    for (int k = 0; k < 200; ++k) {
+        const SwarmObstacle& o = swarmObstacles[k % 4];
+        const float x = o.centre.x + (next() - 0.5f) * 2.0f * o.radius;
+        const float y = o.centre.y + (next() - 0.5f) * 2.0f * o.radius;
+        add(1, x, y, x, y, 1.0f + 60.0f * next());
+    }
+    return particles;
+}
+
+// into += from, pixel by pixel with saturation (a glow's pixels, added in any order).
+void addGlow(OwnedBitmap& into, const OwnedBitmap& from)
+{
+    const Bitmap& glow = from.bitmap();
+    const Pixel* pixels = glow.pixels;
+    const std::size_t size = static_cast<std::size_t>(glow.width) * static_cast<std::size_t>(glow.height);
+    if (std::all_of(pixels, pixels + size, [](Pixel p) { return p == 0; }))
+        return;
+    for (int y = 0; y < glow.height; ++y)
+        for (int x = 0; x < glow.width; ++x)
+            into.at(x, y) = addSaturated(into.at(x, y), from.at(x, y));
+}
+
+} // namespace
+
+// The frame takes several particles at a time in SIMD registers where the build has them (eight
+// with AVX2, four with SSE2 or WebAssembly SIMD), and the ones left over (and a frame of a single
+// particle) one by one: every grouping must end each particle bit for bit in the same place and
+// give the same pixels.
+TEST(ParticleSwarm, ParticlesInBlocksMatchOneByOne)
+{
+    const std::vector<SwarmParticle> start = awkwardParticles();
+    const std::int32_t total = static_cast<std::int32_t>(start.size());
+    // The demo's kind of origin, and one far out, where offsets from it pass 32 bits.
+    for (const ViewOrigin origin : {ViewOrigin{20, 300}, ViewOrigin{2000000000, -2000000064}})
+    for (const float dt : {1.0f / 60.0f, 0.5f, 0.0f}) {
+        // One at a time: each particle's end state, and the pixels all their glows add.
+        std::vector<SwarmParticle> alone = start;
+        OwnedBitmap glows(160, 120);
+        for (std::int32_t i = 0; i < total; ++i) {
+            OwnedBitmap glow(160, 120);
+            drawSwarmFrame(glow.bitmap(), nullptr, &alone[static_cast<std::size_t>(i)], 1, dt, 300.0f, origin);
+            addGlow(glows, glow);
+        }
+        // Frames of `size` particles from `first` on, all at once and split into groups
+        // (groups of four never reach the eight-wide form).
+        const auto check = [&](std::int32_t first, std::int32_t size, std::int32_t group) {
+            std::vector<SwarmParticle> together = start;
+            OwnedBitmap all(160, 120);
+            for (std::int32_t g = first; g < first + size; g += group) {
+                OwnedBitmap part(160, 120);
+                const std::int32_t n = std::min(group, first + size - g);
+                drawSwarmFrame(part.bitmap(), nullptr, &together[static_cast<std::size_t>(g)], n, dt, 300.0f, origin);
+                addGlow(all, part);
+            }
+            for (std::int32_t i = first; i < first + size; ++i) {
+                const SwarmParticle& got = together[static_cast<std::size_t>(i)];
+                const SwarmParticle& want = alone[static_cast<std::size_t>(i)];
+                ASSERT_EQ(got.alive, want.alive) << "particle " << i << ", dt " << dt << ", groups of " << group;
+                ASSERT_EQ(bitsOf(got.x), bitsOf(want.x)) << "particle " << i << ", dt " << dt << ", groups of " << group;
+                ASSERT_EQ(bitsOf(got.y), bitsOf(want.y)) << "particle " << i << ", dt " << dt << ", groups of " << group;
+                ASSERT_EQ(bitsOf(got.prevX), bitsOf(want.prevX)) << "particle " << i << ", dt " << dt;
+                ASSERT_EQ(bitsOf(got.prevY), bitsOf(want.prevY)) << "particle " << i << ", dt " << dt;
+                ASSERT_EQ(bitsOf(got.pushFactor), bitsOf(want.pushFactor)) << "particle " << i;
+            }
+            if (first != 0 || size != total)
+                return;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 160; ++x)
+                    ASSERT_EQ(all.at(x, y), glows.at(x, y)) << x << ", " << y << ", dt " << dt << ", groups of " << group;
+        };
+        check(0, total, total);
+        check(0, total, 4);
+        check(0, total, 15);
+        check(1, 7, 7);
+        check(2, 3, 3);
+    }
+}

@@ -30,12 +30,13 @@ struct RunStrip : OwnedBitmap {
 // settings of the schedule.
 TEST(ParticlesRun, SpritesOverTheWholeRun)
 {
+    Random random;
     constexpr int fps = 120;
-    rng::srand(1);
+    random.srand(1);
     const RunStrip hearts(8, 0x2020F0), hearts2(4, 0xF02020), flames(4, 0x20F0F0), stars(8, 0xF0F0F0);
     OwnedBitmap screen(160, 120);
     OwnedBitmap scratch(160, 120);
-    SpriteParticles sprites;
+    SpriteParticles sprites(random);
 
     std::size_t calls = 0;
     std::size_t largestArray = 0;
@@ -79,13 +80,14 @@ TEST(ParticlesRun, SpritesOverTheWholeRun)
 // The swarm's six scene slots at 60 frames per second over its background.
 TEST(ParticlesRun, SwarmOverItsScene)
 {
-    rng::srand(1);
+    Random random;
+    random.srand(1);
     OwnedBitmap background(320, 640);
     OwnedBitmap screen(160, 120);
-    const std::unique_ptr<ParticleSwarm> swarm(createParticleSwarm(&background.bitmap()));
+    const std::unique_ptr<ParticleSwarm> swarm(createParticleSwarm(random));
     ASSERT_NE(swarm, nullptr);
     for (int k = 88 * 60; k < 112 * 60; ++k)
-        swarm->render(screen.bitmap(), static_cast<float>(k / 60.0));
+        swarm->renderWithImage(screen.bitmap(), background.bitmap(), static_cast<float>(k / 60.0));
     EXPECT_GT(swarm->count(), 34000);      // 21 s of emission at one particle per 0.6 ms
     EXPECT_EQ(swarm->cameraY(), 540.0f);   // on the last segment, along the bottom
     for (std::int32_t i = 0; i < swarm->count(); ++i)

@@ -12,10 +12,10 @@
 namespace {
 
 // Builds a plasma from the generator's initial state, as the demo's first user of it.
-std::unique_ptr<PlasmaEffect> freshPlasma()
+std::unique_ptr<PlasmaEffect> freshPlasma(Random& random)
 {
-    rng::srand(1);
-    return std::make_unique<PlasmaEffect>();
+    random.srand(1);
+    return std::make_unique<PlasmaEffect>(random);
 }
 
 Pixel shade(std::uint32_t v)
@@ -57,12 +57,12 @@ TEST(Plasma, OffsetTruncatesFiftyTimesTInDoublePrecision)
 
 // The texture written out plainly: rand() & 127, sixteen in-place passes of the mean of the
 // four wrapped neighbours in row-major order, then the remap.
-std::vector<std::uint8_t> referenceTexture()
+std::vector<std::uint8_t> referenceTexture(Random& random)
 {
-    rng::srand(1);
+    random.srand(1);
     std::vector<int> grid(65536);
     for (int& texel : grid)
-        texel = rng::rand() % 128;
+        texel = random.rand() % 128;
     auto at = [&grid](int column, int row) -> int& { return grid[((row + 256) % 256) * 256 + (column + 256) % 256]; };
     for (int pass = 0; pass < 16; ++pass)
         for (int row = 0; row < 256; ++row)
@@ -76,11 +76,12 @@ std::vector<std::uint8_t> referenceTexture()
 
 TEST(Plasma, TextureIsSmoothedInPlaceFromTheFirstRandomNumbers)
 {
-    const auto plasma = freshPlasma();
-    const int next = rng::rand();
-    const std::vector<std::uint8_t> expected = referenceTexture();
+    Random random;
+    const auto plasma = freshPlasma(random);
+    const int next = random.rand();
+    const std::vector<std::uint8_t> expected = referenceTexture(random);
     // The reference drew the same 65,536 numbers as the plasma, no more and no fewer.
-    EXPECT_EQ(rng::rand(), next);
+    EXPECT_EQ(random.rand(), next);
     ASSERT_NE(plasma->texture(), nullptr);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), plasma->texture()));
 
@@ -92,13 +93,14 @@ TEST(Plasma, TextureIsSmoothedInPlaceFromTheFirstRandomNumbers)
 
 class PlasmaFrames : public ::testing::Test {
 protected:
-    void SetUp() override { plasma = freshPlasma(); }
+    void SetUp() override { plasma = freshPlasma(random); }
     // The pixel the text defines: texture[(256 * angle + trunc(50 t)) mod 65536] as a shade.
     Pixel expectedAt(int column, int row, float t) const
     {
         const std::uint32_t index = (256u * plasmaAngleByte(column, row) + static_cast<std::uint32_t>(plasmaOffset(t))) & 0xFFFFu;
         return shade(plasma->texture()[index]);
     }
+    Random random;
     std::unique_ptr<PlasmaEffect> plasma;
     OwnedBitmap canvas{160, 120};
 };

@@ -1,11 +1,14 @@
 #include "base/report.h"
 #include "report_collector.h"
+#include "audio/spectrum.h"
 #include "runtime/clock.h"
+#include "runtime/demo.h"
 #include "runtime/options.h"
 #include "runtime/scenes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -107,29 +110,30 @@ TEST(Schedule, PanKeepsTheDoubledPictureOverTheCanvas)
 
 class ScheduleCanvases : public ::testing::Test {
 protected:
-    OwnedBitmap screen{160, 120};
-    OwnedBitmap scratch{160, 120};
-    SceneSchedule schedule{screen.bitmap(), scratch.bitmap()};
+    void renderScene(float t) { ::renderScene(demo, t, silence); }
+
+    Demo demo{nullptr};
+    const float silence[FSOUND_SPECTRUM_SIZE] = {};
 };
 
 TEST_F(ScheduleCanvases, GreetingsStartLatchesOnTheFirstFrameOfScene3)
 {
-    schedule.renderScene(31.99f);
-    EXPECT_EQ(schedule.greetingsStart(), 0.0f);
-    schedule.renderScene(32.016f);
-    EXPECT_EQ(schedule.greetingsStart(), 32.016f);
-    schedule.renderScene(33.0f);
-    schedule.renderScene(50.0f);
-    schedule.renderScene(40.0f);
-    EXPECT_EQ(schedule.greetingsStart(), 32.016f);
+    renderScene(31.99f);
+    EXPECT_EQ(demo.greetingsStart(), 0.0f);
+    renderScene(32.016f);
+    EXPECT_EQ(demo.greetingsStart(), 32.016f);
+    renderScene(33.0f);
+    renderScene(50.0f);
+    renderScene(40.0f);
+    EXPECT_EQ(demo.greetingsStart(), 32.016f);
 }
 
 TEST_F(ScheduleCanvases, NothingIsDrawnFrom128Seconds)
 {
     for (float t : {128.0f, 129.5f, 1000.0f, 1.0e12f}) {
-        screen.clear();
-        schedule.renderScene(t);
-        const Bitmap& b = screen.bitmap();
+        Bitmap& b = demo.screen();
+        std::fill(b.pixels, b.pixels + b.width * b.height, Pixel{0});
+        renderScene(t);
         for (int i = 0; i < b.width * b.height; ++i)
             ASSERT_EQ(b.pixels[i], 0u) << t;
     }

@@ -50,12 +50,13 @@ SpriteParticle particleAt(float x, float y, int frame)
 
 TEST(SpriteParticles, EmissionPointFollowsTheLissajousPath)
 {
+    Random random;
     const struct {
         float t;
         float x, y;
     } cases[] = {{0.0f, 0.0f, 0.0f}, {1.0f, 18.0f, 23.0f}, {2.0f, 34.0f, 35.0f}, {10.0f, -36.0f, 23.0f}};
     for (const auto& c : cases) {
-        SpriteParticles sprites;
+        SpriteParticles sprites(random);
         sprites.update(c.t, silence.data());
         ASSERT_EQ(sprites.particles().size(), 1u);
         EXPECT_EQ(sprites.particles()[0].x, c.x) << "t = " << c.t;
@@ -65,10 +66,11 @@ TEST(SpriteParticles, EmissionPointFollowsTheLissajousPath)
 
 TEST(SpriteParticles, NewParticleTakesTwoDrawsAndStartsAtFrameZero)
 {
-    rng::srand(1);  // draws 41, 18467: speeds (1 - 10) * 0.1f and (7 - 10) * 0.1f, rounded once
+    Random random;
+    random.srand(1);  // draws 41, 18467: speeds (1 - 10) * 0.1f and (7 - 10) * 0.1f, rounded once
     const Strip strip(8, 32);
     OwnedBitmap canvas(160, 120);
-    SpriteParticles sprites;
+    SpriteParticles sprites(random);
     sprites.renderWithImage(canvas.bitmap(), strip.bitmap(), 1.0f);
     const SpriteParticle& p = sprites.particles()[0];
     EXPECT_EQ(p.vx, -0.9000000357627869f);
@@ -80,7 +82,8 @@ TEST(SpriteParticles, NewParticleTakesTwoDrawsAndStartsAtFrameZero)
 
 TEST(SpriteParticles, FirstUpdateAndUpdateAfterTimeZeroDoNotMove)
 {
-    SpriteParticles sprites;
+    Random random;
+    SpriteParticles sprites(random);
     sprites.update(0.0f, silence.data());
     sprites.update(5.0f, silence.data());  // lastTime 0 counts as no previous update: dt 0
     ASSERT_EQ(sprites.particles().size(), 2u);
@@ -94,10 +97,11 @@ TEST(SpriteParticles, FirstUpdateAndUpdateAfterTimeZeroDoNotMove)
 // pass, while the particle emitted at t = 2, which moved up into its place, is passed over.
 TEST(SpriteParticles, RespawnAppendsAMovedChildAndPassesOverTheNext)
 {
-    rng::srand(1);
+    Random random;
+    random.srand(1);
     const Strip strip(8, 32);
     OwnedBitmap canvas(160, 120);
-    SpriteParticles sprites;
+    SpriteParticles sprites(random);
     sprites.renderWithImage(canvas.bitmap(), strip.bitmap(), 1.0f);
     sprites.renderWithImage(canvas.bitmap(), strip.bitmap(), 2.0f);
     const std::vector<SpriteParticle>& list = sprites.particles();
@@ -118,29 +122,31 @@ TEST(SpriteParticles, RespawnAppendsAMovedChildAndPassesOverTheNext)
 
 TEST(SpriteParticles, ParticleRisingAboveTheTopIsRemovedWithoutAChild)
 {
-    rng::srand(1);
-    SpriteParticles sprites;
+    Random random;
+    random.srand(1);
+    SpriteParticles sprites(random);
     sprites.update(1.0f, silence.data());    // y 23, vy -0.3
     sprites.update(101.0f, silence.data());  // dt 300: y -67, removed before its life is looked at
     ASSERT_EQ(sprites.particles().size(), 1u);
     EXPECT_EQ(sprites.particles()[0].x, 20.0f);  // the particle of t = 101, passed over
     EXPECT_EQ(sprites.particles()[0].y, 35.0f);
-    EXPECT_EQ(rng::rand(), 19169);  // only the four emission draws were taken
+    EXPECT_EQ(random.rand(), 19169);  // only the four emission draws were taken
 }
 
 TEST(SpriteParticles, SpectrumBinsOneAndThreePushSideways)
 {
+    Random random;
     std::vector<float> spectrum(512, 0.0f);
     spectrum[1] = 0.25f;
     spectrum[3] = 0.5f;
     spectrum[2] = 100.0f;  // other bins play no part
-    rng::srand(1);
-    SpriteParticles pushed;
+    random.srand(1);
+    SpriteParticles pushed(random);
     pushed.update(1.0f, spectrum.data());
     EXPECT_EQ(pushed.particles()[0].vx, static_cast<float>(-0.9000000357627869f + 0.75));
 
-    rng::srand(1);
-    SpriteParticles quiet;
+    random.srand(1);
+    SpriteParticles quiet(random);
     quiet.update(1.0f, silence.data());
     EXPECT_EQ(quiet.particles()[0].vx, -0.9000000357627869f);
 }
@@ -219,6 +225,7 @@ void referenceDraw(Bitmap& target, const Bitmap& strip, int frameCount, const st
 // all of them), both (3 of 100: 280, 210, 140), and 40 frames of 1 pixel.
 TEST(SpriteParticles, DrawingMatchesThePlainAlgorithm)
 {
+    Random random;
     const struct {
         int frames, size;
     } strips[] = {{8, 32}, {1, 300}, {3, 100}, {40, 1}};
@@ -227,12 +234,12 @@ TEST(SpriteParticles, DrawingMatchesThePlainAlgorithm)
         for (int x = 0; x < strip.bitmap().width; ++x)  // vary alpha and colour inside each frame
             for (int y = 0; y < s.size; ++y)
                 strip.at(x, y) = (strip.at(x, y) & 0x00FFFFFFu) | static_cast<Pixel>((x * 7 + y * 19) & 255) << 24;
-        rng::srand(5);
+        random.srand(5);
         std::vector<SpriteParticle> list;
         for (int k = 0; k < 300; ++k)
-            list.push_back(particleAt(static_cast<float>(rng::rand() % 450 - 250) + 0.75f,
-                                      static_cast<float>(rng::rand() % 400 - 250) - 0.25f,
-                                      rng::rand() % (s.frames + 2) - 1));
+            list.push_back(particleAt(static_cast<float>(random.rand() % 450 - 250) + 0.75f,
+                                      static_cast<float>(random.rand() % 400 - 250) - 0.25f,
+                                      random.rand() % (s.frames + 2) - 1));
         for (const int add : {0, 16, 64}) {
             OwnedBitmap expected(160, 120);
             OwnedBitmap actual(160, 120);
@@ -268,10 +275,11 @@ TEST(SpriteParticles, RunawayPositionsAreNotDrawn)
 // after a step of length 0, NaN positions. Updating and drawing them stays defined.
 TEST(SpriteParticles, RunawaySpeedsReachInfinityAndNaNSafely)
 {
-    rng::srand(1);
+    Random random;
+    random.srand(1);
     const Strip strip(8, 32);
     OwnedBitmap canvas(160, 120);
-    SpriteParticles sprites;
+    SpriteParticles sprites(random);
     float t = 1.0f;
     for (int step = 0; step < 200; ++step, t += 100.0f)
         sprites.renderWithImage(canvas.bitmap(), strip.bitmap(), t);
@@ -290,10 +298,11 @@ TEST(SpriteParticles, RunawaySpeedsReachInfinityAndNaNSafely)
 
 TEST(SpriteParticles, NarrowStripDrawsNothingButParticlesLive)
 {
-    rng::srand(1);
+    Random random;
+    random.srand(1);
     const OwnedBitmap strip(16, 32);
     OwnedBitmap canvas(160, 120);
-    SpriteParticles sprites;
+    SpriteParticles sprites(random);
     sprites.renderWithImage(canvas.bitmap(), strip.bitmap(), 1.0f);
     sprites.renderWithImage(canvas.bitmap(), strip.bitmap(), 2.0f);
     EXPECT_EQ(sprites.frameCount(), 0);
@@ -305,8 +314,9 @@ TEST(SpriteParticles, NarrowStripDrawsNothingButParticlesLive)
 
 TEST(SpriteParticles, MissingStripSkipsTheCall)
 {
+    Random random;
     OwnedBitmap canvas(160, 120);
-    SpriteParticles sprites;
+    SpriteParticles sprites(random);
     const Bitmap empty;
     sprites.renderWithImage(canvas.bitmap(), empty, 1.0f);
     const OwnedBitmap noRows(64, 0);
@@ -318,11 +328,12 @@ TEST(SpriteParticles, MissingStripSkipsTheCall)
 
 TEST(SpriteParticles, FewerFramesClampALivingParticle)
 {
-    rng::srand(1);
+    Random random;
+    random.srand(1);
     OwnedBitmap canvas(160, 120);
     const Strip eight(8, 32);
     const Strip one(1, 32);
-    SpriteParticles sprites;
+    SpriteParticles sprites(random);
     sprites.renderWithImage(canvas.bitmap(), eight.bitmap(), 1.0f);
     sprites.renderWithImage(canvas.bitmap(), eight.bitmap(), 2.0f);
     ASSERT_EQ(sprites.particles()[1].frame, 1);  // the child of the respawn test, life 1
@@ -335,11 +346,49 @@ TEST(SpriteParticles, FewerFramesClampALivingParticle)
 
 TEST(SpriteParticles, RenderIsTheInheritedNoOp)
 {
+    Random random;
     OwnedBitmap canvas(160, 120);
-    SpriteParticles sprites;
+    SpriteParticles sprites(random);
     sprites.render(canvas.bitmap(), 1.0f);
     EXPECT_TRUE(sprites.particles().empty());
     EXPECT_TRUE(blank(canvas));
 }
 
 } // namespace
+
+// Tables built in advance, and those kept from earlier draws of several strips, must never
+// stand in for different pixels: a strip changed in place after its tables were built (the
+// same buffer, as a picture loaded again may get), another amount, and strips drawn in turn
+// all draw as the plain algorithm does.
+TEST(SpriteParticles, PreparedTablesFollowTheirStripsPixels)
+{
+    Strip first(4, 32);
+    Strip second(3, 20);
+    Random rng;
+    rng.srand(9);
+    std::vector<SpriteParticle> list;
+    for (int k = 0; k < 60; ++k)
+        list.push_back(particleAt(static_cast<float>(rng.rand() % 200 - 60), static_cast<float>(rng.rand() % 150 - 40),
+                                  rng.rand() % 4));
+    SpriteTables tables;
+    const auto check = [&list, &tables](const Strip& strip, int frames, int add, const char* what) {
+        OwnedBitmap expected(160, 120);
+        OwnedBitmap actual(160, 120);
+        referenceDraw(expected.bitmap(), strip.bitmap(), frames, list, add, 255);
+        drawSpriteParticles(actual.bitmap(), strip.bitmap(), frames, list, add, 255, tables);
+        EXPECT_TRUE(sameCanvas(actual, expected)) << what;
+    };
+    tables.prepareStrip(first.bitmap(), 64);
+    tables.prepareStrip(second.bitmap(), 16);
+    check(first, 4, 64, "prepared in advance");
+    check(second, 3, 16, "the second strip, prepared in advance");
+    check(first, 4, 16, "another amount");
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 4 * 32; ++x)
+            first.at(x, y) = makePixel(static_cast<std::uint32_t>(x * 3), static_cast<std::uint32_t>(y * 5), 90,
+                                       static_cast<std::uint32_t>((x + y) * 11) & 255);
+    check(first, 4, 64, "changed in place");
+    tables.prepareStrip(first.bitmap(), 64);
+    check(first, 4, 64, "changed and prepared again");
+    check(second, 3, 16, "back to the second strip");
+}

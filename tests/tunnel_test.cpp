@@ -35,21 +35,15 @@ std::uint32_t texelRead(Pixel p)
 
 class Tunnel : public ::testing::Test {
 protected:
-    // A tunnel that has drawn once at t = 0 from the index texture (a view of the fixture's).
-    void captureIndexTexture()
-    {
-        slot = texture.bitmap();
-        tunnel->setTextureSource(&slot);
-        render(0.0f);
-    }
-    void render(float t) { tunnel->render(canvas.bitmap(), t); }
+    // A tunnel that has drawn once at t = 0 from the index texture.
+    void captureIndexTexture() { render(0.0f); }
+    void render(float t) { tunnel->renderWithImage(canvas.bitmap(), texture.bitmap(), t); }
     Pixel at(int column, int row) const { return canvas.at(column, row); }
     // Table entry of a pixel, recovered from the frame at t = 0 (offset 100).
     std::uint32_t entryAtTimeZero(int column, int row) const { return (texelRead(at(column, row)) - 100u) & 0xFFFFu; }
 
     OwnedBitmap texture = indexTexture();
     std::unique_ptr<TunnelEffect> tunnel = std::make_unique<TunnelEffect>();
-    Bitmap slot;
     OwnedBitmap canvas{160, 120};
 };
 
@@ -116,16 +110,14 @@ TEST_F(Tunnel, TexelsAreCopiedWholeWithTheirAlpha)
     EXPECT_TRUE(sawOpaque);
 }
 
-TEST_F(Tunnel, TheTextureIsCapturedOnTheFirstFrameOnly)
+TEST_F(Tunnel, EachFrameReadsTheTextureItIsGiven)
 {
     captureIndexTexture();
     const Pixel first = at(80, 60);
-    // The record changes after the capture: the tunnel keeps drawing from what it took.
-    OwnedBitmap other = effect_test::gridTexture();
-    slot.pixels = other.bitmap().pixels;
-    render(0.0f);
-    EXPECT_EQ(at(80, 60), first);
-    tunnel->setTextureSource(nullptr);
+    const OwnedBitmap other = effect_test::gridTexture();
+    tunnel->renderWithImage(canvas.bitmap(), other.bitmap(), 0.0f);
+    const std::uint32_t texel = texelRead(first);
+    EXPECT_EQ(at(80, 60), other.bitmap().pixels[texel]);
     render(0.0f);
     EXPECT_EQ(at(80, 60), first);
 }
@@ -135,23 +127,22 @@ TEST_F(Tunnel, AMissingOrSmallTextureDrawsNothing)
     struct Case {
         const char* name;
         std::int32_t width, height;
-        bool source;
+        bool pixels;
     };
     const Case cases[] = {
-        {"no source record", 0, 0, false}, {"empty slot", 0, 0, true},
+        {"no pixels", 256, 256, false}, {"empty slot", 0, 0, true},
         {"one column short", 255, 256, true}, {"one row short", 256, 255, true},
         {"wide but short", 512, 128, true},
     };
     for (const Case& c : cases) {
         TunnelEffect small;
         OwnedBitmap pixels(c.width, c.height);
-        Bitmap record{c.width, c.height, c.width > 0 ? pixels.bitmap().pixels : nullptr};
-        small.setTextureSource(c.source ? &record : nullptr);
+        const Bitmap record{c.width, c.height, c.pixels && c.width > 0 ? pixels.bitmap().pixels : nullptr};
         OwnedBitmap target(160, 120);
         for (int i = 0; i < 160 * 120; ++i)
             target.bitmap().pixels[i] = UNTOUCHED;
-        small.render(target.bitmap(), 0.0f);
-        small.render(target.bitmap(), 1.0f);
+        small.renderWithImage(target.bitmap(), record, 0.0f);
+        small.renderWithImage(target.bitmap(), record, 1.0f);
         for (int i = 0; i < 160 * 120; ++i)
             ASSERT_EQ(target.bitmap().pixels[i], UNTOUCHED) << c.name;
     }
@@ -164,9 +155,8 @@ TEST_F(Tunnel, TheTextureStaysTheImageTablesWhenTheTunnelGoes)
     for (bool draws : {false, true}) {
         {
             TunnelEffect gone;
-            gone.setTextureSource(&grid.bitmap());
             if (draws)
-                gone.render(canvas.bitmap(), 0.0f);
+                gone.renderWithImage(canvas.bitmap(), grid.bitmap(), 0.0f);
         }
         // Only a view was taken: the pixels are intact and released once, by their owner
         // (a release by the tunnel would trip the sanitizer here or at the end of the test).
@@ -184,7 +174,7 @@ TEST_F(Tunnel, TargetsOfOtherSizesGetTheOverlapOnly)
         for (int y = 0; y < size.second; ++y)
             for (int x = 0; x < size.first; ++x)
                 target.at(x, y) = UNTOUCHED;
-        tunnel->render(target.bitmap(), t);
+        tunnel->renderWithImage(target.bitmap(), texture.bitmap(), t);
         for (int y = 0; y < size.second; ++y)
             for (int x = 0; x < size.first; ++x) {
                 const Pixel expected = x < 160 && y < 120 ? at(x, y) : UNTOUCHED;
@@ -192,7 +182,7 @@ TEST_F(Tunnel, TargetsOfOtherSizesGetTheOverlapOnly)
             }
     }
     Bitmap nothing{0, 0, nullptr};
-    tunnel->render(nothing, t);
+    tunnel->renderWithImage(nothing, texture.bitmap(), t);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,6 @@ struct Layer {
     bool deviceOpen = false;
     bool manualDevice = false;
     double manualMs = 0.0; // the manual device's time without a clock of its own
-    const float* spectrumOverride = nullptr;
     SpectrumAnalyser analyser;
     float window[WINDOW] = {};
     float spectrum[FSOUND_SPECTRUM_SIZE] = {};
@@ -69,12 +69,27 @@ struct Layer {
     }
 };
 
-// Never destroyed: SDL's audio thread must not find it gone if the program ends without
-// FSOUND_Close.
+// The program's layer while an AudioLayer owns one; the device's thread reads it only while
+// the device is open, which its owner's destructor ends first.
+std::atomic<Layer*> programLayer{nullptr};
+
+// The calls' state without an AudioLayer: it never opens a device (FSOUND_Init and
+// openManualDevice refuse), so nothing in it changes what any call does.
+Layer& idleLayer()
+{
+    static Layer idle;
+    return idle;
+}
+
 Layer& layer()
 {
-    static Layer* instance = new Layer;
-    return *instance;
+    Layer* owned = programLayer.load();
+    return owned != nullptr ? *owned : idleLayer();
+}
+
+bool ownedLayer()
+{
+    return programLayer.load() != nullptr;
 }
 
 // SDL's audio thread. On its first call it asks for real-time scheduling: it only ever
@@ -175,12 +190,29 @@ struct FSOUND_STREAM {
     MusicStream music;
 };
 
+struct AudioLayer::State : Layer {};
+
+AudioLayer::AudioLayer() : state(new State), current(false)
+{
+    Layer* none = nullptr;
+    current = programLayer.compare_exchange_strong(none, state);
+}
+
+AudioLayer::~AudioLayer()
+{
+    if (current) {
+        FSOUND_Close();
+        programLayer.store(nullptr);
+    }
+    delete state;
+}
+
 int FSOUND_Init(int mixRate, int, unsigned)
 {
     Layer& l = layer();
     if (l.deviceOpen)
         return 1;
-    if (mixRate <= 0)
+    if (mixRate <= 0 || !ownedLayer())
         return 0;
     l.deviceRate = mixRate;
     l.output.reset(mixRate, true);
@@ -262,10 +294,6 @@ void FSOUND_Update()
 float* FSOUND_DSP_GetSpectrum()
 {
     Layer& l = layer();
-    if (l.spectrumOverride != nullptr) {
-        std::copy(l.spectrumOverride, l.spectrumOverride + FSOUND_SPECTRUM_SIZE, l.spectrum);
-        return l.spectrum;
-    }
     if (!l.deviceOpen || !l.fftUnit.active.load() || !l.output.heardWindow(l.now(), l.window, WINDOW)) {
         zeroSpectrum(l);
         return l.spectrum;
@@ -343,17 +371,12 @@ double musicLatencyMs()
     return layer().output.latencyMs();
 }
 
-void setSpectrumOverride(const float* bins)
-{
-    layer().spectrumOverride = bins;
-}
-
 int openManualDevice(int mixRate, std::function<double()> clock)
 {
     Layer& l = layer();
     if (l.deviceOpen)
         return l.manualDevice ? 1 : 0;
-    if (mixRate <= 0)
+    if (mixRate <= 0 || !ownedLayer())
         return 0;
     l.deviceOpen = true;
     l.manualDevice = true;

@@ -11,6 +11,26 @@
 struct FSOUND_STREAM;
 struct FSOUND_DSPUNIT;
 
+// The audio layer's state behind the FSOUND_* calls (the device, the playing stream, the
+// spectrum): the program owns it for as long as it makes the calls, and the calls act on the
+// one that exists. Without one, FSOUND_Init and openManualDevice fail and everything else acts
+// as without a device. Its destructor does what FSOUND_Close does, so the device's thread has
+// stopped before the state goes. One at a time: a second one made while another exists is
+// left unused.
+class AudioLayer {
+public:
+    AudioLayer();
+    ~AudioLayer();
+    AudioLayer(const AudioLayer&) = delete;
+    AudioLayer& operator=(const AudioLayer&) = delete;
+
+    struct State;
+
+private:
+    State* state;
+    bool current;
+};
+
 constexpr unsigned FSOUND_NORMAL = 0x130;          // 16-bit signed samples
 constexpr unsigned FSOUND_MPEGACCURATE = 0x20000;  // sample-accurate MPEG decoding
 constexpr int FSOUND_FREE = -1;                    // any free channel
@@ -36,8 +56,10 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
 // Called once per frame; does nothing here: decoding runs on the stream's thread and the
 // device's thread only copies.
 void FSOUND_Update();
-// FSOUND_DSP_GetSpectrum: see audio/spectrum.h. Natively it analyses the 1024 samples that end
-// at the one being heard now (the device's latency accounted for).
+// 512 floats of current spectrum magnitudes, bin 0 first; all zeros when nothing plays. It
+// analyses the 1024 samples that end at the one being heard now (the device's latency
+// accounted for). Valid until the next call.
+float* FSOUND_DSP_GetSpectrum();
 // Stops and releases a stream; a playing one first fades out over 20 ms, and the call returns
 // once the fade has been heard and the device has taken it through its queue (at most 0.8 s
 // later).

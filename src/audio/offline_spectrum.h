@@ -1,8 +1,7 @@
 #pragma once
 // The spectrum without a device, for rendering offline: the MP3 file is decoded at 44,100 Hz,
 // from its start up to a limit, and the analyser looks at the 1024 samples that end at any
-// chosen sample. While an override is set, FSOUND_DSP_GetSpectrum answers with it instead of
-// the device.
+// chosen sample; vook-capture hands what it gives to the frame it draws.
 
 #include <cstdint>
 #include <memory>
@@ -35,8 +34,3 @@ private:
     std::unique_ptr<Decoded> decoded;
     std::string openProblem;
 };
-
-// While bins is non-null, FSOUND_DSP_GetSpectrum returns a copy of these 512 values, copied
-// afresh at each call (so bins must stay valid while set); null returns it to the device's
-// spectrum.
-void setSpectrumOverride(const float* bins);

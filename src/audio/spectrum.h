@@ -1,10 +1,6 @@
 #pragma once
-// The one audio call the pictures make: the music's current spectrum. The effects and the
-// scene schedule see only this declaration; whichever audio layer the program links answers
-// it (the device's, the offline capture's, or the browser's).
+// The size of the music's spectrum, which every front end hands to the frame it draws: the
+// player's from the audio layer (FSOUND_DSP_GetSpectrum, audio/fsound.h), vook-capture's from
+// the decoded file, the browser's from the samples it decoded. The pictures only read it.
 
-constexpr int FSOUND_SPECTRUM_SIZE = 512; // bins returned by FSOUND_DSP_GetSpectrum
-
-// 512 floats of current spectrum magnitudes, bin 0 first; all zeros when nothing plays.
-// Valid until the next call.
-float* FSOUND_DSP_GetSpectrum();
+constexpr int FSOUND_SPECTRUM_SIZE = 512; // bins of a spectrum, bin 0 first

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,11 @@ std::string sizeLimitText(std::size_t maxBytes)
     if (maxBytes >= (std::size_t{1} << 20) && maxBytes % (std::size_t{1} << 20) == 0)
         return std::to_string(maxBytes >> 20) + " MB";
     return std::to_string(maxBytes) + " bytes";
+}
+
+std::string systemError(const char* what, const std::string& path)
+{
+    return std::string(what) + " '" + path + "': " + std::strerror(errno);
 }
 
 } // namespace
@@ -83,4 +89,61 @@ FileRead readRegularFile(const char* path, std::size_t maxBytes, const char* kin
         return FileRead::Refused;
     }
     return FileRead::Read;
+}
+
+std::string partialName(const std::string& path)
+{
+    return path + ".part";
+}
+
+bool commitPartialFile(const std::string& path, std::string& error)
+{
+    const std::string partial = partialName(path);
+    if (std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = systemError("cannot rename the finished file to", path);
+        ::unlink(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+void discardPartialFile(const std::string& path)
+{
+    ::unlink(partialName(path).c_str());
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string& error)
+{
+    const std::string partial = partialName(path);
+    const int fd = ::openat(AT_FDCWD, partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = systemError("cannot create", partial);
+        return false;
+    }
+    // A short write (a full disk) shows as an error or a count below the size.
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, bytes + done, size - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written == 0)
+            errno = ENOSPC;
+        if (written <= 0)
+            break;
+        done += static_cast<std::size_t>(written);
+    }
+    const bool complete = done == size;
+    if (!complete)
+        error = systemError("cannot write", partial);
+    if (::close(fd) != 0 && complete) {
+        error = systemError("cannot write", partial);
+        ::unlink(partial.c_str());
+        return false;
+    }
+    if (!complete) {
+        ::unlink(partial.c_str());
+        return false;
+    }
+    return commitPartialFile(path, error);
 }

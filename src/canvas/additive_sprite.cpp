@@ -6,24 +6,40 @@
 #include <algorithm>
 #include <cstring>
 
-void AdditiveSprite::prepare(const Bitmap& source, std::int32_t width, std::int32_t height, std::int32_t add)
+namespace {
+
+// Whether copy holds source's pixels row after row.
+bool samePixels(const PixelView& source, const std::vector<Pixel>& copy)
 {
-    const bool drawable =
-        width > 0 && height > 0 && source.pixels != nullptr && source.width > 0 && source.height > 0 && add != 0;
-    const std::size_t sourcePixels =
-        drawable ? static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) : 0;
+    const auto rowLength = static_cast<std::size_t>(source.width);
+    for (std::int32_t sy = 0; sy < source.height; ++sy)
+        if (std::memcmp(source.row(sy), copy.data() + static_cast<std::size_t>(sy) * rowLength,
+                        rowLength * sizeof(Pixel)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void AdditiveSprite::prepare(const PixelView& source, std::int32_t width, std::int32_t height, std::int32_t add)
+{
+    const bool drawable = width > 0 && height > 0 && !source.empty() && add != 0;
     if (drawable && width == this->width && height == this->height && add == preparedAdd &&
-        source.width == preparedSource.width && source.height == preparedSource.height &&
-        std::memcmp(source.pixels, preparedPixels.data(), sourcePixels * sizeof(Pixel)) == 0)
+        source.width == preparedWidth && source.height == preparedHeight && samePixels(source, preparedPixels))
         return; // the same picture at the same size: prepared already
 
     this->width = 0;
     this->height = 0;
-    preparedSource = Bitmap{};
+    preparedWidth = 0;
+    preparedHeight = 0;
     if (!drawable)
         return;
-    preparedPixels.assign(source.pixels, source.pixels + sourcePixels);
-    preparedSource = Bitmap{source.width, source.height, nullptr};
+    preparedPixels.resize(static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height));
+    for (std::int32_t sy = 0; sy < source.height; ++sy)
+        std::copy(source.row(sy), source.row(sy) + source.width,
+                  preparedPixels.data() + static_cast<std::size_t>(sy) * static_cast<std::size_t>(source.width));
+    preparedWidth = source.width;
+    preparedHeight = source.height;
     preparedAdd = add;
     this->width = width;
     this->height = height;
@@ -43,7 +59,7 @@ void AdditiveSprite::prepare(const Bitmap& source, std::int32_t width, std::int3
     thread_local std::vector<Span> sourceSpans;
     sourceSpans.assign(static_cast<std::size_t>(source.height), Span{0, 0, 0});
     for (std::int32_t sy = 0; sy < source.height; ++sy) {
-        const Pixel* row = source.pixels + static_cast<std::size_t>(sy) * source.width;
+        const Pixel* row = source.row(sy);
         std::int32_t first = 0;
         std::int32_t last = source.width - 1;
         while (first <= last && additiveIncrement(row[first], add) == 0)
@@ -75,25 +91,22 @@ void AdditiveSprite::prepare(const Bitmap& source, std::int32_t width, std::int3
     }
 }
 
-void AdditiveSprite::draw(Bitmap& target, std::int32_t x, std::int32_t y) const
+void AdditiveSprite::draw(const PixelView& target, std::int32_t x, std::int32_t y) const
 {
-    if (width <= 0 || height <= 0 || target.pixels == nullptr || target.width <= 0 || target.height <= 0)
+    if (width <= 0 || height <= 0)
         return;
-    const std::int64_t firstColumn = std::max<std::int64_t>(0, -static_cast<std::int64_t>(x));
-    const std::int64_t endColumn = std::min<std::int64_t>(width, static_cast<std::int64_t>(target.width) - x);
-    const std::int64_t first = std::max<std::int64_t>(firstRow, -static_cast<std::int64_t>(y));
-    const std::int64_t end = std::min<std::int64_t>(endRow, static_cast<std::int64_t>(target.height) - y);
-    if (firstColumn >= endColumn)
+    const VisibleRect visible = visibleRect(target, x, y, width, height);
+    const std::int64_t first = std::max<std::int64_t>(firstRow, visible.firstRow);
+    const std::int64_t end = std::min<std::int64_t>(endRow, visible.endRow);
+    if (visible.empty())
         return;
     const auto addRow = pixelRows().addSaturated;
-    // Index of the target pixel under destination row i, column 0 (which may lie left of the target).
-    std::int64_t rowStart = static_cast<std::int64_t>(target.width) * (y + first) + x;
-    for (std::int64_t i = first; i < end; ++i, rowStart += target.width) {
+    for (std::int64_t i = first; i < end; ++i) {
         const Span& span = rows[static_cast<std::size_t>(i)];
-        const std::int64_t from = std::max<std::int64_t>(span.first, firstColumn);
-        const std::int64_t to = std::min<std::int64_t>(span.end, endColumn);
+        const std::int64_t from = std::max<std::int64_t>(span.first, visible.firstColumn);
+        const std::int64_t to = std::min<std::int64_t>(span.end, visible.endColumn);
         if (from < to)
-            addRow(target.pixels + (rowStart + from), increments.data() + span.offset + from,
+            addRow(target.row(y + i) + (x + from), increments.data() + span.offset + from,
                    static_cast<std::size_t>(to - from));
     }
 }

@@ -12,11 +12,11 @@ class AdditiveSprite {
 public:
     // Prepares source to be drawn width x height pixels with the additive amount add (not 0).
     // Preparing the same pixels, size and amount again costs a comparison.
-    void prepare(const Bitmap& source, std::int32_t width, std::int32_t height, std::int32_t add);
+    void prepare(const PixelView& source, std::int32_t width, std::int32_t height, std::int32_t add);
 
     // Changes exactly the pixels blitScaled(source, target, x, y, width, height, add, alpha)
     // changes, the same way, for any position.
-    void draw(Bitmap& target, std::int32_t x, std::int32_t y) const;
+    void draw(const PixelView& target, std::int32_t x, std::int32_t y) const;
 
 private:
     // The part of a destination row that adds anything: columns [first, end), and where its
@@ -31,7 +31,8 @@ private:
     std::int32_t endRow = 0;          // non-empty span
     std::vector<Pixel> increments;    // per source row, width pixels: additiveIncrement, stretched
     std::vector<Span> rows;           // per destination row
-    Bitmap preparedSource;            // width and height of the source last prepared
-    std::vector<Pixel> preparedPixels; // a copy of its pixels
+    std::int32_t preparedWidth = 0;   // the size of the source last prepared
+    std::int32_t preparedHeight = 0;
+    std::vector<Pixel> preparedPixels; // a copy of its pixels, row by row without gaps
     std::int32_t preparedAdd = 0;
 };

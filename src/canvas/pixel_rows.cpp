@@ -7,6 +7,9 @@
 #ifdef DEMO_SSE2
 #include <immintrin.h>
 #endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -67,6 +70,63 @@ inline __m128i withAlphaSum4(__m128i colours, __m128i d, __m128i a32)
     return _mm_or_si128(_mm_andnot_si128(alpha, colours), _mm_and_si128(alpha, sum));
 }
 
+#ifdef __wasm_simd128__
+// WebAssembly SIMD has no 16-bit high multiply: emscripten carries _mm_mulhi_epu16 as two
+// widening multiplies and a shuffle. Every product here is of two values up to 255, so it fits
+// 16 bits, and (c * w) >> 8 is a plain 16-bit multiply and shift of the widened bytes; the
+// pixels are widened with one instruction per half and the weights spread with one shuffle.
+// The same pixels as the SSE2 forms, in fewer instructions.
+
+// The per-pixel weights of a32 (one per 32-bit lane) in the four 16-bit lanes of pixels 0-1
+// (low) and 2-3 (high).
+inline v128_t weightsLow(v128_t a32)
+{
+    return wasm_i16x8_shuffle(a32, a32, 0, 0, 0, 0, 2, 2, 2, 2);
+}
+inline v128_t weightsHigh(v128_t a32)
+{
+    return wasm_i16x8_shuffle(a32, a32, 4, 4, 4, 4, 6, 6, 6, 6);
+}
+
+// (c * w) >> 8 per 16-bit lane, c and w up to 255.
+inline v128_t scaled(v128_t c, v128_t w)
+{
+    return wasm_u16x8_shr(wasm_i16x8_mul(c, w), 8);
+}
+
+// (src.A * weight) >> 8 per pixel, in 32-bit lanes.
+inline v128_t opacityWasm(v128_t s, v128_t weight)
+{
+    return wasm_u32x4_shr(wasm_i32x4_mul(wasm_u32x4_shr(s, 24), weight), 8);
+}
+
+inline __m128i blendAlpha4(__m128i dIn, __m128i sIn, __m128i weightIn)
+{
+    const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
+    const v128_t a32 = opacityWasm(s, static_cast<v128_t>(weightIn));
+    const v128_t inv32 = wasm_i32x4_sub(wasm_i32x4_splat(255), a32);
+    const v128_t lo = wasm_i16x8_add(scaled(wasm_u16x8_extend_low_u8x16(d), weightsLow(inv32)),
+                                     scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a32)));
+    const v128_t hi = wasm_i16x8_add(scaled(wasm_u16x8_extend_high_u8x16(d), weightsHigh(inv32)),
+                                     scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a32)));
+    const v128_t alpha = wasm_i32x4_splat(ALPHA_BYTE);
+    const v128_t sum = wasm_u8x16_add_sat(d, wasm_i32x4_shl(a32, 24));
+    const v128_t blended = wasm_v128_bitselect(sum, wasm_u8x16_narrow_i16x8(lo, hi), alpha);
+    return static_cast<__m128i>(wasm_v128_bitselect(d, blended, wasm_i32x4_eq(a32, wasm_i32x4_splat(0))));
+}
+
+inline __m128i blendAdd4(__m128i dIn, __m128i sIn, __m128i weightIn)
+{
+    const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
+    const v128_t a32 = opacityWasm(s, static_cast<v128_t>(weightIn));
+    const v128_t colours = wasm_u8x16_narrow_i16x8(scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a32)),
+                                                   scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a32)));
+    const v128_t increments = wasm_v128_bitselect(wasm_i32x4_shl(a32, 24), colours, wasm_i32x4_splat(ALPHA_BYTE));
+    return static_cast<__m128i>(wasm_u8x16_add_sat(d, increments));
+}
+
+#else
+
 inline __m128i blendAlpha4(__m128i d, __m128i s, __m128i weight)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -95,6 +155,8 @@ inline __m128i blendAdd4(__m128i d, __m128i s, __m128i weight)
                                             _mm_slli_epi32(a32, 24));
     return _mm_adds_epu8(d, increments);
 }
+
+#endif
 
 // tint holds (R, G, B, 0) of the tint in each pixel's 16-bit lanes.
 inline __m128i blendTinted4(__m128i d, __m128i s, __m128i tint, __m128i weight)

@@ -43,6 +43,9 @@ struct PixelRowOps {
     void (*blendTinted)(Pixel* dst, const Pixel* src, std::size_t count, Pixel tint, std::int32_t opacity);
 };
 
+// Whether this processor runs AVX2 (false without the AVX2 forms); asked once.
+bool simdHasAvx2();
+
 // The best operations this processor runs (AVX2, else SSE2, else portable).
 const PixelRowOps& pixelRows();
 

@@ -14,12 +14,12 @@ class ScaledRegion {
 public:
     // The rectangle (left, top, width, height) of picture, which it must lie inside, to be drawn
     // drawWidth x drawHeight pixels. Keeps a view of the picture's pixels, not a copy.
-    void prepare(const Bitmap& picture, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
-                 std::int32_t drawWidth, std::int32_t drawHeight);
+    void prepare(const PixelView& picture, std::int32_t left, std::int32_t top, std::int32_t width,
+                 std::int32_t height, std::int32_t drawWidth, std::int32_t drawHeight);
 
     // Changes exactly the pixels blitScaled(rectangle, target, x, y, drawWidth, drawHeight, add,
     // alpha) changes, the same way, for any position and weights.
-    void draw(Bitmap& target, std::int32_t x, std::int32_t y, std::int32_t add, std::int32_t alpha) const;
+    void draw(const PixelView& target, std::int32_t x, std::int32_t y, std::int32_t add, std::int32_t alpha) const;
 
     // For many additive draws with the amount add (1..255) whose visible parts all lie in the
     // window [left, right) x [top, bottom) of the drawn rectangle: works out once what each
@@ -30,18 +30,10 @@ public:
 
     // After prepareWindow: draw(target, x, y, add, 0) with the window's amount, from the window
     // when the visible part lies inside it.
-    void drawAdditive(Bitmap& target, std::int32_t x, std::int32_t y) const;
+    void drawAdditive(const PixelView& target, std::int32_t x, std::int32_t y) const;
 
 private:
-    // The drawn columns and rows that fall on the target with the top-left corner at (x, y):
-    // first..end-1 of each; empty when first >= end.
-    struct VisibleSpan {
-        std::int64_t firstColumn, endColumn, firstRow, endRow;
-    };
-    VisibleSpan visibleSpan(const Bitmap& target, std::int32_t x, std::int32_t y) const;
-
-    const Pixel* origin = nullptr; // the rectangle's top-left pixel; null: nothing to draw
-    std::int32_t stride = 0;       // pixels from one picture row to the next
+    PixelView rectangle;           // the picture's rectangle; empty: nothing to draw
     std::int32_t drawWidth = 0;
     std::int32_t drawHeight = 0;
     std::vector<std::int32_t> columns; // per drawn column, the rectangle's column; -1 past its end

@@ -50,10 +50,6 @@ void canvasImage(const Bitmap& canvas, std::vector<std::uint8_t>& rgba);
 // False, with png empty, when zlib fails (it can only run out of memory).
 bool encodePng(const std::uint8_t* data, int width, int height, int channels, std::vector<std::uint8_t>& png);
 
-// Writes bytes to path + ".part" and renames it to path once complete. On failure nothing is
-// left under either name and error says what went wrong.
-bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);
-
-// encodePng and writeFileAtomically in one.
+// encodePng and writeFileAtomically (base/file_bytes.h) in one: the file is complete or absent.
 bool writePngFile(const std::string& path, const std::uint8_t* data, int width, int height, int channels,
                   std::string& error);

@@ -1,5 +1,6 @@
 #include "capture/ffmpeg_command.h"
 
+#include "base/file_bytes.h"
 #include "canvas/canvas_size.h"
 
 #include <cstdio>
@@ -29,6 +30,29 @@ std::string number(int value)
 void append(std::vector<std::string>& a, std::initializer_list<std::string> more)
 {
     a.insert(a.end(), more);
+}
+
+// The samples an audio encoder puts before the first one it is given (its priming), and where
+// Matroska leaves them: ffmpeg's AAC encoder 1024 at the input's rate, libopus 312 at 48 kHz.
+constexpr int AAC_PRIMING = 1024;
+constexpr int OPUS_PRIMING = 312;
+
+// The soundtrack's filter, so that every stream of the file starts at 0 and a plain
+// "ffmpeg -i FILE" gives exactly the frames written. An encoder's first packet starts its
+// priming before the first sample; .mp4 hides that in an edit list, but Matroska (.mkv, .webm)
+// cannot for AAC, so the muxer would push the video later by the priming, and for Opus writes
+// the packet before 0. So the first priming's worth of the stretch is dropped and the rest
+// placed where it plays: AAC's first packet then starts at 0; Opus's, which the muxer writes
+// one priming early, at 0 too. Picture and sound stay in step; the stretch's first 23 ms
+// (6.5 ms for Opus) are the encoder's silence. Empty for .mp4: no filter.
+std::string soundFilter(const CaptureOptions& options, bool webm)
+{
+    if (options.videoExtension == "mp4")
+        return std::string();
+    if (webm)
+        return "aresample=48000,atrim=start_sample=" + number(OPUS_PRIMING) + ",asetpts=(N+" +
+               number(2 * OPUS_PRIMING) + ")/SR/TB";
+    return "atrim=start_sample=" + number(AAC_PRIMING) + ",asetpts=(N+" + number(AAC_PRIMING) + ")/SR/TB";
 }
 
 // The filters from the canvas to the frame. The picture is scaled by its whole factor with
@@ -113,12 +137,16 @@ FfmpegCommand ffmpegCommand(const CaptureOptions& options, const VideoSound& sou
     const bool webm = options.videoExtension == "webm";
     if (sound.path != nullptr) {
         const int kbps = options.audioKbps > 0 ? options.audioKbps : webm ? OPUS_KBPS : AAC_KBPS;
+        const std::string filter = soundFilter(options, webm);
+        if (!filter.empty())
+            append(a, {"-af", filter});
         append(a, {"-c:a", webm ? "libopus" : "aac", "-b:a", number(kbps) + "k"});
     }
+    append(a, {"-metadata", "title=" + std::string(VIDEO_TITLE)});
     if (options.videoExtension == "mp4")
         append(a, {"-movflags", "+faststart", "-f", "mp4"});
     else
         append(a, {"-f", webm ? "webm" : "matroska"});
-    a.push_back("file:" + options.output + ".part");
+    a.push_back("file:" + partialName(options.output));
     return command;
 }

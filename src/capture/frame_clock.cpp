@@ -1,6 +1,7 @@
 #include "capture/frame_clock.h"
 
-#include <cctype>
+#include "base/number_text.h"
+
 #include <cmath>
 #include <numeric>
 
@@ -21,21 +22,6 @@ std::int64_t firstFrameWhere(const FrameRate& rate, double estimate, Test passes
 }
 
 } // namespace
-
-bool readDigits(const char*& p, std::int64_t limit, std::int64_t& value, int* count)
-{
-    value = 0;
-    const char* start = p;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-        value = value * 10 + (*p - '0');
-        if (value > limit)
-            return false;
-        ++p;
-    }
-    if (count != nullptr)
-        *count = static_cast<int>(p - start);
-    return p > start;
-}
 
 bool parseFrameRate(const char* text, FrameRate& rate)
 {

@@ -10,10 +10,6 @@ struct FrameRate {
     std::int64_t den = 1;
 };
 
-// Reads a run of decimal digits at p and moves p past it; false when there is none or the value
-// passes limit. count, when given, receives the number of digits.
-bool readDigits(const char*& p, std::int64_t limit, std::int64_t& value, int* count = nullptr);
-
 // Reads "60", "60000/1001" or "29.97"; false unless the result is a positive fraction.
 bool parseFrameRate(const char* text, FrameRate& rate);
 

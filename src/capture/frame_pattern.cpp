@@ -1,6 +1,6 @@
 #include "capture/frame_pattern.h"
 
-#include "capture/frame_clock.h"
+#include "base/number_text.h"
 
 #include <cctype>
 #include <cstdio>

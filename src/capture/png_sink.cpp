@@ -1,7 +1,8 @@
 #include "capture/png_sink.h"
 
-#include "capture/capture_frames.h"
+#include "base/file_bytes.h"
 #include "base/paths.h"
+#include "capture/capture_frames.h"
 #include "capture/output_paths.h"
 
 #include <algorithm>
@@ -124,7 +125,7 @@ private:
         const std::string path = pattern.format(job.k);
         const std::string directory = parentDirectory(path);
         if (!directoryReady || directory != lastDirectory) {
-            if (!makeParentDirectories(path, error))
+            if (!makeParentDirectory(path, error))
                 return false;
             lastDirectory = directory;
             directoryReady = true;
@@ -133,7 +134,7 @@ private:
             error = "cannot encode '" + path + "': zlib failed (out of memory?)";
             return false;
         }
-        return writeFileAtomically(path, job.png, error);
+        return writeFileAtomically(path, job.png.data(), job.png.size(), error);
     }
 
     void stopWorkers()

@@ -1,7 +1,7 @@
 #include "capture/video_settings.h"
 
 #include "capture/capture_options.h"
-#include "capture/frame_clock.h"
+#include "base/number_text.h"
 
 #include <cstring>
 

@@ -1,19 +1,16 @@
 #include "capture/video_sink.h"
 
+#include "base/file_bytes.h"
 #include "capture/capture_frames.h"
 #include "capture/ffmpeg_pipe.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 class VideoSink : public FrameSink {
 public:
-    explicit VideoSink(const CaptureOptions& options) : output(options.output), partial(options.output + ".part") {}
+    explicit VideoSink(const CaptureOptions& options) : output(options.output) {}
 
     ~VideoSink() override { abandon(); }
 
@@ -21,7 +18,7 @@ public:
     {
         const FfmpegCommand command = ffmpegCommand(options, sound);
         if (!encoder.start(ffmpegPath, command.arguments, command.environment, error)) {
-            ::unlink(partial.c_str());
+            discardPartialFile(output);
             return false;
         }
         running = true;
@@ -38,7 +35,7 @@ public:
         encoder.finish(why);
         running = false;
         error = "cannot write '" + output + "': ffmpeg stopped taking frames" + (why.empty() ? "" : " (" + why + ")");
-        ::unlink(partial.c_str());
+        discardPartialFile(output);
         return false;
     }
 
@@ -49,14 +46,11 @@ public:
         running = false;
         if (status != 0) {
             error = "cannot write '" + output + "': " + why;
-            ::unlink(partial.c_str());
+            discardPartialFile(output);
             return false;
         }
-        if (std::rename(partial.c_str(), output.c_str()) != 0) {
-            error = "cannot rename the finished video to '" + output + "': " + std::strerror(errno);
-            ::unlink(partial.c_str());
+        if (!commitPartialFile(output, error))
             return false;
-        }
         finished = true;
         return true;
     }
@@ -68,12 +62,11 @@ public:
             running = false;
         }
         if (!finished)
-            ::unlink(partial.c_str());
+            discardPartialFile(output);
     }
 
 private:
-    std::string output;
-    std::string partial; // what ffmpeg writes until it is done
+    std::string output; // ffmpeg writes its partial name until it is done
     ChildPipe encoder;
     bool running = false;
     bool finished = false;

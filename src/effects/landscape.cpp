@@ -114,18 +114,23 @@ std::int32_t titleCentreY(std::int32_t ms)
     return truncToInt(std::sin(ms * static_cast<double>(0.001f)) * 20.0 + 60.0);
 }
 
-LandscapeEffect::LandscapeEffect() = default;
+LandscapeEffect::LandscapeEffect(Random& random) : landscapeTables(random) {}
 
 void LandscapeEffect::render(Bitmap& target, float t)
+{
+    render(target, t, nullptr);
+}
+
+void LandscapeEffect::render(Bitmap& target, float t, const BitmapFont* font)
 {
     if (target.pixels == nullptr || target.width != CANVAS_WIDTH || target.height != CANVAS_HEIGHT)
         return;
     const LandscapeFrame frame = landscapeFrame(t);
-    animateCloudTexture(landscapeTables.cloudTexture.data(), frame.frameMs);
+    animateCloudTexture(landscapeTables, landscapeTables.cloudTexture.data(), frame.frameMs);
     buildSlopeTable(landscapeTables.cloudTexture.data(), landscapeTables.slopeTable.data());
     renderTerrain(frame, target.pixels);
     applyGlow(target.pixels, frame.frameMs);
-    drawTitle(target.pixels, frame.frameMs);
+    drawTitle(font, target, frame.frameMs);
 }
 
 // Two terrain lines at a time: background outside the painted span, the surfaces inside,
@@ -150,7 +155,7 @@ void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
 // Copies of the title side by side from x = -((ms / 30) mod W) until the screen's right edge,
 // so the text runs one pixel to the left every 30 ms. Without a font, or with a title that
 // measures nothing, the picture goes without it.
-void LandscapeEffect::drawTitle(Pixel* pixels, std::int32_t ms) const
+void LandscapeEffect::drawTitle(const BitmapFont* font, const Bitmap& target, std::int32_t ms)
 {
     if (font == nullptr)
         return;
@@ -159,5 +164,5 @@ void LandscapeEffect::drawTitle(Pixel* pixels, std::int32_t ms) const
         return;
     const std::int32_t y = titleCentreY(ms);
     for (std::int64_t x = titleStartX(ms, width); x < CANVAS_WIDTH; x += width)
-        font->drawText(pixels, static_cast<std::int32_t>(x), y, TEXT_CENTER_Y, landscapeTitleText, 255, 255, 255, 255);
+        font->drawText(target, static_cast<std::int32_t>(x), y, TEXT_CENTER_Y, landscapeTitleText, 255, 255, 255, 255);
 }

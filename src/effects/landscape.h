@@ -33,19 +33,20 @@ std::int32_t titleCentreY(std::int32_t ms);
 
 class LandscapeEffect : public Effect {
 public:
-    LandscapeEffect();
+    // Builds the tables from random (see LandscapeTables).
+    explicit LandscapeEffect(Random& random);
 
-    // Draws a complete frame into a 160x120 target; any other target is left alone.
+    // Draws a complete frame into a 160x120 target with the title in font (null: the picture
+    // without the title); any other target is left alone.
+    void render(Bitmap& target, float t, const BitmapFont* font);
+    // The same without the title.
     void render(Bitmap& target, float t) override;
 
     const LandscapeTables& tables() const { return landscapeTables; }
 
-    // The title's font; null (the default) draws the picture without the title.
-    const BitmapFont* font = nullptr;
-
 private:
     void renderTerrain(const LandscapeFrame& frame, Pixel* pixels);
-    void drawTitle(Pixel* pixels, std::int32_t ms) const;
+    static void drawTitle(const BitmapFont* font, const Bitmap& target, std::int32_t ms);
 
     LandscapeTables landscapeTables;
 };

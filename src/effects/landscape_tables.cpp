@@ -1,7 +1,6 @@
 #include "effects/landscape_tables.h"
 
 #include "canvas/numeric.h"
-#include "canvas/random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +9,6 @@
 namespace {
 
 constexpr std::int32_t CLOUD_ROW = 512;
-
-// The two 512x512 tables behind the cloud texture: built once, kept until the process ends.
-std::uint8_t cloudNoiseCells[LANDSCAPE_CLOUD_TABLE_SIZE];
-std::uint8_t interferenceCells[LANDSCAPE_CLOUD_TABLE_SIZE];
-bool cloudTablesBuilt = false;
 
 // interference[k * 512 + c] = trunc(sin(k s) * sin((k + c) s) * cos(c s) * 127 + 128) with
 // s the float 2 pi / 128; the three factors are looked up from per-angle caches, which
@@ -33,22 +27,13 @@ void buildInterferenceTable(std::uint8_t* table)
             table[k * CLOUD_ROW + c] = static_cast<std::uint8_t>(truncToInt(sinK[k] * sinK[k + c] * cosC[c] * 127.0 + 128.0));
 }
 
-void ensureCloudTables()
-{
-    if (cloudTablesBuilt)
-        return;
-    buildCloudNoise(cloudNoiseCells);
-    buildInterferenceTable(interferenceCells);
-    cloudTablesBuilt = true;
-}
-
 // Heights: random 0..63, ridges of 255 on every 16th row and column, four smoothing passes;
 // then the palette from the smoothed heights, then the heights halved, then their colours.
-void buildHeightField(LandscapeTables& tables)
+void buildHeightField(LandscapeTables& tables, Random& random)
 {
     std::uint8_t* field = tables.heightField.data();
     for (int p = 0; p < LANDSCAPE_TABLE_SIZE; ++p)
-        field[p] = static_cast<std::uint8_t>(rng::rand() & 63);
+        field[p] = static_cast<std::uint8_t>(random.rand() & 63);
     for (int g = 0; g < 256; g += 16) {
         for (int k = 0; k < 256; ++k) {
             field[g * 256 + k] = 255;
@@ -132,12 +117,15 @@ void slopeRow(const std::uint8_t* __restrict above, const std::uint8_t* __restri
 
 } // namespace
 
-LandscapeTables::LandscapeTables()
+LandscapeTables::LandscapeTables(Random& random)
     : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), shadeTable(LANDSCAPE_TABLE_SIZE),
-      lightMap(LANDSCAPE_TABLE_SIZE), cloudTexture(LANDSCAPE_TABLE_SIZE), slopeTable(LANDSCAPE_TABLE_SIZE)
+      lightMap(LANDSCAPE_TABLE_SIZE), cloudTexture(LANDSCAPE_TABLE_SIZE), slopeTable(LANDSCAPE_TABLE_SIZE),
+      cloudNoise(LANDSCAPE_CLOUD_TABLE_SIZE), interference(LANDSCAPE_CLOUD_TABLE_SIZE)
 {
-    buildHeightField(*this);
-    animateCloudTexture(cloudTexture.data(), 0);
+    buildHeightField(*this, random);
+    buildCloudNoise(cloudNoise.data(), random);
+    buildInterferenceTable(interference.data());
+    animateCloudTexture(*this, cloudTexture.data(), 0);
     buildLightMap(lightMap.data());
     buildTrigTables(*this);
     buildShadeTable(*this);
@@ -161,27 +149,15 @@ void smoothLinearWrap(std::uint8_t* cells, std::int32_t size, std::int32_t row)
         update(p, cells[p - row], cells[(p + 1) & mask], cells[(p + row) & mask]);
 }
 
-void buildCloudNoise(std::uint8_t* noise)
+void buildCloudNoise(std::uint8_t* noise, Random& random)
 {
-    rng::srand(0);
+    random.srand(0);
     for (int p = 0; p < LANDSCAPE_CLOUD_TABLE_SIZE; ++p)
-        noise[p] = static_cast<std::uint8_t>(rng::rand() & 255);
+        noise[p] = static_cast<std::uint8_t>(random.rand() & 255);
     for (int pass = 0; pass < 16; ++pass)
         smoothLinearWrap(noise, LANDSCAPE_CLOUD_TABLE_SIZE, CLOUD_ROW);
     for (int p = 0; p < LANDSCAPE_CLOUD_TABLE_SIZE; ++p)
         noise[p] = clampByte(2 * noise[p] - 64);
-}
-
-const std::uint8_t* cloudNoise()
-{
-    ensureCloudTables();
-    return cloudNoiseCells;
-}
-
-const std::uint8_t* interferenceTable()
-{
-    ensureCloudTables();
-    return interferenceCells;
 }
 
 CloudWindows cloudWindows(std::int32_t ms)
@@ -195,9 +171,10 @@ CloudWindows cloudWindows(std::int32_t ms)
     return {rowA * CLOUD_ROW + colA, rowB * CLOUD_ROW + colB};
 }
 
-void animateCloudTexture(std::uint8_t* texture, std::int32_t ms)
+void animateCloudTexture(const LandscapeTables& tables, std::uint8_t* texture, std::int32_t ms)
 {
-    ensureCloudTables();
+    const std::uint8_t* interferenceCells = tables.interference.data();
+    const std::uint8_t* cloudNoiseCells = tables.cloudNoise.data();
     const CloudWindows windows = cloudWindows(ms);
     for (int r = 0; r < 256; ++r)
         multiplyRow(interferenceCells + windows.b + r * CLOUD_ROW, cloudNoiseCells + windows.a + r * CLOUD_ROW,

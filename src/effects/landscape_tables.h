@@ -2,10 +2,11 @@
 // The landscape's tables: fixed-point trigonometry, a 256x256 height field crossed by a
 // ridge grid with its palette and background colours, a shade table, an elliptical light
 // spot, and the drifting cloud texture with its slope table. The cloud texture is recomposed
-// every frame from two 512x512 tables (smoothed noise and a sine interference pattern) that
-// are built once per process and never released.
+// every frame from two 512x512 tables (smoothed noise and a sine interference pattern) built
+// with the others.
 
 #include "canvas/bitmap.h"
+#include "canvas/random.h"
 
 #include <array>
 #include <cstdint>
@@ -16,9 +17,9 @@ constexpr int LANDSCAPE_CLOUD_TABLE_SIZE = 262144; // 512x512 tables, index row 
 
 struct LandscapeTables {
     // Builds every table, in an order that fixes the pseudo-random draws: the height field
-    // draws 65,536 numbers from the process-wide generator as it stands; the first cloud
-    // texture then reseeds it with 0 (on the first construction in the process only).
-    LandscapeTables();
+    // draws 65,536 numbers from random as it stands; the cloud noise then reseeds it with 0
+    // and draws 262,144 more.
+    explicit LandscapeTables(Random& random);
 
     std::array<std::int32_t, 256> sinTable{};  // 16.16 fixed point, amplitude 65535, index mod 256
     std::array<std::int32_t, 256> cosTable{};  // 16.16 fixed point, amplitude 65535, index mod 256
@@ -30,6 +31,8 @@ struct LandscapeTables {
     std::vector<std::uint8_t> lightMap;        // 256x256 light spot, brightness 0..255
     std::vector<std::uint8_t> cloudTexture;    // 256x256 cloud values 0..254, recomposed per frame
     std::vector<std::uint16_t> slopeTable;     // 256x256 light-map offsets mod 65,536, rebuilt per frame
+    std::vector<std::uint8_t> cloudNoise;      // 512x512 smoothed noise (buildCloudNoise)
+    std::vector<std::uint8_t> interference;    // 512x512 sine interference pattern
 };
 
 // Where the two 256x256 windows into the 512x512 tables start for time ms: a into the
@@ -41,18 +44,13 @@ struct CloudWindows {
 CloudWindows cloudWindows(std::int32_t ms);
 
 // texture[r * 256 + c] = interference[b + r * 512 + c] * noise[a + r * 512 + c] / 256 for the
-// windows of time ms (any int32). Builds the two 512x512 tables first if they do not exist yet.
-void animateCloudTexture(std::uint8_t* texture, std::int32_t ms);
+// windows of time ms (any int32), from the two 512x512 tables of tables.
+void animateCloudTexture(const LandscapeTables& tables, std::uint8_t* texture, std::int32_t ms);
 
 // slopes[i * 256 + j] = 2 * (256 * (T[i-1][j] - T[i+1][j]) + (T[i][j-1] - T[i][j+1])) + 7296,
 // rows and columns wrapping mod 256: a light-map offset moved by the texture's slope. Kept mod
 // 65,536, which is all the light-map index (offset + slope) mod 65,536 uses.
 void buildSlopeTable(const std::uint8_t* texture, std::uint16_t* slopes);
-
-// The process's two 512x512 tables, built on first use (the first build reseeds the
-// generator with 0 and draws 262,144 numbers).
-const std::uint8_t* cloudNoise();
-const std::uint8_t* interferenceTable();
 
 // One smoothing pass over cells[0..size), size a power of two, in place and in index order:
 // cell p becomes (cell[p - row] + cell[p - 1] + cell[p + 1] + cell[p + row]) / 4 with every
@@ -60,6 +58,6 @@ const std::uint8_t* interferenceTable();
 // is the last cell of the row above) and neighbours before p already hold this pass's values.
 void smoothLinearWrap(std::uint8_t* cells, std::int32_t size, std::int32_t row);
 
-// Fills 262,144 bytes with the cloud noise: srand(0), random low bytes, 16 smoothing passes,
-// contrast stretch. The same bytes every time.
-void buildCloudNoise(std::uint8_t* noise);
+// Fills 262,144 bytes with the cloud noise: random.srand(0), random low bytes, 16 smoothing
+// passes, contrast stretch. The same bytes every time.
+void buildCloudNoise(std::uint8_t* noise, Random& random);

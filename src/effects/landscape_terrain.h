@@ -45,6 +45,10 @@ struct LandscapeStep {
 struct LandscapeSteps {
     LandscapeStep lower[129]; // step l; entry 128 has a reach that ends every line's walk
     LandscapeStep upper[129]; // step e, reading the tables at m = 255 - e; entry 128 likewise
+    // The same fields of the 128 steps side by side, for the walks that take several at once.
+    struct Columns {
+        std::int32_t rowOffset[128], wave[128], sine[128];
+    } lowerColumns, upperColumns;
 };
 // Call after the frame's cloud texture is in place.
 LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFrame& frame);
@@ -52,12 +56,13 @@ LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFram
 // The lower surface of line i: each step that reaches below everything painted so far paints
 // from there down to its height. Returns the last painted position (at least the horizon).
 // Up to three entries beyond the painted span may be overwritten too; the background
-// rewrites them.
+// rewrites them. simd false takes the steps one at a time even where the processor could
+// take eight (the tests compare the two).
 std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
-                              const LandscapeLine& values, std::int32_t i, Pixel* line);
+                              const LandscapeLine& values, std::int32_t i, Pixel* line, bool simd = true);
 // The upper surface, mirrored: returns the first painted position (at most the horizon).
 std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
-                              const LandscapeLine& values, std::int32_t i, Pixel* line);
+                              const LandscapeLine& values, std::int32_t i, Pixel* line, bool simd = true);
 
 // Background entries [from, to) of line i: height-field row ((ms >> 6) + i) mod 256 from
 // column backgroundShift on, repeating every 256 entries.

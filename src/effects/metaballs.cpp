@@ -140,39 +140,53 @@ MetaballsEffect::MetaballsEffect()
 
 void MetaballsEffect::render(Bitmap& target, float t)
 {
+    renderArea(target, t, SourceArea{0, 0, target.width, target.height});
+}
+
+void MetaballsEffect::renderArea(Bitmap& target, float t, SourceArea area)
+{
     if (target.pixels == nullptr || target.width <= 0 || target.height <= 0)
+        return;
+    area.left = std::max(area.left, 0);
+    area.top = std::max(area.top, 0);
+    area.right = std::min(area.right, target.width);
+    area.bottom = std::min(area.bottom, target.height);
+    if (area.left >= area.right || area.top >= area.bottom)
         return;
     if (target.width <= MAX_TABLED_WIDTH && distancesFitTable(pointsAt(target.width, target.height, t),
                                                                target.width, target.height))
-        renderTabled(target, t);
+        renderTabled(target, t, area);
     else
-        renderExact(target, t);
+        renderExact(target, t, area);
 }
 
 // The fast form. As long as an accumulator is below 255, adding a point's exact amount and
 // truncating equals adding the truncated amount (the tests check every accumulator 0..254 at
 // every table index), and once it reaches 255 it stays there; so each channel is
 // min(255, sum of the capped amounts), read from amountTable.
-void MetaballsEffect::renderTabled(Bitmap& target, float t) const
+void MetaballsEffect::renderTabled(Bitmap& target, float t, const SourceArea& area) const
 {
     const std::int32_t width = target.width;
     const Points points = pointsAt(width, target.height, t);
-    const int paddedWidth = (width + LANES - 1) / LANES * LANES;
+    // The area's columns in blocks of LANES from its left edge; the last block may reach past
+    // the area (and the width), into columns computed but not written.
+    const int left = area.left;
+    const int paddedWidth = (area.right - left + LANES - 1) / LANES * LANES;
 
     alignas(64) std::int16_t columnTerms[CHANNELS][MAX_TABLED_WIDTH] = {};
     for (int channel = 0; channel < CHANNELS; ++channel)
-        for (int x = 0; x < width; ++x)
-            columnTerms[channel][x] = static_cast<std::int16_t>(wobble(columnWobbles[channel], x, t));
+        for (int x = left; x < area.right; ++x)
+            columnTerms[channel][x - left] = static_cast<std::int16_t>(wobble(columnWobbles[channel], x, t));
 
-    // Squared distance of every point to every pixel of the row; all below 40,000 here.
+    // Squared distance of every point to every pixel of the row's part; all below 40,000 here.
     alignas(64) std::uint16_t distances[CHANNELS][POINTS][MAX_TABLED_WIDTH];
-    for (std::int32_t y = 0; y < target.height; ++y) {
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
         for (int channel = 0; channel < CHANNELS; ++channel) {
             const int rowTerm = wobble(rowWobbles[channel], y, t);
             const std::int16_t* columnTerm = columnTerms[channel];
             for (int k = 0; k < POINTS; ++k) {
                 // |dx| and |dy| stay below 300 even in the padding columns, so 16 bits hold them.
-                const auto dx0 = static_cast<std::int16_t>(rowTerm - points.of[channel][k].x);
+                const auto dx0 = static_cast<std::int16_t>(left + rowTerm - points.of[channel][k].x);
                 const auto dy0 = static_cast<std::int16_t>(y - points.of[channel][k].y);
                 std::uint16_t* out = distances[channel][k];
                 for (int block = 0; block < paddedWidth; block += LANES)
@@ -185,24 +199,24 @@ void MetaballsEffect::renderTabled(Bitmap& target, float t) const
             }
         }
 
-        Pixel* row = target.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (std::int32_t x = 0; x < width; ++x)
+        Pixel* row = target.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + left;
+        for (std::int32_t x = 0; x < area.right - left; ++x)
             row[x] = makePixel(channelLevel(amountTable, distances[0], x), channelLevel(amountTable, distances[1], x),
                                channelLevel(amountTable, distances[2], x), 255);
     }
 }
 
 // The formula as it stands, for targets whose distances may leave the table.
-void MetaballsEffect::renderExact(Bitmap& target, float t) const
+void MetaballsEffect::renderExact(Bitmap& target, float t, const SourceArea& area) const
 {
     const std::int32_t width = target.width;
     const Points points = pointsAt(width, target.height, t);
-    for (std::int32_t y = 0; y < target.height; ++y) {
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
         std::int32_t rowTerms[CHANNELS];
         for (int channel = 0; channel < CHANNELS; ++channel)
             rowTerms[channel] = wobble(rowWobbles[channel], y, t);
         Pixel* row = target.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (std::int32_t x = 0; x < width; ++x) {
+        for (std::int32_t x = area.left; x < area.right; ++x) {
             std::uint32_t level[CHANNELS];
             for (int channel = 0; channel < CHANNELS; ++channel) {
                 const std::int32_t columnTerm = wobble(columnWobbles[channel], x, t);

@@ -19,6 +19,9 @@ public:
     // Squared distances beyond the table (only on targets larger than 160x120) use the square
     // root a longer table would hold, float(sqrt(d2)).
     void render(Bitmap& target, float t) override;
+    // The same pixels, but only those in area (clipped to the target); the rest of the target
+    // is left as it was. For a picture that is blitted only in part (blitSourceArea).
+    void renderArea(Bitmap& target, float t, SourceArea area);
 
     // sqrt(i) rounded to a float, i = 0..39999.
     float squareRoot(int i) const { return sqrtTable[i]; }
@@ -27,8 +30,8 @@ public:
     std::uint8_t cappedAmount(int d2) const { return amountTable[d2]; }
 
 private:
-    void renderTabled(Bitmap& target, float t) const;
-    void renderExact(Bitmap& target, float t) const;
+    void renderTabled(Bitmap& target, float t, const SourceArea& area) const;
+    void renderExact(Bitmap& target, float t, const SourceArea& area) const;
 
     float sqrtTable[SQRT_TABLE_SIZE];
     std::uint8_t amountTable[SQRT_TABLE_SIZE];

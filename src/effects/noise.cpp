@@ -1,7 +1,5 @@
 #include "effects/noise.h"
 
-#include "canvas/random.h"
-
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +17,7 @@ void NoiseEffect::render(Bitmap& target, float)
         for (int byte = 0; byte < 4; ++byte) {
             int value = 0;
             for (int draw = 0; draw < DRAWS_PER_BYTE; ++draw)
-                value = rng::rand();
+                value = random.rand();
             pixel |= static_cast<Pixel>(value & 255) << (8 * byte);
         }
         target.pixels[i] = pixel;

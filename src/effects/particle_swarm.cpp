@@ -2,15 +2,25 @@
 #include "effects/particle_swarm_detail.h"
 
 #include "canvas/numeric.h"
-#include "canvas/random.h"
+#include "canvas/pixel_rows.h"
 #include "canvas/simd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <new>
 
 #ifdef DEMO_SSE2
-#include <emmintrin.h>
+#include <immintrin.h>
+#endif
+
+// Blocks of four particles in SSE2 registers, on x86. In WebAssembly they ran about 1.25x
+// slower than one particle at a time (their shuffles and double conversions go through
+// emscripten's SSE2 mapping), so the web build steps the particles one by one.
+#if defined(DEMO_SSE2) && !defined(__wasm_simd128__)
+#define SWARM_BLOCKS_OF_FOUR 1
 #endif
 
 namespace {
@@ -23,6 +33,8 @@ constexpr double DEATH_BELOW_CAMERA = 240.0;
 constexpr Pixel GLOW_COLOUR = 0xFF0090B0;  // R 176, G 144, B 0
 constexpr std::int32_t GLOW_CENTRE = 30;
 constexpr std::int32_t GLOW_ARM = 10;
+// Widens an obstacle for the quick float test of whether a point may lie inside it.
+[[maybe_unused]] constexpr float OBSTACLE_MARGIN = 1.001f;
 
 // The per-channel increments (colour.C * amount) >> 8 of a tint as R, G, B bytes, with 255 in
 // the alpha byte: added with saturation, that sets the alpha to 255.
@@ -114,20 +126,12 @@ inline void stepParticle(SwarmParticle& p, Vec2 gravity, float cameraY)
         p.alive = 0;
 }
 
-// The plus-shaped glow of one particle, unless it would touch the target's border.
-inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin origin)
+// The plus centred on target pixel (px, py), which lies off the border.
+inline void glowInside(Bitmap& target, std::int64_t px, std::int64_t py)
 {
     constexpr Pixel centre = tintIncrement(GLOW_COLOUR, GLOW_CENTRE);
     constexpr Pixel arm = tintIncrement(GLOW_COLOUR, GLOW_ARM);
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    if (!truncInRange(p.x, x) || !truncInRange(p.y, y))
-        return;
     const std::int64_t width = target.width;
-    const std::int64_t px = static_cast<std::int64_t>(x) - origin.ox;
-    const std::int64_t py = static_cast<std::int64_t>(y) - origin.oy;
-    if (px < 1 || px >= width - 1 || py < 1 || py >= static_cast<std::int64_t>(target.height) - 1)
-        return;
     Pixel* pixel = target.pixels + py * width + px;
 #ifdef DEMO_SSE2
     // The row of the plus as one saturating add of four pixels: left arm, centre, right arm and
@@ -147,19 +151,492 @@ inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin orig
 #endif
 }
 
+// The plus-shaped glow at (trunc(x), trunc(y)) in background pixels, unless it would touch the
+// target's border.
+inline void glowAt(Bitmap& target, std::int32_t x, std::int32_t y, ViewOrigin origin)
+{
+    const std::int64_t px = static_cast<std::int64_t>(x) - origin.ox;
+    const std::int64_t py = static_cast<std::int64_t>(y) - origin.oy;
+    if (px < 1 || px >= std::int64_t{target.width} - 1 || py < 1 || py >= std::int64_t{target.height} - 1)
+        return;
+    glowInside(target, px, py);
+}
+
+// The glow of one particle; none for a position that is not a finite int32 after truncation.
+inline void glowParticle(Bitmap& target, const SwarmParticle& p, ViewOrigin origin)
+{
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (truncInRange(p.x, x) && truncInRange(p.y, y))
+        glowAt(target, x, y, origin);
+}
+
+#ifdef SWARM_BLOCKS_OF_FOUR
+// Four particles at a time, in SSE2 registers (on x86; see SWARM_BLOCKS_OF_FOUR): every lane
+// does the float and double operations of stepParticle in the same order, so each particle
+// ends bit for bit where the one-at-a-time step puts it. The glows of the four follow their
+// step; the glow's saturating adds of non-negative amounts give the same pixels in any order.
+//
+// Four particles are 24 words, six loads: word 0 of each holds `alive` (its low byte; the
+// other three are padding, carried through unchanged), then x, y, prevX, prevY, pushFactor.
+// The unpacks gather each field of the four into one register, lanes in particle order
+// 0, 2, 1, 3; the shuffles at the end put the words back where they came from.
+struct SwarmLanes {
+    __m128 alive, x, y, prevX, prevY, push;
+};
+static_assert(sizeof(SwarmParticle) == 24 && offsetof(SwarmParticle, x) == 4 && offsetof(SwarmParticle, pushFactor) == 20,
+              "six words per particle, alive in the first");
+
+inline SwarmLanes loadSwarmLanes(const SwarmParticle* p)
+{
+    const float* words = reinterpret_cast<const float*>(p);
+    const __m128 v0 = _mm_loadu_ps(words), v1 = _mm_loadu_ps(words + 4), v2 = _mm_loadu_ps(words + 8);
+    const __m128 v3 = _mm_loadu_ps(words + 12), v4 = _mm_loadu_ps(words + 16), v5 = _mm_loadu_ps(words + 20);
+    const __m128 t0 = _mm_unpacklo_ps(v0, v3); // a0 a2 x0 x2
+    const __m128 t1 = _mm_unpackhi_ps(v0, v3); // y0 y2 px0 px2
+    const __m128 t2 = _mm_unpacklo_ps(v1, v4); // py0 py2 f0 f2
+    const __m128 t3 = _mm_unpackhi_ps(v1, v4); // a1 a3 x1 x3
+    const __m128 t4 = _mm_unpacklo_ps(v2, v5); // y1 y3 px1 px3
+    const __m128 t5 = _mm_unpackhi_ps(v2, v5); // py1 py3 f1 f3
+    return {_mm_movelh_ps(t0, t3), _mm_movehl_ps(t3, t0), _mm_movelh_ps(t1, t4),
+            _mm_movehl_ps(t4, t1), _mm_movelh_ps(t2, t5), _mm_movehl_ps(t5, t2)};
+}
+
+inline void storeSwarmLanes(SwarmParticle* p, const SwarmLanes& l)
+{
+    float* words = reinterpret_cast<float*>(p);
+    const __m128 t0 = _mm_movelh_ps(l.alive, l.x), t3 = _mm_movehl_ps(l.x, l.alive);
+    const __m128 t1 = _mm_movelh_ps(l.y, l.prevX), t4 = _mm_movehl_ps(l.prevX, l.y);
+    const __m128 t2 = _mm_movelh_ps(l.prevY, l.push), t5 = _mm_movehl_ps(l.push, l.prevY);
+    constexpr int EVEN = _MM_SHUFFLE(2, 0, 2, 0);
+    constexpr int ODD = _MM_SHUFFLE(3, 1, 3, 1);
+    _mm_storeu_ps(words, _mm_shuffle_ps(t0, t1, EVEN));
+    _mm_storeu_ps(words + 4, _mm_shuffle_ps(t2, t3, EVEN));
+    _mm_storeu_ps(words + 8, _mm_shuffle_ps(t4, t5, EVEN));
+    _mm_storeu_ps(words + 12, _mm_shuffle_ps(t0, t1, ODD));
+    _mm_storeu_ps(words + 16, _mm_shuffle_ps(t2, t3, ODD));
+    _mm_storeu_ps(words + 20, _mm_shuffle_ps(t4, t5, ODD));
+}
+
+// float(double(a) * a + double(b) * b) per lane: dot(D, D) of four vectors.
+inline __m128 dotSelf4(__m128 a, __m128 b)
+{
+    const __m128d aLow = _mm_cvtps_pd(a), aHigh = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+    const __m128d bLow = _mm_cvtps_pd(b), bHigh = _mm_cvtps_pd(_mm_movehl_ps(b, b));
+    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(aLow, aLow), _mm_mul_pd(bLow, bLow))),
+                         _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(aHigh, aHigh), _mm_mul_pd(bHigh, bHigh))));
+}
+
+// float((r2 / (double(d2) + r2) - 0.5) * double(push)) per lane.
+inline __m128 pushAmount4(__m128 d2, double radiusSquared, __m128 push)
+{
+    const __m128d r2 = _mm_set1_pd(radiusSquared);
+    const __m128d half = _mm_set1_pd(0.5);
+    const auto amount = [&](__m128 d, __m128 f) {
+        return _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_div_pd(r2, _mm_add_pd(_mm_cvtps_pd(d), r2)), half), _mm_cvtps_pd(f)));
+    };
+    return _mm_movelh_ps(amount(d2, push), amount(_mm_movehl_ps(d2, d2), _mm_movehl_ps(push, push)));
+}
+
+inline __m128 select4(__m128 mask, __m128 yes, __m128 no)
+{
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+// Lanes whose point may lie inside the obstacle: the square in float differs from dot's by a
+// few units in the last place, far inside the margin, and a NaN counts as maybe. Lanes it lets
+// through go to the exact test, so it only has to never miss.
+inline __m128 nearObstacle4(const SwarmObstacle& obstacle, __m128 x, __m128 y)
+{
+    const __m128 dx = _mm_sub_ps(_mm_set1_ps(obstacle.centre.x), x);
+    const __m128 dy = _mm_sub_ps(_mm_set1_ps(obstacle.centre.y), y);
+    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    return _mm_cmpngt_ps(d2, _mm_set1_ps(obstacle.radiusSquared * OBSTACLE_MARGIN));
+}
+
+// The obstacle push of each lane, as push() does it one obstacle after another. The obstacles
+// lie apart, so a point is near at most one of them, and only that one can push it: each lane
+// takes its own obstacle's centre and radius, and one exact test and push serve all four.
+// That equals the sequence unless a pushed point lands near another obstacle, which a later one
+// could push again (a push factor far above the demo's 1.05 can do that), or a lane is near
+// two at once (obstacles that overlapped): then the lanes go through the obstacles in turn.
+inline void pushOut4(__m128& x, __m128& y, __m128 push)
+{
+    const __m128 zero = _mm_setzero_ps();
+    __m128 any = zero, twice = zero, cx = zero, cy = zero, r2 = zero;
+    __m128 nearOf[4];
+    for (int k = 0; k < 4; ++k) {
+        const SwarmObstacle& obstacle = swarmObstacles[k];
+        const __m128 near = nearObstacle4(obstacle, x, y);
+        nearOf[k] = near;
+        twice = _mm_or_ps(twice, _mm_and_ps(any, near));
+        any = _mm_or_ps(any, near);
+        cx = select4(near, _mm_set1_ps(obstacle.centre.x), cx);
+        cy = select4(near, _mm_set1_ps(obstacle.centre.y), cy);
+        r2 = select4(near, _mm_set1_ps(obstacle.radiusSquared), r2);
+    }
+    if (_mm_movemask_ps(any) == 0)
+        return;
+    if (_mm_movemask_ps(twice) == 0) {
+        const __m128 dx = _mm_sub_ps(cx, x);
+        const __m128 dy = _mm_sub_ps(cy, y);
+        const __m128 d2 = dotSelf4(dx, dy);
+        const __m128 inside = _mm_and_ps(any, _mm_cmple_ps(d2, r2));
+        const __m128d half = _mm_set1_pd(0.5);
+        const auto amount = [&](__m128 d, __m128 r, __m128 f) {
+            const __m128d rd = _mm_cvtps_pd(r);
+            return _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_div_pd(rd, _mm_add_pd(_mm_cvtps_pd(d), rd)), half), _mm_cvtps_pd(f)));
+        };
+        const __m128 f = _mm_movelh_ps(amount(d2, r2, push),
+                                       amount(_mm_movehl_ps(d2, d2), _mm_movehl_ps(r2, r2), _mm_movehl_ps(push, push)));
+        const __m128 pushedX = select4(inside, _mm_sub_ps(x, _mm_mul_ps(dx, f)), x);
+        const __m128 pushedY = select4(inside, _mm_sub_ps(y, _mm_mul_ps(dy, f)), y);
+        __m128 again = zero;
+        for (int k = 0; k < 4; ++k)
+            again = _mm_or_ps(again, _mm_andnot_ps(nearOf[k], nearObstacle4(swarmObstacles[k], pushedX, pushedY)));
+        if (_mm_movemask_ps(_mm_and_ps(again, inside)) == 0) {
+            x = pushedX;
+            y = pushedY;
+            return;
+        }
+    }
+    for (const SwarmObstacle& obstacle : swarmObstacles) {
+        const __m128 dx = _mm_sub_ps(_mm_set1_ps(obstacle.centre.x), x);
+        const __m128 dy = _mm_sub_ps(_mm_set1_ps(obstacle.centre.y), y);
+        const __m128 d2 = dotSelf4(dx, dy);
+        const __m128 inside = _mm_cmple_ps(d2, _mm_set1_ps(obstacle.radiusSquared));
+        if (_mm_movemask_ps(inside) == 0)
+            continue;
+        const __m128 f = pushAmount4(d2, obstacle.radiusSquared, push);
+        x = select4(inside, _mm_sub_ps(x, _mm_mul_ps(dx, f)), x);
+        y = select4(inside, _mm_sub_ps(y, _mm_mul_ps(dy, f)), y);
+    }
+}
+
+// Verlet step, damping, obstacles and death for the live lanes of four particles; the others
+// keep every bit.
+inline void stepParticles4(SwarmLanes& l, __m128 gravityY, double cameraY)
+{
+    const __m128i aliveByte = _mm_and_si128(_mm_castps_si128(l.alive), _mm_set1_epi32(0xFF));
+    const __m128 live = _mm_castsi128_ps(_mm_xor_si128(_mm_cmpeq_epi32(aliveByte, _mm_setzero_si128()), _mm_set1_epi32(-1)));
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 damping = _mm_set1_ps(DAMPING);
+    // (position * 2 - previous) + gravity, gravity x being 0: the add keeps -0 + 0 = +0.
+    __m128 x = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(l.x, two), l.prevX), _mm_setzero_ps());
+    __m128 y = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(l.y, two), l.prevY), gravityY);
+    const __m128 prevX = _mm_add_ps(l.x, _mm_mul_ps(_mm_sub_ps(x, l.x), damping));
+    const __m128 prevY = _mm_add_ps(l.y, _mm_mul_ps(_mm_sub_ps(y, l.y), damping));
+    pushOut4(x, y, l.push);
+    // double(y) - cameraY > 240 clears the alive byte.
+    const __m128d camera = _mm_set1_pd(cameraY);
+    const __m128d limit = _mm_set1_pd(DEATH_BELOW_CAMERA);
+    const __m128d deadLow = _mm_cmpgt_pd(_mm_sub_pd(_mm_cvtps_pd(y), camera), limit);
+    const __m128d deadHigh = _mm_cmpgt_pd(_mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(y, y)), camera), limit);
+    const __m128 dead = _mm_and_ps(live, _mm_shuffle_ps(_mm_castpd_ps(deadLow), _mm_castpd_ps(deadHigh), _MM_SHUFFLE(2, 0, 2, 0)));
+    l.alive = _mm_andnot_ps(_mm_and_ps(dead, _mm_castsi128_ps(_mm_set1_epi32(0xFF))), l.alive);
+    l.x = select4(live, x, l.x);
+    l.y = select4(live, y, l.y);
+    l.prevX = select4(live, prevX, l.prevX);
+    l.prevY = select4(live, prevY, l.prevY);
+}
+
+// The glows of the lanes still alive after their step.
+inline void glowParticles4(Bitmap& target, const SwarmLanes& l, ViewOrigin origin)
+{
+    const __m128i aliveByte = _mm_and_si128(_mm_castps_si128(l.alive), _mm_set1_epi32(0xFF));
+    const __m128 range = _mm_set1_ps(2147483648.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    // |v| < 2^31 is false for NaN, as truncInRange's test.
+    const __m128 drawable = _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(l.x, magnitude), range),
+                                       _mm_cmplt_ps(_mm_and_ps(l.y, magnitude), range));
+    const int mask = _mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(aliveByte, _mm_setzero_si128())), drawable));
+    if (mask == 0)
+        return;
+    alignas(16) std::int32_t xs[4];
+    alignas(16) std::int32_t ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm_cvttps_epi32(l.x));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), _mm_cvttps_epi32(l.y));
+    for (int lane = 0; lane < 4; ++lane)
+        if (mask & (1 << lane))
+            glowAt(target, xs[lane], ys[lane], origin);
+}
+#endif
+
+#ifdef DEMO_AVX2
+// The same eight particles at a time on AVX2 processors: each 128-bit half of a register holds
+// one group of four in the SSE2 form's lane order, and the doubles take four lanes a register.
+#define AVX2 __attribute__((target("avx2")))
+
+struct SwarmLanes8 {
+    __m256 alive, x, y, prevX, prevY, push;
+};
+
+AVX2 inline __m256 loadPair(const float* low, const float* high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+AVX2 inline void storePair(float* low, float* high, __m256 v)
+{
+    _mm_storeu_ps(low, _mm256_castps256_ps128(v));
+    _mm_storeu_ps(high, _mm256_extractf128_ps(v, 1));
+}
+
+// movelh and movehl within each 128-bit half.
+AVX2 inline __m256 lowHalves(__m256 a, __m256 b)
+{
+    return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(a), _mm256_castps_pd(b)));
+}
+AVX2 inline __m256 highHalves(__m256 a, __m256 b) // [b2 b3 a2 a3], as movehl(a, b)
+{
+    return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(b), _mm256_castps_pd(a)));
+}
+
+AVX2 inline SwarmLanes8 loadSwarmLanes8(const SwarmParticle* p)
+{
+    const float* low = reinterpret_cast<const float*>(p);
+    const float* high = reinterpret_cast<const float*>(p + 4);
+    const __m256 v0 = loadPair(low, high), v1 = loadPair(low + 4, high + 4), v2 = loadPair(low + 8, high + 8);
+    const __m256 v3 = loadPair(low + 12, high + 12), v4 = loadPair(low + 16, high + 16);
+    const __m256 v5 = loadPair(low + 20, high + 20);
+    const __m256 t0 = _mm256_unpacklo_ps(v0, v3), t1 = _mm256_unpackhi_ps(v0, v3);
+    const __m256 t2 = _mm256_unpacklo_ps(v1, v4), t3 = _mm256_unpackhi_ps(v1, v4);
+    const __m256 t4 = _mm256_unpacklo_ps(v2, v5), t5 = _mm256_unpackhi_ps(v2, v5);
+    return {lowHalves(t0, t3), highHalves(t3, t0), lowHalves(t1, t4),
+            highHalves(t4, t1), lowHalves(t2, t5), highHalves(t5, t2)};
+}
+
+AVX2 inline void storeSwarmLanes8(SwarmParticle* p, const SwarmLanes8& l)
+{
+    float* low = reinterpret_cast<float*>(p);
+    float* high = reinterpret_cast<float*>(p + 4);
+    const __m256 t0 = lowHalves(l.alive, l.x), t3 = highHalves(l.x, l.alive);
+    const __m256 t1 = lowHalves(l.y, l.prevX), t4 = highHalves(l.prevX, l.y);
+    const __m256 t2 = lowHalves(l.prevY, l.push), t5 = highHalves(l.push, l.prevY);
+    constexpr int EVEN = _MM_SHUFFLE(2, 0, 2, 0);
+    constexpr int ODD = _MM_SHUFFLE(3, 1, 3, 1);
+    storePair(low, high, _mm256_shuffle_ps(t0, t1, EVEN));
+    storePair(low + 4, high + 4, _mm256_shuffle_ps(t2, t3, EVEN));
+    storePair(low + 8, high + 8, _mm256_shuffle_ps(t4, t5, EVEN));
+    storePair(low + 12, high + 12, _mm256_shuffle_ps(t0, t1, ODD));
+    storePair(low + 16, high + 16, _mm256_shuffle_ps(t2, t3, ODD));
+    storePair(low + 20, high + 20, _mm256_shuffle_ps(t4, t5, ODD));
+}
+
+// A double per lane of the low or high four floats, and back.
+AVX2 inline __m256d lowDoubles(__m256 v) { return _mm256_cvtps_pd(_mm256_castps256_ps128(v)); }
+AVX2 inline __m256d highDoubles(__m256 v) { return _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)); }
+AVX2 inline __m256 toFloats(__m256d low, __m256d high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1);
+}
+
+AVX2 inline __m256 dotSelf8(__m256 a, __m256 b)
+{
+    const __m256d aLow = lowDoubles(a), aHigh = highDoubles(a), bLow = lowDoubles(b), bHigh = highDoubles(b);
+    return toFloats(_mm256_add_pd(_mm256_mul_pd(aLow, aLow), _mm256_mul_pd(bLow, bLow)),
+                    _mm256_add_pd(_mm256_mul_pd(aHigh, aHigh), _mm256_mul_pd(bHigh, bHigh)));
+}
+
+AVX2 inline __m256 pushAmount8(__m256 d2, double radiusSquared, __m256 push)
+{
+    const __m256d r2 = _mm256_set1_pd(radiusSquared);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const auto amount = [&](__m256d d, __m256d f) AVX2 {
+        return _mm256_mul_pd(_mm256_sub_pd(_mm256_div_pd(r2, _mm256_add_pd(d, r2)), half), f);
+    };
+    return toFloats(amount(lowDoubles(d2), lowDoubles(push)), amount(highDoubles(d2), highDoubles(push)));
+}
+
+// Lanes whose point may lie inside the obstacle: the square in float differs from dot's by a
+// few units in the last place, far inside the margin, and a NaN counts as maybe. Lanes it lets
+// through go to the exact test, so it only has to never miss.
+AVX2 inline __m256 nearObstacle8(const SwarmObstacle& obstacle, __m256 x, __m256 y)
+{
+    const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(obstacle.centre.x), x);
+    const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(obstacle.centre.y), y);
+    const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+    return _mm256_cmp_ps(d2, _mm256_set1_ps(obstacle.radiusSquared * OBSTACLE_MARGIN), _CMP_NGT_UQ);
+}
+
+// The obstacle push of each lane, as push() does it one obstacle after another. The obstacles
+// lie apart, so a point is near at most one of them, and only that one can push it: each lane
+// takes its own obstacle's centre and radius, and one exact test and push serve all eight.
+// That equals the sequence unless a pushed point lands near another obstacle, which a later one
+// could push again (a push factor far above the demo's 1.05 can do that), or a lane is near
+// two at once (obstacles that overlapped): then the lanes go through the obstacles in turn.
+AVX2 inline void pushOut8(__m256& x, __m256& y, __m256 push)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 any = zero, twice = zero, cx = zero, cy = zero, r2 = zero;
+    __m256 nearOf[4];
+    for (int k = 0; k < 4; ++k) {
+        const SwarmObstacle& obstacle = swarmObstacles[k];
+        const __m256 near = nearObstacle8(obstacle, x, y);
+        nearOf[k] = near;
+        twice = _mm256_or_ps(twice, _mm256_and_ps(any, near));
+        any = _mm256_or_ps(any, near);
+        cx = _mm256_blendv_ps(cx, _mm256_set1_ps(obstacle.centre.x), near);
+        cy = _mm256_blendv_ps(cy, _mm256_set1_ps(obstacle.centre.y), near);
+        r2 = _mm256_blendv_ps(r2, _mm256_set1_ps(obstacle.radiusSquared), near);
+    }
+    if (_mm256_movemask_ps(any) == 0)
+        return;
+    if (_mm256_movemask_ps(twice) == 0) {
+        const __m256 dx = _mm256_sub_ps(cx, x);
+        const __m256 dy = _mm256_sub_ps(cy, y);
+        const __m256 d2 = dotSelf8(dx, dy);
+        const __m256 inside = _mm256_and_ps(any, _mm256_cmp_ps(d2, r2, _CMP_LE_OQ));
+        const __m256d half = _mm256_set1_pd(0.5);
+        const auto amount = [&](__m256d d, __m256d r, __m256d f) AVX2 {
+            return _mm256_mul_pd(_mm256_sub_pd(_mm256_div_pd(r, _mm256_add_pd(d, r)), half), f);
+        };
+        const __m256 f = toFloats(amount(lowDoubles(d2), lowDoubles(r2), lowDoubles(push)),
+                                  amount(highDoubles(d2), highDoubles(r2), highDoubles(push)));
+        const __m256 pushedX = _mm256_blendv_ps(x, _mm256_sub_ps(x, _mm256_mul_ps(dx, f)), inside);
+        const __m256 pushedY = _mm256_blendv_ps(y, _mm256_sub_ps(y, _mm256_mul_ps(dy, f)), inside);
+        __m256 again = zero;
+        for (int k = 0; k < 4; ++k)
+            again = _mm256_or_ps(again, _mm256_andnot_ps(nearOf[k], nearObstacle8(swarmObstacles[k], pushedX, pushedY)));
+        if (_mm256_movemask_ps(_mm256_and_ps(again, inside)) == 0) {
+            x = pushedX;
+            y = pushedY;
+            return;
+        }
+    }
+    for (const SwarmObstacle& obstacle : swarmObstacles) {
+        const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(obstacle.centre.x), x);
+        const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(obstacle.centre.y), y);
+        const __m256 d2 = dotSelf8(dx, dy);
+        const __m256 inside = _mm256_cmp_ps(d2, _mm256_set1_ps(obstacle.radiusSquared), _CMP_LE_OQ);
+        if (_mm256_movemask_ps(inside) == 0)
+            continue;
+        const __m256 f = pushAmount8(d2, obstacle.radiusSquared, push);
+        x = _mm256_blendv_ps(x, _mm256_sub_ps(x, _mm256_mul_ps(dx, f)), inside);
+        y = _mm256_blendv_ps(y, _mm256_sub_ps(y, _mm256_mul_ps(dy, f)), inside);
+    }
+}
+
+AVX2 inline __m256i liveLanes8(__m256 alive)
+{
+    const __m256i aliveByte = _mm256_and_si256(_mm256_castps_si256(alive), _mm256_set1_epi32(0xFF));
+    return _mm256_xor_si256(_mm256_cmpeq_epi32(aliveByte, _mm256_setzero_si256()), _mm256_set1_epi32(-1));
+}
+
+AVX2 inline void stepParticles8(SwarmLanes8& l, __m256 gravityY, double cameraY)
+{
+    const __m256 live = _mm256_castsi256_ps(liveLanes8(l.alive));
+    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m256 damping = _mm256_set1_ps(DAMPING);
+    __m256 x = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(l.x, two), l.prevX), _mm256_setzero_ps());
+    __m256 y = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(l.y, two), l.prevY), gravityY);
+    const __m256 prevX = _mm256_add_ps(l.x, _mm256_mul_ps(_mm256_sub_ps(x, l.x), damping));
+    const __m256 prevY = _mm256_add_ps(l.y, _mm256_mul_ps(_mm256_sub_ps(y, l.y), damping));
+    pushOut8(x, y, l.push);
+    const __m256d camera = _mm256_set1_pd(cameraY);
+    const __m256d limit = _mm256_set1_pd(DEATH_BELOW_CAMERA);
+    const __m256d deadLow = _mm256_cmp_pd(_mm256_sub_pd(lowDoubles(y), camera), limit, _CMP_GT_OQ);
+    const __m256d deadHigh = _mm256_cmp_pd(_mm256_sub_pd(highDoubles(y), camera), limit, _CMP_GT_OQ);
+    // Each double's mask is two equal words: take every other one, back in lane order.
+    const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256 dead = _mm256_and_ps(
+        live, _mm256_insertf128_ps(
+                  _mm256_castps128_ps256(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_castpd_ps(deadLow), pick))),
+                  _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_castpd_ps(deadHigh), pick)), 1));
+    l.alive = _mm256_andnot_ps(_mm256_and_ps(dead, _mm256_castsi256_ps(_mm256_set1_epi32(0xFF))), l.alive);
+    l.x = _mm256_blendv_ps(l.x, x, live);
+    l.y = _mm256_blendv_ps(l.y, y, live);
+    l.prevX = _mm256_blendv_ps(l.prevX, prevX, live);
+    l.prevY = _mm256_blendv_ps(l.prevY, prevY, live);
+}
+
+AVX2 inline void glowParticles8(Bitmap& target, const SwarmLanes8& l, ViewOrigin origin)
+{
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 ax = _mm256_and_ps(l.x, magnitude);
+    const __m256 ay = _mm256_and_ps(l.y, magnitude);
+    const __m256 live = _mm256_castsi256_ps(liveLanes8(l.alive));
+    // |v| < 2^31 is false for NaN, as truncInRange's test.
+    const __m256 range = _mm256_set1_ps(2147483648.0f);
+    const int drawable = _mm256_movemask_ps(_mm256_and_ps(
+        live, _mm256_and_ps(_mm256_cmp_ps(ax, range, _CMP_LT_OQ), _mm256_cmp_ps(ay, range, _CMP_LT_OQ))));
+    if (drawable == 0)
+        return;
+    const __m256i xs = _mm256_cvttps_epi32(l.x);
+    const __m256i ys = _mm256_cvttps_epi32(l.y);
+    alignas(32) std::int32_t px[8];
+    alignas(32) std::int32_t py[8];
+    // Below 2^30 on both sides the offsets from the origin fit 32 bits, and one unsigned compare
+    // each tests 1 <= px < width - 1 and 1 <= py < height - 1; the rare other lanes take glowAt.
+    const __m256 near = _mm256_set1_ps(1073741824.0f);
+    const bool small = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30);
+    const int easy = small ? drawable & _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ax, near, _CMP_LT_OQ),
+                                                                         _mm256_cmp_ps(ay, near, _CMP_LT_OQ)))
+                           : 0;
+    if (easy != 0) {
+        const __m256i one = _mm256_set1_epi32(1);
+        const __m256i dx = _mm256_sub_epi32(xs, _mm256_set1_epi32(origin.ox + 1)); // px - 1
+        const __m256i dy = _mm256_sub_epi32(ys, _mm256_set1_epi32(origin.oy + 1));
+        // Unsigned dx < width - 2 as signed compares on values shifted by 2^31.
+        const __m256i flip = _mm256_set1_epi32(INT_MIN);
+        const __m256i inX = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(target.width - 2) ^ 0x80000000u)),
+                                               _mm256_xor_si256(dx, flip));
+        const __m256i inY = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(target.height - 2) ^ 0x80000000u)),
+                                               _mm256_xor_si256(dy, flip));
+        int inside = easy & _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(inX, inY)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(px), _mm256_add_epi32(dx, one));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(py), _mm256_add_epi32(dy, one));
+        for (; inside != 0; inside &= inside - 1) {
+            const int lane = __builtin_ctz(static_cast<unsigned>(inside));
+            glowInside(target, px[lane], py[lane]);
+        }
+    }
+    int rest = drawable & ~easy;
+    if (rest == 0)
+        return;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(px), xs);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(py), ys);
+    for (; rest != 0; rest &= rest - 1) {
+        const int lane = __builtin_ctz(static_cast<unsigned>(rest));
+        glowAt(target, px[lane], py[lane], origin);
+    }
+}
+
+// Steps (and, when drawn, glows) the particles from first on in blocks of eight; returns where
+// the blocks end.
+AVX2 std::int32_t stepBlocksAvx2(Bitmap& target, bool drawn, SwarmParticle* particles, std::int32_t first,
+                                 std::int32_t count, float gravityY, float cameraY, ViewOrigin origin)
+{
+    const __m256 gravity = _mm256_set1_ps(gravityY);
+    std::int32_t i = first;
+    for (; i + 8 <= count; i += 8) {
+        SwarmLanes8 lanes = loadSwarmLanes8(particles + i);
+        if (_mm256_testz_si256(liveLanes8(lanes.alive), liveLanes8(lanes.alive)))
+            continue;
+        stepParticles8(lanes, gravity, cameraY);
+        storeSwarmLanes8(particles + i, lanes);
+        if (drawn)
+            glowParticles8(target, lanes, origin);
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
+#undef AVX2
+#endif
 
 } // namespace
 
-float random01()
+float random01(Random& random)
 {
-    const std::uint32_t v = static_cast<std::uint32_t>(rng::rand());
+    const std::uint32_t v = static_cast<std::uint32_t>(random.rand());
     const std::uint32_t mixed = (v ^ (v >> 8) ^ (v >> 16) ^ (v >> 24)) & 0xFF;
     return static_cast<float>(mixed * static_cast<double>(0.003921569f));
 }
 
-float randomRange(float a, float b)
+float randomRange(Random& random, float a, float b)
 {
-    const double unit = random01();
+    const double unit = random01(random);
     return static_cast<float>(a + unit * (static_cast<double>(b) - a));
 }
 
@@ -190,7 +667,25 @@ void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* par
     }
     // One pass: each particle is drawn right after its step, while it is still in cache.
     const Vec2 gravity = gravityStep(dt);
-    for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t i = 0;
+#ifdef DEMO_AVX2
+    if (simdHasAvx2())
+        i = stepBlocksAvx2(target, drawn, particles, i, count, gravity.y, cameraY, origin);
+#endif
+#ifdef SWARM_BLOCKS_OF_FOUR
+    const __m128 gravityY = _mm_set1_ps(gravity.y);
+    for (; i + 4 <= count; i += 4) {
+        SwarmLanes lanes = loadSwarmLanes(particles + i);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(lanes.alive), _mm_set1_epi32(0xFF)),
+                                              _mm_setzero_si128())) == 0xFFFF)
+            continue; // four idle slots
+        stepParticles4(lanes, gravityY, cameraY);
+        storeSwarmLanes(particles + i, lanes);
+        if (drawn)
+            glowParticles4(target, lanes, origin);
+    }
+#endif
+    for (; i < count; ++i) {
         SwarmParticle& p = particles[i];
         if (!p.alive)
             continue;
@@ -200,8 +695,8 @@ void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* par
     }
 }
 
-ParticleSwarm::ParticleSwarm(const Bitmap* background)
-    : background(background), pool(new (std::nothrow) SwarmParticle[CAPACITY])
+ParticleSwarm::ParticleSwarm(Random& random)
+    : random(random), pool(new (std::nothrow) SwarmParticle[CAPACITY])
 {
     if (pool == nullptr)
         return;
@@ -209,19 +704,19 @@ ParticleSwarm::ParticleSwarm(const Bitmap* background)
         SwarmParticle& p = pool[i];
         p.alive = 0;
         p.x = p.y = p.prevX = p.prevY = 0.0f;
-        p.pushFactor = randomRange(1.0f, 1.05f);
+        p.pushFactor = randomRange(random, 1.0f, 1.05f);
     }
 }
 
-std::unique_ptr<ParticleSwarm> createParticleSwarm(const Bitmap* background)
+std::unique_ptr<ParticleSwarm> createParticleSwarm(Random& random)
 {
-    std::unique_ptr<ParticleSwarm> created(new (std::nothrow) ParticleSwarm(background));
+    std::unique_ptr<ParticleSwarm> created(new (std::nothrow) ParticleSwarm(random));
     if (created == nullptr || !created->hasPool())
         return nullptr;
     return created;
 }
 
-void ParticleSwarm::render(Bitmap& target, float t)
+void ParticleSwarm::renderWithImage(Bitmap& target, const Bitmap& background, float t)
 {
     if (pool == nullptr)
         return;
@@ -242,22 +737,22 @@ void ParticleSwarm::render(Bitmap& target, float t)
     // still die relative to where it was.
     const float previousCameraY = camera.y;
     moveCamera(dt);
-    drawSwarmFrame(target, background, pool.get(), handedOut, dt, previousCameraY, swarmViewOrigin(camera.x, camera.y));
+    drawSwarmFrame(target, &background, pool.get(), handedOut, dt, previousCameraY, swarmViewOrigin(camera.x, camera.y));
 }
 
 void ParticleSwarm::spawn(SwarmParticle& p)
 {
-    const float a = randomRange(-1.0f, 1.0f);
-    const float b = randomRange(-1.0f, 1.0f);
+    const float a = randomRange(random, -1.0f, 1.0f);
+    const float b = randomRange(random, -1.0f, 1.0f);
     const float length = static_cast<float>(std::sqrt(static_cast<double>(b) * b + static_cast<double>(a) * a));
     const Vec2 direction = length > 0.001f ? Vec2{b / length, a / length} : Vec2{0.0f, 0.0f};
-    const float r = randomRange(0.0f, 5.0f);
+    const float r = randomRange(random, 0.0f, 5.0f);
     p.x = static_cast<float>(SOURCE.x + static_cast<double>(r) * direction.x);
     p.y = static_cast<float>(SOURCE.y + static_cast<double>(r) * direction.y);
     p.prevX = p.x;
     p.prevY = p.y;
     p.alive = 1;
-    p.prevX += randomRange(-0.05f, 0.05f);
+    p.prevX += randomRange(random, -0.05f, 0.05f);
 }
 
 void ParticleSwarm::moveCamera(float dt)

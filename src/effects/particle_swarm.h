@@ -6,6 +6,7 @@
 // five-pixel glow per live particle, about 0.5 ms with all 50,000 alive.
 
 #include "canvas/effect.h"
+#include "canvas/random.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,25 +37,26 @@ class ParticleSwarm : public Effect {
 public:
     static constexpr std::int32_t CAPACITY = 50000;
 
-    // Clears target, draws the background at the camera and the particles over it.
-    void render(Bitmap& target, float t) override;
+    // Clears target, draws background (image slot 8) at the camera and the particles over it.
+    void renderWithImage(Bitmap& target, const Bitmap& background, float t) override;
 
     std::int32_t count() const { return handedOut; }  // slots handed out so far
     const SwarmParticle* particles() const { return pool.get(); }
     float cameraX() const { return camera.x; }
     float cameraY() const { return camera.y; }
 
-    // Allocates the pool; each slot draws its pushFactor from the generator. Without memory
-    // for the pool nothing is drawn and hasPool() is false.
-    explicit ParticleSwarm(const Bitmap* background);
+    // Allocates the pool; each slot draws its pushFactor from random, which the swarm keeps
+    // drawing from and which must outlive it (the demo owns both). Without memory for the pool
+    // nothing is drawn and hasPool() is false.
+    explicit ParticleSwarm(Random& random);
     bool hasPool() const { return pool != nullptr; }
 
 private:
     void spawn(SwarmParticle& particle);
     void moveCamera(float dt);
 
+    Random& random;
     float lastTime = -1.0f;            // -1: no update yet
-    const Bitmap* background;          // image slot 8's record, not a copy
     std::int32_t handedOut = 0;        // slots are handed out in index order, never reused
     std::unique_ptr<SwarmParticle[]> pool;
     float emitAccumulator = -3.0f;     // seconds not yet turned into particles
@@ -63,6 +65,6 @@ private:
     float segmentTime = 0.0f;          // seconds spent in the current segment
 };
 
-// Allocates the swarm and its pool (each slot draws its pushFactor from the generator);
-// null when memory runs out. background is kept as a pointer and read at every frame.
-std::unique_ptr<ParticleSwarm> createParticleSwarm(const Bitmap* background);
+// Allocates the swarm and its pool (each slot draws its pushFactor from random); null when
+// memory runs out.
+std::unique_ptr<ParticleSwarm> createParticleSwarm(Random& random);

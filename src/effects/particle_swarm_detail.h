@@ -31,10 +31,10 @@ inline constexpr CameraKey cameraKeys[8] = {
     {{82.0f, 422.0f}, 3.0f}, {{154.0f, 520.0f}, 1.0f}, {{114.0f, 540.0f}, 3.0f}, {{184.0f, 540.0f}, 0.0f},
 };
 
-// The xor of the four bytes of one rng::rand() value, times 0.003921569f: k / 255, k = 0..255.
-float random01();
-// a + random01() * (b - a), in double precision, rounded to a float.
-float randomRange(float a, float b);
+// The xor of the four bytes of one random.rand() value, times 0.003921569f: k / 255, k = 0..255.
+float random01(Random& random);
+// a + random01(random) * (b - a), in double precision, rounded to a float.
+float randomRange(Random& random, float a, float b);
 
 // Per channel min(255, pixel.C + ((colour.C * amount) >> 8)) for R, G and B; alpha 255.
 Pixel addTint(Pixel pixel, Pixel colour, std::int32_t amount);

@@ -3,7 +3,6 @@
 #include "canvas/canvas_size.h"
 #include "base/report.h"
 #include "canvas/numeric.h"
-#include "canvas/random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +15,10 @@ constexpr int SMOOTHING_PASSES = 16;
 
 // Fills the texture with rand() & 127, smooths it in place sixteen times with the mean of the
 // four wrapped neighbours (texels later in a pass see the new values), then remaps each texel.
-void buildTexture(std::uint8_t* texels)
+void buildTexture(std::uint8_t* texels, Random& random)
 {
     for (int i = 0; i < TEXTURE_SIZE * TEXTURE_SIZE; ++i)
-        texels[i] = static_cast<std::uint8_t>(rng::rand() & 127);
+        texels[i] = static_cast<std::uint8_t>(random.rand() & 127);
 
     constexpr int mask = TEXTURE_SIZE - 1;
     for (int pass = 0; pass < SMOOTHING_PASSES; ++pass)
@@ -65,7 +64,7 @@ std::int32_t plasmaOffset(float t)
     return truncToInt(50.0 * static_cast<double>(t));
 }
 
-PlasmaEffect::PlasmaEffect()
+PlasmaEffect::PlasmaEffect(Random& random)
 {
     texels.reset(new (std::nothrow) std::uint8_t[TEXTURE_SIZE * TEXTURE_SIZE]);
     table.reset(new (std::nothrow) std::uint16_t[CANVAS_WIDTH * CANVAS_HEIGHT]);
@@ -75,7 +74,7 @@ PlasmaEffect::PlasmaEffect()
         table.reset();
         return;
     }
-    buildTexture(texels.get());
+    buildTexture(texels.get(), random);
     for (int row = 0; row < CANVAS_HEIGHT; ++row)
         for (int column = 0; column < CANVAS_WIDTH; ++column)
             table[row * CANVAS_WIDTH + column] = static_cast<std::uint16_t>(256 * plasmaAngleByte(column, row));

@@ -2,17 +2,18 @@
 // Plasma: 256 rays of dusky red fan out from the centre of the picture and drift in colour,
 // each ray reading its own row of a smoothed random texture while time slides the column on
 // at 50 texels per second. Built once: a per-pixel angle table and the 256x256 texture
-// (65,536 draws from rng::rand() and sixteen smoothing passes). A frame is one table walk.
+// (65,536 draws from the demo's generator and sixteen smoothing passes). A frame is one table walk.
 
 #include "canvas/effect.h"
+#include "canvas/random.h"
 
 #include <cstdint>
 #include <memory>
 
 class PlasmaEffect : public Effect {
 public:
-    // Draws 65,536 numbers from the process-wide generator.
-    PlasmaEffect();
+    // Draws 65,536 numbers from random.
+    explicit PlasmaEffect(Random& random);
     ~PlasmaEffect() override;
     PlasmaEffect(const PlasmaEffect&) = delete;
     PlasmaEffect& operator=(const PlasmaEffect&) = delete;

@@ -3,7 +3,6 @@
 #include "audio/spectrum.h"
 #include "canvas/additive_sprite.h"
 #include "canvas/numeric.h"
-#include "canvas/random.h"
 #include "canvas/scaled_region.h"
 
 #include <algorithm>
@@ -59,7 +58,7 @@ DrawLists& drawLists()
 // left.. of the strip, size x size pixels) straight from the strip. In additive mode what they
 // add is worked out once, for the part of the sprite that any of them shows, when that part
 // is at most WINDOW_PIXELS.
-void drawFromStrip(Bitmap& target, const Bitmap& strip, std::int32_t left, std::int32_t size, std::size_t first,
+void drawFromStrip(const PixelView& target, const Bitmap& strip, std::int32_t left, std::int32_t size, std::size_t first,
                    std::size_t end, const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
 {
     const std::vector<std::size_t>& order = drawLists().order;
@@ -71,11 +70,11 @@ void drawFromStrip(Bitmap& target, const Bitmap& strip, std::int32_t left, std::
         std::int32_t y = 0;
         if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
             continue;
-        using Wide = std::int64_t;
-        windowLeft = std::min(windowLeft, std::max<Wide>(0, -Wide{x}));
-        windowRight = std::max(windowRight, std::min<Wide>(size, Wide{target.width} - x));
-        windowTop = std::min(windowTop, std::max<Wide>(0, -Wide{y}));
-        windowBottom = std::max(windowBottom, std::min<Wide>(size, Wide{target.height} - y));
+        const VisibleRect visible = visibleRect(target, x, y, size, size);
+        windowLeft = std::min(windowLeft, visible.firstColumn);
+        windowRight = std::max(windowRight, visible.endColumn);
+        windowTop = std::min(windowTop, visible.firstRow);
+        windowBottom = std::max(windowBottom, visible.endRow);
     }
     if (windowLeft >= windowRight || windowTop >= windowBottom)
         return;
@@ -100,6 +99,49 @@ void drawFromStrip(Bitmap& target, const Bitmap& strip, std::int32_t left, std::
 
 } // namespace
 
+// The kept tables are looked up by the strip's pixels and layout, the frame, the size and the
+// amount; AdditiveSprite::prepare compares the frame's pixels with those it was built from, so
+// a strip changed in place is prepared afresh.
+const AdditiveSprite& SpriteTables::frame(const Bitmap& strip, std::int32_t frame, std::int32_t size, std::int32_t add)
+{
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
+        return k.strip == strip.pixels && k.stripWidth == strip.width && k.frameSize == strip.height &&
+               k.frame == frame && k.size == size && k.add == add;
+    });
+    if (found == kept.end()) {
+        if (kept.size() < KEPT_FRAMES) {
+            kept.emplace_back();
+            found = kept.end() - 1;
+        } else {
+            found = std::min_element(kept.begin(), kept.end(),
+                                     [](const Kept& a, const Kept& b) { return a.used < b.used; });
+        }
+        found->strip = strip.pixels;
+        found->stripWidth = strip.width;
+        found->frameSize = strip.height;
+        found->frame = frame;
+        found->size = size;
+        found->add = add;
+    }
+    found->used = ++requests;
+    const std::int32_t side = strip.height;
+    found->sprite.prepare(PixelView(strip).window(frame * side, 0, side, side), size, size, add);
+    return found->sprite;
+}
+
+void SpriteTables::prepareStrip(const Bitmap& strip, std::int32_t add)
+{
+    const std::int32_t h = strip.height;
+    if (add == 0 || h <= 0 || strip.pixels == nullptr || strip.width < h)
+        return;
+    const std::int32_t frameCount = strip.width / h;
+    for (std::int32_t i = 0; i < frameCount; ++i) {
+        const std::int32_t size = spriteSize(h, frameCount, i);
+        if (size <= PREPARED_SPRITE_SIDE)
+            frame(strip, i, size, add);
+    }
+}
+
 std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::int32_t frame)
 {
     const std::int64_t factor = static_cast<std::int64_t>(frameCount) - frame + 1;
@@ -107,8 +149,16 @@ std::int32_t spriteSize(std::int32_t frameSize, std::int32_t frameCount, std::in
     return truncToInt(static_cast<double>(frameSize) * scale);
 }
 
-void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frameCount,
+void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int32_t frameCount,
                          const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
+{
+    SpriteTables tables;
+    drawSpriteParticles(target, strip, frameCount, particles, add, alpha, tables);
+}
+
+void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int32_t frameCount,
+                         const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha,
+                         SpriteTables& tables)
 {
     const std::int32_t h = strip.height;
     if (frameCount <= 0 || h <= 0 || strip.pixels == nullptr || std::int64_t{frameCount} * h > strip.width)
@@ -136,14 +186,10 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
 
     // A sprite is never smaller than its strip frame (it is drawn at 1.4 times the frame size or
     // more). In additive mode a sprite of up to PREPARED_SPRITE_SIDE pixels is prepared from a
-    // copy of its frame at the sprite size (again only when its pixels, size or amount change),
+    // its frame at the sprite size (again only when its pixels, size or amount change),
     // and each draw adds only the parts of its rows that add anything. Larger sprites, and all
     // in alpha mode, are drawn straight from the strip: a draw then costs the part that shows.
     const std::size_t side = static_cast<std::size_t>(h);
-    thread_local std::vector<Pixel> cellPixels;
-    thread_local std::vector<AdditiveSprite> prepared;
-    if (add != 0 && prepared.size() < static_cast<std::size_t>(frameCount))
-        prepared.resize(static_cast<std::size_t>(frameCount));
 
     for (std::int32_t i = 0; i < frameCount; ++i) {
         const std::size_t first = firstOfFrame[static_cast<std::size_t>(i)];
@@ -156,35 +202,33 @@ void drawSpriteParticles(Bitmap& target, const Bitmap& strip, std::int32_t frame
             drawFromStrip(target, strip, static_cast<std::int32_t>(left), size, first, end, particles, add, alpha);
             continue;
         }
-        bool cellReady = false;
+        const AdditiveSprite* sprite = nullptr;
         for (std::size_t k = first; k < end; ++k) {
             const SpriteParticle& p = particles[order[k]];
             std::int32_t x = 0;
             std::int32_t y = 0;
             if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
                 continue;
-            if (!cellReady) {
-                // Cut and prepare the cell at the frame's first visible sprite.
-                cellPixels.resize(side * side);
-                for (std::size_t row = 0; row < side; ++row) {
-                    const Pixel* from = strip.pixels + row * static_cast<std::size_t>(strip.width) + left;
-                    std::copy(from, from + side, cellPixels.data() + row * side);
-                }
-                prepared[static_cast<std::size_t>(i)].prepare(Bitmap{h, h, cellPixels.data()}, size, size, add);
-                cellReady = true;
-            }
-            prepared[static_cast<std::size_t>(i)].draw(target, x, y);
+            if (sprite == nullptr) // at the frame's first visible sprite
+                sprite = &tables.frame(strip, i, size, add);
+            sprite->draw(target, x, y);
         }
     }
 }
 
 void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float t)
 {
+    static const float silence[FSOUND_SPECTRUM_SIZE] = {};
+    renderWithImage(target, image, t, silence);
+}
+
+void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float t, const float* spectrum)
+{
     if (image.pixels == nullptr || image.height <= 0 || image.width < 0)
         return;
     stripFrameCount = image.width / image.height;
-    update(t, FSOUND_DSP_GetSpectrum());
-    drawSpriteParticles(target, image, stripFrameCount, particleList, add, alpha);
+    update(t, spectrum);
+    drawSpriteParticles(target, image, stripFrameCount, particleList, add, alpha, tables);
 }
 
 void SpriteParticles::update(float t, const float* spectrum)
@@ -194,8 +238,8 @@ void SpriteParticles::update(float t, const float* spectrum)
     SpriteParticle born;
     born.x = static_cast<float>(truncToInt(std::sin(static_cast<double>(0.4f) * t) * 48.00000190734863));
     born.y = static_cast<float>(truncToInt(std::sin(static_cast<double>(0.7f) * t) * 36.000001430511475));
-    born.vx = speedStep(rng::rand() % 20 - 10);
-    born.vy = speedStep(rng::rand() % 20 - 10);
+    born.vx = speedStep(random->rand() % 20 - 10);
+    born.vy = speedStep(random->rand() % 20 - 10);
     born.frame = 0;
     born.life = SPAWN_LIFE;
     particleList.push_back(born);
@@ -236,10 +280,10 @@ void SpriteParticles::update(float t, const float* spectrum)
             SpriteParticle child;
             child.x = p.x;
             child.y = p.y;
-            child.vx = speedStep(rng::rand() % 3 - 1);
+            child.vx = speedStep(random->rand() % 3 - 1);
             child.vy = 2.0f * p.vy;
             child.frame = p.frame + 1 >= stripFrameCount ? stripFrameCount - 1 : p.frame + 1;
-            child.life = static_cast<float>(rng::rand() % 10);
+            child.life = static_cast<float>(random->rand() % 10);
             childQueue.push_back(child);
             list[kept++] = take();
         }

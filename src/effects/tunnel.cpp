@@ -49,25 +49,11 @@ TunnelEffect::TunnelEffect()
 
 TunnelEffect::~TunnelEffect() = default;
 
-void TunnelEffect::setTextureSource(const Bitmap* source)
+void TunnelEffect::renderWithImage(Bitmap& target, const Bitmap& image, float t)
 {
-    textureSource = source;
-    captured = false;
-    texture = nullptr;
-    textureWidth = 0;
-    textureHeight = 0;
-}
-
-void TunnelEffect::render(Bitmap& target, float t)
-{
-    if (!captured) {
-        captured = true;
-        if (textureSource != nullptr) {
-            texture = textureSource->pixels;
-            textureWidth = textureSource->width;
-            textureHeight = textureSource->height;
-        }
-    }
+    const Pixel* texture = image.pixels;
+    const std::int32_t textureWidth = image.width;
+    const std::int32_t textureHeight = image.height;
     if (table == nullptr || texture == nullptr || textureWidth < TEXTURE_SIZE || textureHeight < TEXTURE_SIZE)
         return;
     if (target.pixels == nullptr)

@@ -36,11 +36,10 @@ std::string workingDirectory()
     return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("unknown");
 }
 
-void reportMissing(const char* what, const std::string& installed, const char* without)
+// name inside place ("" is the working directory, where the name stays relative).
+std::string inPlace(const std::string& place, const char* name)
 {
-    const std::string elsewhere = installed.empty() ? "the program's data directory, which is unknown" : installed;
-    reportNotice(std::string("found no ") + what + " in the working directory (" + workingDirectory() + ") nor in " +
-                 elsewhere + "; going on without " + without);
+    return place.empty() ? std::string(name) : place + "/" + name;
 }
 
 } // namespace
@@ -53,48 +52,98 @@ std::string dataDirectoryFor(const std::string& executable)
     return (std::filesystem::path(parentDirectory(parentDirectory(executable))) / DATA_SUBDIRECTORY).string();
 }
 
-std::string installedDataDirectory()
+std::string executablePath()
 {
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
         return std::string();
-    return dataDirectoryFor(std::string(buffer, static_cast<std::size_t>(length)));
+    return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-std::string findMediaDirectory(const std::string& installed)
+std::string installedDataDirectory()
 {
-    if (holdsPictures("media"))
-        return "media";
-    if (!installed.empty() && holdsPictures(installed + "/media"))
-        return installed + "/media";
+    return dataDirectoryFor(executablePath());
+}
+
+std::vector<std::string> dataPlaces(const std::string& executable)
+{
+    std::vector<std::string> places{std::string()};
+    const std::string working = workingDirectory();
+    const std::string beside = !executable.empty() && executable[0] == '/' ? parentDirectory(executable) : "";
+    for (const std::string& place : {beside, dataDirectoryFor(executable)}) {
+        bool known = !place.empty() && place != working;
+        for (const std::string& earlier : places)
+            known = known && earlier != place;
+        if (known)
+            places.push_back(place);
+    }
+    return places;
+}
+
+std::string findMediaDirectory(const std::vector<std::string>& places)
+{
+    for (const std::string& place : places)
+        if (holdsPictures(inPlace(place, "media")))
+            return inPlace(place, "media");
     return std::string();
 }
 
-std::string findMusicFile(const std::string& installed)
+std::string findMusicFile(const std::vector<std::string>& places)
 {
-    if (isFile("demo.mp3"))
-        return "demo.mp3";
-    if (!installed.empty() && isFile(installed + "/demo.mp3"))
-        return installed + "/demo.mp3";
+    for (const std::string& place : places)
+        if (isFile(inPlace(place, "demo.mp3")))
+            return inPlace(place, "demo.mp3");
     return std::string();
+}
+
+std::string describePlaces(const std::vector<std::string>& places, const char* lastJoin)
+{
+    std::string text;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == places.size() ? std::string(" ") + lastJoin + " " : std::string(", ");
+        if (places[i].empty())
+            text += "the working directory (" + workingDirectory() + ")";
+        else if (i + 1 < places.size())
+            text += "beside the program (" + places[i] + ")";
+        else
+            text += "in " + places[i];
+    }
+    if (places.size() == 1)
+        text += std::string(" ") + lastJoin + " in the program's data directory, which is unknown";
+    return text;
+}
+
+DataPaths findDataFiles(bool withMusic)
+{
+    DataPaths paths;
+    paths.places = dataPlaces(executablePath());
+    const std::string media = findMediaDirectory(paths.places);
+    paths.mediaFound = !media.empty();
+    if (paths.mediaFound)
+        paths.media = media;
+    if (withMusic) {
+        const std::string music = findMusicFile(paths.places);
+        paths.musicFound = !music.empty();
+        if (paths.musicFound)
+            paths.music = music;
+    }
+    return paths;
+}
+
+void reportMissingData(const DataPaths& paths, bool withMusic)
+{
+    const std::string where = describePlaces(paths.places);
+    if (!paths.mediaFound)
+        reportNotice("found no media/ with the demo's pictures in " + where + "; going on without pictures");
+    if (withMusic && !paths.musicFound)
+        reportNotice("found no demo.mp3 in " + where + "; going on without music");
 }
 
 DataPaths locateDataFiles(bool withMusic)
 {
-    const std::string installed = installedDataDirectory();
-    DataPaths paths;
-    const std::string media = findMediaDirectory(installed);
-    if (!media.empty())
-        paths.media = media;
-    else
-        reportMissing("media/ with the demo's pictures", installed, "pictures");
-    if (withMusic) {
-        const std::string music = findMusicFile(installed);
-        if (!music.empty())
-            paths.music = music;
-        else
-            reportMissing("demo.mp3", installed, "music");
-    }
+    const DataPaths paths = findDataFiles(withMusic);
+    reportMissingData(paths, withMusic);
     return paths;
 }

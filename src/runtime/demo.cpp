@@ -1,58 +1,39 @@
 #include "runtime/demo.h"
 
 #include "canvas/canvas_size.h"
-#include "effects/effect_set.h"
-#include "runtime/images.h"
+#include "runtime/scenes.h"
 
-Demo::EffectInstances::EffectInstances()
-{
-    effects();
-}
+#include <algorithm>
 
-Demo::Demo()
-    : screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT),
+Demo::Demo(std::shared_ptr<const ImageTable> pictures)
+    : effectSet(random),
+      pictures(pictures ? std::move(pictures) : std::make_shared<const ImageTable>()),
+      screenCanvas(CANVAS_WIDTH, CANVAS_HEIGHT),
       scratchCanvas(CANVAS_WIDTH, CANVAS_HEIGHT),
-      scenes(screenCanvas.bitmap(), scratchCanvas.bitmap())
+      particleSwarm(createParticleSwarm(random))
 {
-    if (textFont.isReady())
-        shareFont(&textFont);
+    // The sprites' tables now, where the player builds its demo (on its loading thread), and
+    // not on the first frame of each sprite scene.
+    prepareSceneSprites(*this);
 }
 
-Demo::~Demo()
+void renderFrame(Demo& demo, float t, const float* spectrum)
 {
-    shareFont(nullptr);
-    releaseImages();
+    Bitmap& screen = demo.screen();
+    std::fill(screen.pixels, screen.pixels + static_cast<std::size_t>(screen.width) * screen.height, Pixel{0});
+    renderScene(demo, t, spectrum);
 }
 
-BringUp Demo::bringUp(const std::string& mediaDirectory, const DemoSteps& steps)
+BringUp bringUpDemo(const std::string& mediaDirectory, std::unique_ptr<Demo>& demo, const DemoSteps& steps)
 {
-    if (!textFont.isReady())
-        return BringUp::Failed;
-    if (!loadImages(mediaDirectory, steps.keepLoading))
+    auto pictures = std::make_shared<ImageTable>();
+    if (!pictures->loadAll(mediaDirectory, steps.keepLoading))
         return BringUp::Stopped;
-    createSwarm();
+    auto brought = std::make_unique<Demo>(std::move(pictures));
+    if (!brought->ready())
+        return BringUp::Failed;
+    demo = std::move(brought);
     if (steps.startMusic)
         steps.startMusic();
     return BringUp::Ready;
-}
-
-void Demo::renderFrame(float t)
-{
-    screenCanvas.clear();
-    scenes.renderScene(t);
-}
-
-void Demo::releaseImages()
-{
-    scenes.setSwarm(nullptr);
-    particleSwarm.reset();
-    effects().tunnel.setTextureSource(&imageTable()[SLOT_TUNNEL_TEXTURE]);
-    clearImages();
-}
-
-void Demo::createSwarm()
-{
-    // It keeps a pointer to slot 8's record, not a copy, and reads it at every frame.
-    particleSwarm = createParticleSwarm(&imageTable()[SLOT_SWARM_BACKGROUND]);
-    scenes.setSwarm(particleSwarm.get());
 }

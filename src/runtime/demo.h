@@ -1,19 +1,64 @@
 #pragma once
-// The demo brought up in its fixed order, the one way every front end starts it (the player,
-// vook-capture, the browser build, the fuzz targets): the effect instances with their tables
-// (process-wide, built first), the font handed to the greetings scroller and the title, the
-// screen and scratch canvases, the pictures and then the particle swarm over slot 8, and last
-// the front end's music, right before it starts its clock. What it brings up it owns, and it
-// takes everything back when it goes.
+// The demo as one value: everything a frame needs, brought up in the order that fixes the
+// pseudo-random draws (the generator, the effect instances with their tables, the pictures,
+// the font, the screen and scratch canvases, the particle swarm) and released in reverse when
+// the value goes. Every front end (the player, vook-capture, the browser build, the tests, the
+// fuzz targets) makes its own and hands it, with the demo time and the music's spectrum, to
+// renderFrame. Two values in one process never share anything but read-only pictures, so they
+// draw the same frames side by side; a new one costs about 10 ms and no file reading when it
+// shares the pictures of another.
 
 #include "canvas/bitmap.h"
+#include "canvas/random.h"
+#include "effects/effect_set.h"
 #include "effects/particle_swarm.h"
-#include "runtime/scenes.h"
+#include "runtime/images.h"
 #include "text/font.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+
+class Demo {
+public:
+    // Brings everything up over pictures (read, never changed; null: no pictures at all).
+    // Showing "No characters in font" is the one thing that can go wrong: see ready().
+    explicit Demo(std::shared_ptr<const ImageTable> pictures);
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
+
+    // False when the font has no characters: the program cannot go on and exits with status 1.
+    bool ready() const { return textFont.isReady(); }
+
+    Bitmap& screen() { return screenCanvas.bitmap(); }
+    Bitmap& scratch() { return scratchCanvas.bitmap(); }
+    const ImageTable& images() const { return *pictures; }
+    // The same pictures for another value (the player's new value when it seeks).
+    const std::shared_ptr<const ImageTable>& sharedImages() const { return pictures; }
+    EffectSet& effects() { return effectSet; }
+    const BitmapFont& font() const { return textFont; }
+    BitmapFont& font() { return textFont; } // a test may give it a recording compositor
+    // Null when there was no memory for its pool: the swarm scene then draws nothing.
+    ParticleSwarm* swarm() { return particleSwarm.get(); }
+
+    // Demo time of the first frame with greetings (0 until then); latched once by the schedule.
+    float greetingsStart() const { return greetingsStartTime; }
+    void startGreetings(float t) { greetingsStartTime = t; }
+
+private:
+    Random random;
+    EffectSet effectSet;
+    std::shared_ptr<const ImageTable> pictures;
+    BitmapFont textFont;
+    OwnedBitmap screenCanvas;
+    OwnedBitmap scratchCanvas;
+    std::unique_ptr<ParticleSwarm> particleSwarm;
+    float greetingsStartTime = 0.0f;
+};
+
+// One frame: clears the demo's screen canvas and draws demo time t into it (renderScene);
+// spectrum holds the music's 512 bins as heard at t (all zeros in silence).
+void renderFrame(Demo& demo, float t, const float* spectrum);
 
 // What a front end adds to the bring-up.
 struct DemoSteps {
@@ -29,44 +74,6 @@ enum class BringUp {
     Failed,  // the font has no characters ("No characters in font" was shown): exit with status 1
 };
 
-class Demo {
-public:
-    // The effect instances (on the first call in the process), the font and the canvases.
-    Demo();
-    // Takes the font back from its users and releases the pictures and the swarm.
-    ~Demo();
-    Demo(const Demo&) = delete;
-    Demo& operator=(const Demo&) = delete;
-
-    // Loads the pictures from mediaDirectory into the image table, creates the swarm, then runs
-    // steps.startMusic. Once per Demo.
-    BringUp bringUp(const std::string& mediaDirectory, const DemoSteps& steps = {});
-
-    // One frame: clears the screen canvas and draws demo time t into it.
-    void renderFrame(float t);
-
-    Bitmap& screen() { return screenCanvas.bitmap(); }
-    Bitmap& scratch() { return scratchCanvas.bitmap(); }
-    SceneSchedule& schedule() { return scenes; }
-    const BitmapFont& font() const { return textFont; }
-    const ParticleSwarm* swarm() const { return particleSwarm.get(); }
-
-    // Empties the image table, lets the tunnel capture its texture afresh and drops the swarm,
-    // so that the pictures can be loaded again (the fuzz target loads one per input).
-    void releaseImages();
-    // After releaseImages: the swarm again, over whatever slot 8 now holds.
-    void createSwarm();
-
-private:
-    // Builds the effect instances before the members below (members are built in order).
-    struct EffectInstances {
-        EffectInstances();
-    };
-
-    EffectInstances effectInstances;
-    BitmapFont textFont;
-    OwnedBitmap screenCanvas;
-    OwnedBitmap scratchCanvas;
-    SceneSchedule scenes;
-    std::unique_ptr<ParticleSwarm> particleSwarm;
-};
+// The programs' bring-up: loads the pictures from mediaDirectory, makes demo over them, then
+// runs steps.startMusic. demo is set when the result is Ready.
+BringUp bringUpDemo(const std::string& mediaDirectory, std::unique_ptr<Demo>& demo, const DemoSteps& steps = {});

@@ -18,18 +18,6 @@ namespace {
 // it cannot hold a picture wider than 16383 pixels, which once was all that refused a
 // 30000x30000 file.
 
-struct Table {
-    std::array<Bitmap, IMAGE_SLOT_COUNT> slots;
-    std::array<PixelStorage, IMAGE_SLOT_COUNT> owned; // the pixels of loaded slots
-    std::int64_t usedPixels = 0;                       // their pixels together
-};
-
-Table& table()
-{
-    static Table instance;
-    return instance;
-}
-
 std::uint32_t bigEndian32(const std::uint8_t* bytes)
 {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
@@ -77,20 +65,6 @@ bool checkPngFile(const FileBytes& file, std::int64_t& width, std::int64_t& heig
     return false;
 }
 
-// The pixels a picture may have in slot: what the budget leaves, counting the picture the slot
-// holds now, which the new one would replace. Empty when it fits, else why not.
-std::string budgetProblem(std::size_t slot, std::int64_t width, std::int64_t height)
-{
-    const Bitmap& old = table().slots[slot];
-    const std::int64_t held = table().owned[slot] ? std::int64_t{old.width} * old.height : 0;
-    const std::int64_t left = IMAGE_PIXEL_BUDGET - (table().usedPixels - held);
-    if (width * height <= left)
-        return {};
-    return sizeText(width, height) + ", more than the " + std::to_string(left) + " left of the budget of " +
-           std::to_string(IMAGE_PIXEL_BUDGET) + " pixels (" + std::to_string(IMAGE_PIXEL_BUDGET * 4 >> 20) +
-           " MB) for all pictures";
-}
-
 void reportRefusal(const char* path, int slot, const std::string& problem)
 {
     reportNotice(std::string(path) + ": " + problem + "; image slot " + std::to_string(slot) + " stays empty");
@@ -98,12 +72,29 @@ void reportRefusal(const char* path, int slot, const std::string& problem)
 
 } // namespace
 
-std::array<Bitmap, IMAGE_SLOT_COUNT>& imageTable()
+// The pixels a picture may have in slot: what the budget leaves, counting the picture the slot
+// holds now, which the new one would replace. Empty when it fits, else why not.
+std::string ImageTable::budgetProblem(std::size_t slot, std::int64_t width, std::int64_t height) const
 {
-    return table().slots;
+    const Bitmap& old = slotRecords[slot];
+    const std::int64_t held = owned[slot] ? std::int64_t{old.width} * old.height : 0;
+    const std::int64_t left = IMAGE_PIXEL_BUDGET - (usedPixels - held);
+    if (width * height <= left)
+        return {};
+    return sizeText(width, height) + ", more than the " + std::to_string(left) + " left of the budget of " +
+           std::to_string(IMAGE_PIXEL_BUDGET) + " pixels (" + std::to_string(IMAGE_PIXEL_BUDGET * 4 >> 20) +
+           " MB) for all pictures";
 }
 
-void loadImage(int slot, const char* path)
+const Bitmap& ImageTable::operator[](int slot) const
+{
+    static const Bitmap empty{};
+    if (slot < 0 || slot >= IMAGE_SLOT_COUNT)
+        return empty;
+    return slotRecords[static_cast<std::size_t>(slot)];
+}
+
+void ImageTable::load(int slot, const char* path)
 {
     if (slot < 0 || slot >= IMAGE_SLOT_COUNT || path == nullptr)
         return;
@@ -141,34 +132,43 @@ void loadImage(int slot, const char* path)
         reportRefusal(path, slot, "decoded to " + problem);
         return;
     }
-    Table& t = table();
-    if (t.owned[index])
-        t.usedPixels -= std::int64_t{t.slots[index].width} * t.slots[index].height;
-    t.usedPixels += std::int64_t{image.width} * image.height;
-    t.slots[index] = Bitmap{image.width, image.height, image.pixels};
-    t.owned[index] = std::move(image.storage);
+    if (owned[index])
+        usedPixels -= std::int64_t{slotRecords[index].width} * slotRecords[index].height;
+    usedPixels += std::int64_t{image.width} * image.height;
+    slotRecords[index] = Bitmap{image.width, image.height, image.pixels};
+    owned[index] = std::move(image.storage);
 }
 
-std::int64_t imagePixelsUsed()
-{
-    return table().usedPixels;
-}
-
-bool loadImages(const std::string& directory, const std::function<bool()>& keepGoing)
+bool ImageTable::loadAll(const std::string& directory, const std::function<bool()>& keepGoing)
 {
     for (const MediaFile& file : MEDIA_FILES) {
         if (keepGoing && !keepGoing())
             return false;
-        loadImage(file.slot, (directory + "/" + file.name).c_str());
+        load(file.slot, (directory + "/" + file.name).c_str());
     }
     return true;
 }
 
-void clearImages()
+void ImageTable::show(int slot, const Bitmap& view)
+{
+    if (slot < 0 || slot >= IMAGE_SLOT_COUNT)
+        return;
+    const auto index = static_cast<std::size_t>(slot);
+    Bitmap& record = slotRecords[index];
+    if (owned[index]) {
+        if (view.pixels == record.pixels)
+            return; // its own picture: nothing changes
+        usedPixels -= std::int64_t{record.width} * record.height;
+        owned[index].reset();
+    }
+    record = view;
+}
+
+void ImageTable::clear()
 {
     for (std::size_t i = 0; i < IMAGE_SLOT_COUNT; ++i) {
-        table().slots[i] = Bitmap{};
-        table().owned[i].reset();
+        slotRecords[i] = Bitmap{};
+        owned[i].reset();
     }
-    table().usedPixels = 0;
+    usedPixels = 0;
 }

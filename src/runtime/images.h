@@ -38,27 +38,6 @@ constexpr std::int32_t MAX_IMAGE_SIDE = 8192;
 // before it is decoded. Slots that load the same file count once each.
 constexpr std::int64_t IMAGE_PIXEL_BUDGET = std::int64_t{1} << 26;
 
-// The slots, all empty until loaded. The table owns the pixels of every slot it loaded until
-// the process ends (or clearImages); effects keep views of them, never copies or ownership.
-std::array<Bitmap, IMAGE_SLOT_COUNT>& imageTable();
-
-// Reads one PNG file into slot (0..51) as Pixels; leaves the slot untouched on any failure.
-// A file that is missing is skipped silently; one that is there but refused (not a regular
-// file, too large, not a PNG picture, over the budget, damaged, no memory to decode it) gets
-// one line on standard error saying why. A picture loaded into a slot that held one replaces it.
-void loadImage(int slot, const char* path);
-
-// The pixels the loaded slots hold now, out of IMAGE_PIXEL_BUDGET.
-std::int64_t imagePixelsUsed();
-
-// Loads the demo's 22 files from directory (media/ under the working directory unless told
-// otherwise) into their slots, in order. keepGoing, when given, is asked before each file;
-// false stops loading there (the user quit) and makes the result false.
-bool loadImages(const std::string& directory = "media", const std::function<bool()>& keepGoing = {});
-
-// Empties every slot and releases the pixels the table loaded, so a test can start afresh.
-void clearImages();
-
 // Releases a decoder's buffer the decoder's way (free, SDL_FreeSurface).
 struct PixelRelease {
     void (*release)(void*) = nullptr;
@@ -69,6 +48,50 @@ struct PixelRelease {
     }
 };
 using PixelStorage = std::unique_ptr<void, PixelRelease>;
+
+// The slots, all empty until loaded. The table owns the pixels of every slot it loaded until
+// it goes (or clear); effects get views of them at each call, never copies or ownership. A
+// demo holds its table read-only, so that several demo values can share one.
+class ImageTable {
+public:
+    ImageTable() = default;
+    ImageTable(const ImageTable&) = delete;
+    ImageTable& operator=(const ImageTable&) = delete;
+
+    // Slot 0..51; an empty record for any other number.
+    const Bitmap& operator[](int slot) const;
+    const std::array<Bitmap, IMAGE_SLOT_COUNT>& slots() const { return slotRecords; }
+
+    // Reads one PNG file into slot (0..51) as Pixels; leaves the slot untouched on any failure.
+    // A file that is missing is skipped silently; one that is there but refused (not a regular
+    // file, too large, not a PNG picture, over the budget, damaged, no memory to decode it) gets
+    // one line on standard error saying why. A picture loaded into a slot that held one replaces it.
+    void load(int slot, const char* path);
+
+    // Loads the demo's 22 files from directory (media/ under the working directory unless told
+    // otherwise) into their slots, in order. keepGoing, when given, is asked before each file;
+    // false stops loading there (the user quit) and makes the result false.
+    bool loadAll(const std::string& directory = "media", const std::function<bool()>& keepGoing = {});
+
+    // Lets slot show pixels that someone else owns and keeps alive longer than the table (a
+    // test's pictures, another slot's); they do not count against the budget. A picture the
+    // slot loaded itself is released first; showing the slot its own picture changes nothing.
+    void show(int slot, const Bitmap& view);
+
+    // The pixels the loaded slots hold now, out of IMAGE_PIXEL_BUDGET.
+    std::int64_t pixelsUsed() const { return usedPixels; }
+
+    // Empties every slot and releases the pixels the table loaded.
+    void clear();
+
+private:
+    // What the budget leaves for a picture of width x height in slot; empty when it fits.
+    std::string budgetProblem(std::size_t slot, std::int64_t width, std::int64_t height) const;
+
+    std::array<Bitmap, IMAGE_SLOT_COUNT> slotRecords;
+    std::array<PixelStorage, IMAGE_SLOT_COUNT> owned; // the pixels of loaded slots
+    std::int64_t usedPixels = 0;                       // their pixels together
+};
 
 // A picture file turned into Pixels, in the buffer the decoder made them in: taken over as it
 // is, so a picture is never held twice.

@@ -2,7 +2,6 @@
 
 #include "audio/fsound.h"
 #include "base/report.h"
-#include "effects/effect_set.h"
 #include "runtime/clock.h"
 #include "runtime/data_files.h"
 #include "runtime/demo.h"
@@ -108,7 +107,7 @@ constexpr Uint32 STOP_GRACE_MS = 150;
 // into a quit event) are seen at once. The loader is asked to stop before its next file; when
 // it is still decoding after STOP_GRACE_MS, the player ends without waiting for it (it holds
 // nothing that needs saving or closing).
-BringUp bringUpListening(Demo& demo, const std::string& media)
+BringUp bringUpListening(std::unique_ptr<Demo>& demo, const std::string& media)
 {
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
@@ -116,7 +115,7 @@ BringUp bringUpListening(Demo& demo, const std::string& media)
     DemoSteps steps;
     steps.keepLoading = [&stop] { return !stop.load(); };
     std::thread loader([&] {
-        result = demo.bringUp(media, steps);
+        result = bringUpDemo(media, demo, steps);
         done = true;
     });
     while (!done && !stop) {
@@ -158,20 +157,17 @@ int runPlayer(int argc, char** argv)
         break;
     }
 
-    // The effect instances exist before anything else, in their fixed order. Building their
-    // tables is pure computation, so it runs on a second thread while the screen opens, which
-    // takes longer; nothing else draws from the random generator until the thread is joined.
-    std::thread buildEffects([] { effects(); });
     const bool screenOpen = openScreen(options);
-    buildEffects.join();
     if (!screenOpen) {
         SDL_Quit();
         return 1;
     }
     setupOrtho2D(SCREEN_WIDTH, SCREEN_HEIGHT);
 
-    // The font, the canvases, the pictures and the swarm live until runPlayer returns.
-    Demo demo;
+    // The audio layer and the demo (its effects, pictures, font, canvases and swarm) live until
+    // runPlayer returns.
+    AudioLayer audio;
+    std::unique_ptr<Demo> demo;
     SDL_ShowCursor(0);
     const unsigned texture = createDisplayTexture();
     const DataPaths data = locateDataFiles();
@@ -186,7 +182,7 @@ int runPlayer(int argc, char** argv)
         return 1;
     }
     FrameLog frameLog;
-    drawBlackFrame(texture, demo.screen());
+    drawBlackFrame(texture, demo->screen());
     frameLog.blackFrame();
     startMusic(data.music.c_str());
 
@@ -199,7 +195,8 @@ int runPlayer(int argc, char** argv)
         quitRequested = drainEvents();
         const std::uint32_t now = SDL_GetTicks();
         const float t = clock.advance(now);
-        renderFrame(demo, texture, t);
+        renderFrame(*demo, t, FSOUND_DSP_GetSpectrum());
+        presentFrame(texture, demo->screen());
         frameLog.frame(now, t);
         FSOUND_Update();
     }

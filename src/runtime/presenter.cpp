@@ -1,7 +1,6 @@
 #include "runtime/presenter.h"
 
 #include "canvas/canvas_size.h"
-#include "runtime/demo.h"
 
 // OpenGL 1.1 straight from the GL headers: SDL_opengl.h would also pull in GLU, unused here.
 #include <GL/gl.h>
@@ -82,10 +81,9 @@ void endFrame()
     SDL_GL_SwapBuffers();
 }
 
-void renderFrame(Demo& demo, unsigned texture, float t)
+void presentFrame(unsigned texture, const Bitmap& screen)
 {
     beginFrame();
-    demo.renderFrame(t);
-    showCanvas(texture, demo.screen());
+    showCanvas(texture, screen);
     endFrame();
 }

@@ -6,8 +6,6 @@
 
 #include "canvas/bitmap.h"
 
-class Demo;
-
 // The fixed 2D state: no depth test or culling, texturing and blending on, one unit per
 // screen pixel with the origin top left and y growing downwards.
 void setupOrtho2D(int width, int height);
@@ -27,5 +25,5 @@ void showCanvas(unsigned texture, const Bitmap& screen);
 // Ends a frame: flushes and swaps the buffers.
 void endFrame();
 
-// One frame: clear, let the demo draw its cleared screen canvas for t, show it, swap.
-void renderFrame(Demo& demo, unsigned texture, float t);
+// One frame on the screen: clear, show the drawn screen canvas, swap.
+void presentFrame(unsigned texture, const Bitmap& screen);

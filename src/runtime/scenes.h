@@ -3,9 +3,6 @@
 // the scratch canvas and images onto the screen canvas, some steered by the music spectrum.
 // From 128 s on nothing is drawn.
 
-#include "canvas/bitmap.h"
-#include "canvas/effect.h"
-
 #include <cstdint>
 
 constexpr int SCENE_SLOT_COUNT = 32;
@@ -29,36 +26,14 @@ std::int32_t musicShakeOffset(float s3);
 // Scene 6: the sprites' time, t + s8 rounded to a float.
 float flameSpriteTime(float t, float s8);
 
-class BitmapFont;
+class Demo;
 
-// Hands the one font to its users, the greetings scroller and the landscape title; null takes
-// it back before the font goes away.
-void shareFont(const BitmapFont* font);
+// Draws the frame for demo time t into the demo's screen canvas, which the caller cleared
+// (renderFrame does), using its scratch canvas (never cleared), its effects and its pictures;
+// spectrum holds the music's 512 bins. Latches the greetings' start on the first frame of scene
+// 3 and sets the sprites' alpha and add as the scenes ask.
+void renderScene(Demo& demo, float t, const float* spectrum);
 
-// Draws the scenes into two canvases owned by the caller: the screen canvas (cleared by the
-// caller before every frame) and the scratch canvas (never cleared).
-class SceneSchedule {
-public:
-    SceneSchedule(Bitmap screen, Bitmap scratch);
-
-    // Draws the frame for demo time t into the screen canvas.
-    void renderScene(float t);
-
-    // The swarm scene draws this effect; null draws nothing there.
-    void setSwarm(Effect* effect) { swarm = effect; }
-
-    Bitmap& screen() { return screenCanvas; }
-    Bitmap& scratch() { return scratchCanvas; }
-    // Demo time of the first frame with greetings (0 until then); latched once.
-    float greetingsStart() const { return greetingsStartTime; }
-
-private:
-    // Seconds since the greetings began: t - greetingsStart rounded to a float.
-    float greetingsTime(float t) const;
-    void drawScene(int scene, float t, const float* spectrum);
-
-    Bitmap screenCanvas;
-    Bitmap scratchCanvas;
-    float greetingsStartTime = 0.0f;
-    Effect* swarm = nullptr;
-};
+// Builds the sprite particles' additive tables for the strips and amounts the scenes draw, so
+// that no scene's first frame builds them; the demo does it once its pictures are in.
+void prepareSceneSprites(Demo& demo);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -17,6 +18,13 @@ constexpr std::uint32_t MAX_GLYPHS = 256;
 std::uint32_t readU16(const std::uint8_t* bytes)
 {
     return bytes[0] | (static_cast<std::uint32_t>(bytes[1]) << 8);
+}
+
+// A pen position handed to the blend function: far-off positions saturate (and stay far off).
+std::int32_t saturate(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
 } // namespace
@@ -94,6 +102,7 @@ void BitmapFont::buildGlyphs()
         glyphPixels[k] = glyphFromIndexed(cell + first, palette, static_cast<std::int32_t>(width),
                                           static_cast<std::int32_t>(side), static_cast<std::int32_t>(side));
         glyphs[k] = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(side), glyphPixels[k].get()};
+        widest = std::max(widest, glyphs[k].width);
     }
     ready = 1;
 }
@@ -102,4 +111,38 @@ void BitmapFont::setGlyphBlend(GlyphBlendFn fn)
 {
     if (fn != nullptr)
         blend = fn;
+}
+
+std::int32_t BitmapFont::measureText(const char* text) const
+{
+    if (text == nullptr)
+        return 0;
+    std::uint32_t width = 0; // wraps instead of overflowing on absurdly long strings
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
+        width += static_cast<std::uint32_t>(glyphForChar(*p).width + spacing);
+    return static_cast<std::int32_t>(width);
+}
+
+void BitmapFont::drawText(const PixelView& target, std::int32_t x, std::int32_t y, std::int32_t flags,
+                          const char* text, std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t opacity) const
+{
+    if (text == nullptr)
+        return;
+    std::int64_t penX = x;
+    std::int64_t penY = y;
+    if (flags & TEXT_CENTER_X)
+        penX -= measureText(text) / 2;
+    else if (flags & TEXT_RIGHT)
+        penX -= measureText(text);
+    if (flags & TEXT_CENTER_Y)
+        penY -= lineHeight / 2;
+    else if (flags & TEXT_BOTTOM)
+        penY -= lineHeight;
+
+    const std::int32_t top = saturate(penY);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        const Glyph& glyph = glyphForChar(*p);
+        blend(target, glyph, saturate(penX), top, r, g, b, opacity);
+        penX += glyph.width + spacing;
+    }
 }

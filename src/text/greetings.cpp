@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 // Latin-1; a literal is split after each \x escape so no letter joins the escape.
 const char greetingsText[] =
@@ -22,22 +21,9 @@ const char greetingsText[] =
     "Mipmonks  " "Otterscan  " "Framedrop  " "Nibble  "
     "Quuxes  " "Sn\xF6" "fl\xE4" "kt";
 
-namespace {
-
-const BitmapFont* greetingsFont = nullptr;
-
-} // namespace
-
-void setGreetingsFont(const BitmapFont* font)
+void drawGreetings(const PixelView& target, const BitmapFont& font, const char* text, float t)
 {
-    greetingsFont = font;
-}
-
-void drawGreetings(Bitmap& target, const char* text, float t)
-{
-    // Text drawing writes rows of exactly 160 pixels: refuse any other target.
-    if (greetingsFont == nullptr || text == nullptr || text[0] == '\0' || target.pixels == nullptr ||
-        target.width != TEXT_TARGET_WIDTH || target.height != TEXT_TARGET_HEIGHT)
+    if (text == nullptr || text[0] == '\0' || target.empty())
         return;
 
     const double time = t;
@@ -45,28 +31,21 @@ void drawGreetings(Bitmap& target, const char* text, float t)
     const float scroll = static_cast<float>(static_cast<double>(260.0f) - static_cast<double>(130.0f) * time);
     const float wavePhase = static_cast<float>(static_cast<double>(0.55f) * time);
     const std::size_t length = std::strlen(text);
-    // The default compositor draws nothing for a glyph wholly off the canvas, so with it the
-    // characters that cannot reach the canvas are passed over, sines and all: a character's
-    // centre x lies within 31 pixels of 16i + scroll, its box within a glyph width of x, and its
-    // shadow 2 pixels further right. Any other compositor sees every call.
-    double margin = std::numeric_limits<double>::infinity();
-    if (greetingsFont->blendFunction() == blendGlyph) {
-        std::int32_t widest = 0;
-        for (std::uint32_t k = 0; k < greetingsFont->characterCount() && k < 256; ++k)
-            widest = std::max(widest, greetingsFont->glyph(static_cast<std::uint8_t>(k)).width);
-        margin = 64.0 + 2.0 * widest + greetingsFont->glyphSpacing();
-    }
+    // A glyph wholly off the canvas changes nothing, so the characters that cannot reach the
+    // canvas are passed over, sines and all: a character's centre x lies within 31 pixels of
+    // 16i + scroll, its box within a glyph width of x, and its shadow 2 pixels further right.
+    const double margin = 64.0 + 2.0 * font.widestGlyph() + font.glyphSpacing();
     for (std::size_t i = 0; i < length; ++i) {
         const double position = static_cast<double>(i);
         const double centre = 16.0 * position + scroll;
-        if (centre < -margin || centre > TEXT_TARGET_WIDTH + margin)
+        if (centre < -margin || centre > target.width + margin)
             continue;
         const double sway = std::trunc(30.0 * std::sin(static_cast<double>(0.4f) * position + swayPhase));
         const std::int32_t x = truncToInt(sway + 16.0 * position + scroll);
         const std::int32_t y = 60 - truncToInt(-40.0 * std::cos(static_cast<double>(0.5f) * position + wavePhase));
         const char character[2] = {text[i], '\0'};
         constexpr std::int32_t centred = TEXT_CENTER_X | TEXT_CENTER_Y;
-        greetingsFont->drawText(target.pixels, x, y, centred, character, 255, 255, 255, 255);
-        greetingsFont->drawText(target.pixels, truncToInt(x + 2.0), y + 2, centred, character, 0, 0, 0, 128);
+        font.drawText(target, x, y, centred, character, 255, 255, 255, 255);
+        font.drawText(target, truncToInt(x + 2.0), y + 2, centred, character, 0, 0, 0, 128);
     }
 }

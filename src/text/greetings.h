@@ -10,10 +10,8 @@ class BitmapFont;
 // "vOOk greets:", three blanks, then 38 names two blanks apart: 385 characters.
 extern const char greetingsText[];
 
-// The font the scroller draws with; the program sets it once at start-up (null: draw nothing).
-void setGreetingsFont(const BitmapFont* font);
-
-// Draws text into a 160x120 target at t seconds since the greetings began. Character i is
+// Draws text in font into target at t seconds since the greetings began. Character i is
 // centred on x = trunc(trunc(30 sin(0.4i + 0.8t)) + 16i + 260 - 130t),
 // y = 60 + trunc(40 cos(0.5i + 0.55t)), white, then its shadow at (x + 2, y + 2) in black at 128.
-void drawGreetings(Bitmap& target, const char* text, float t);
+// Characters whose boxes cannot reach the target are passed over without a call to the font.
+void drawGreetings(const PixelView& target, const BitmapFont& font, const char* text, float t);

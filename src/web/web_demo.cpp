@@ -1,6 +1,5 @@
 #include "web/web_demo.h"
 
-#include "audio/spectrum.h"
 #include "capture/frame_clock.h"
 #include "capture/scene_digest.h"
 #include "capture/scene_timing.h"
@@ -8,6 +7,7 @@
 #include "runtime/clock.h"
 #include "runtime/demo.h"
 #include "runtime/scenes.h"
+#include "web/web_music.h"
 
 #include <emscripten/emscripten.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 // Everything the player's main function owns, kept for the module's life.
 struct WebDemo {
-    Demo demo;
+    std::unique_ptr<Demo> demo;
     SmoothedClock clock;
     FrameRate rate;
     SceneTiming timing;
@@ -86,12 +86,12 @@ EMSCRIPTEN_KEEPALIVE void webInit()
         return;
     // The page starts the music itself, once the viewer asks for it.
     demo = std::make_unique<WebDemo>();
-    demo->demo.bringUp("media");
+    bringUpDemo("media", demo->demo);
 }
 
 EMSCRIPTEN_KEEPALIVE const Pixel* webScreenPixels()
 {
-    return demo ? demo->demo.screen().pixels : nullptr;
+    return demo && demo->demo ? demo->demo->screen().pixels : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE void webStart(std::uint32_t now)
@@ -102,7 +102,7 @@ EMSCRIPTEN_KEEPALIVE void webStart(std::uint32_t now)
 EMSCRIPTEN_KEEPALIVE float webFrame(std::uint32_t now)
 {
     const float t = demo->clock.advance(now);
-    demo->demo.renderFrame(t);
+    renderFrame(*demo->demo, t, webMusicSpectrum());
     return t;
 }
 
@@ -118,14 +118,14 @@ EMSCRIPTEN_KEEPALIVE float webFrameTime(int k)
 
 EMSCRIPTEN_KEEPALIVE void webRenderFrame(int k)
 {
-    demo->demo.renderFrame(frameTime(k, demo->rate));
+    renderFrame(*demo->demo, frameTime(k, demo->rate), webMusicSpectrum());
 }
 
 EMSCRIPTEN_KEEPALIVE void webBenchFrame(int k)
 {
     const float t = frameTime(k, demo->rate);
     const double before = emscripten_get_now();
-    demo->demo.renderFrame(t);
+    renderFrame(*demo->demo, t, webMusicSpectrum());
     const double cost = (emscripten_get_now() - before) / 1000.0;
     demo->timing.add(sceneForSlot(sceneSlot(t)), cost);
 }
@@ -138,7 +138,7 @@ EMSCRIPTEN_KEEPALIVE const char* webBenchTable()
 
 EMSCRIPTEN_KEEPALIVE void webDigestFrame(int k)
 {
-    demo->digest.add(sceneForSlot(sceneSlot(frameTime(k, demo->rate))), demo->demo.screen());
+    demo->digest.add(sceneForSlot(sceneSlot(frameTime(k, demo->rate))), demo->demo->screen());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* webDigestTable()
@@ -149,7 +149,7 @@ EMSCRIPTEN_KEEPALIVE const char* webDigestTable()
 
 EMSCRIPTEN_KEEPALIVE const float* webSpectrum()
 {
-    return FSOUND_DSP_GetSpectrum();
+    return webMusicSpectrum();
 }
 
 } // extern "C"

@@ -84,7 +84,7 @@ EMSCRIPTEN_KEEPALIVE void webMusicAt(std::int32_t endSample)
         endSample, webMusicLength(), [mono](std::int64_t s) { return mono[s]; }, m.spectrum);
 }
 
-float* FSOUND_DSP_GetSpectrum()
+const float* webMusicSpectrum()
 {
     return music().spectrum;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The soundtrack as the browser decoded it, mixed to mono at 44,100 Hz, and the spectrum the
-// scenes read from it: FSOUND_DSP_GetSpectrum answers with the analysis of the 1024 samples
-// that end at the position last set, all zeros when there is no music.
+// frames are drawn with: webMusicSpectrum holds the analysis of the 1024 samples that end at
+// the position last set, all zeros when there is no music.
 
 #include <cstdint>
 
@@ -18,6 +18,9 @@ void webMusicMix();
 std::int32_t webMusicLength();
 
 // Analyses the window that ends just before sample endSample (samples outside the music are
-// silence); FSOUND_DSP_GetSpectrum returns it until the next call.
+// silence); webMusicSpectrum returns it until the next call.
 void webMusicAt(std::int32_t endSample);
+
+// The 512 bins webMusicAt analysed last (zeros before the first call).
+const float* webMusicSpectrum();
 }

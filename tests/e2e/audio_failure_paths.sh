@@ -16,6 +16,11 @@ demo="$run_dir/vook-demo"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
+# A copy of the player away from the build's run/, whose demo.mp3 it would find beside itself:
+# each case's directory alone decides what music there is.
+mkdir "$work/bin"
+cp "$demo" "$work/bin/"
+demo="$work/bin/vook-demo"
 
 # Runs the demo in directory $1 with SDL_AUDIODRIVER=$2 (and ALSA's configuration from
 # $1/alsa.conf when there is one) until it has shown 2 s of demo time, ends it with Escape.

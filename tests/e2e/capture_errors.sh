@@ -1,18 +1,14 @@
 #!/bin/sh
 # vook-capture's failures: every bad argument gets a one-line message and status 2 before any
-# rendering; an unwritable output is refused up front, and so is an existing one unless
-# --force (-y) is given; a write error or a failed encode during the run exits 1 naming the
-# file and leaves no finished-looking file; no ffmpeg on PATH fails cleanly for a video.
+# rendering; a capture that finds neither the demo's pictures nor its music is refused, naming
+# the places it looked in, unless --allow-missing-media; an unwritable output is refused up
+# front (a missing folder of a video or a single file too, as ffmpeg refuses it; only a frame
+# pattern's own folder is made), and so is an existing one unless --force (-y) is given; a
+# write error or a failed encode during the run exits 1 naming the file and leaves no
+# finished-looking file; no ffmpeg on PATH fails cleanly for a video.
 # Usage: capture_errors.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
-RUN_DIR=$(cd "$1" && pwd)
-CAPTURE="$RUN_DIR/vook-capture"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. "$(cd "$2" && pwd)/tests/capture_session.sh"
 
 # expect STATUS TEXT ARGS...: runs the capture, checks the status and that stderr is one line
 # holding TEXT (besides the notes that this directory has no media/ and no demo.mp3).
@@ -25,7 +21,7 @@ expect() {
     [ "$(grep -vc '^vook-capture: found no ' err)" -eq 1 ] || fail "'$*': expected one line on stderr, got: $(cat err)"
 }
 
-expect 2 "unknown option '--bogus'" --bogus a.png
+expect 2 "unknown option '--bogus'; try --help" --bogus a.png
 expect 2 "--fps: '0' is not a positive frame rate" --fps 0 f%d.png
 expect 2 "--fps: '-25'" --fps -25 f%d.png
 expect 2 "--fps: 'fast'" --fps fast f%d.png
@@ -53,6 +49,47 @@ mkdir frame0.png
 expect 2 "cannot write 'frame0.png': it is a directory" --to 0 frame%d.png
 rmdir frame0.png
 echo "ok: bad arguments and unwritable outputs"
+
+# Missing folders: a video's or a single frame's is refused and not made; a frame pattern's own
+# folder is made, but not the folders above it.
+expect 2 "cannot write '$work/nothere/dir/x.mp4': No such file or directory" "$work/nothere/dir/x.mp4"
+expect 2 "cannot write '$work/nothere/one.png': No such file or directory" --to 0 "$work/nothere/one.png"
+expect 2 "cannot create directory '$work/nothere/dir': the folder '$work/nothere' does not exist" \
+    --to 0 "$work/nothere/dir/%d.png"
+[ ! -e "$work/nothere" ] || fail "a refused capture made $work/nothere"
+"$CAPTURE" --quiet --to 0 "$work/made/%d.png" >out 2>err || fail "a frame pattern's folder: $(cat err)"
+[ -f "$work/made/0.png" ] || fail "a frame pattern's folder was not made: $(ls "$work")"
+echo "ok: missing folders"
+
+# From the repository root, as a user trying the README's command: the build tree's program
+# finds the pictures and the music beside itself; a program without any (a copy alone in a
+# folder) refuses to capture nothing but the effects, whatever it was asked to make, and goes
+# on when --allow-missing-media says so.
+(cd "$SOURCE_DIR" && "$CAPTURE" --quiet --from 10 --to 10 "$work/root10.png" >"$work/out" 2>"$work/err") ||
+    fail "from the repository root: $(cat "$work/err")"
+[ ! -s "$work/err" ] || fail "from the repository root: $(cat "$work/err")"
+mkdir lone
+cp "$CAPTURE" lone/
+where="the working directory ($SOURCE_DIR), beside the program ($work/lone) or in $work/share/vook-demo"
+for args in "--from 10 --to 10 $work/lone10.png" "--to 1 $work/lone.mp4" "--bench --to 1" "--no-audio --digest --to 1"; do
+    status=0
+    # shellcheck disable=SC2086
+    (cd "$SOURCE_DIR" && "$work/lone/vook-capture" --quiet $args >"$work/out" 2>"$work/err") || status=$?
+    [ "$status" -eq 2 ] || fail "no data, $args: status $status: $(cat "$work/err")"
+    case $args in
+        --no-audio*) what="found none of the demo's pictures (media/)" ;;
+        *) what="found neither the demo's pictures (media/) nor its music (demo.mp3)" ;;
+    esac
+    grep -qxF "vook-capture: $what in $where; run it where they are, or add --allow-missing-media to capture without them" \
+        "$work/err" || fail "no data, $args: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "no data, $args: rendered: $(cat "$work/out")"
+done
+ls "$work" | grep -q "^lone1" && fail "a capture without data wrote: $(ls "$work")"
+(cd "$SOURCE_DIR" && "$work/lone/vook-capture" --quiet --allow-missing-media --from 10 --to 10 "$work/lone10.png" \
+    >"$work/out" 2>"$work/err") || fail "--allow-missing-media: $(cat "$work/err")"
+[ -f "$work/lone10.png" ] && grep -q "found no demo.mp3 in the working directory" "$work/err" ||
+    fail "--allow-missing-media: $(cat "$work/err")"
+echo "ok: no data refused unless --allow-missing-media"
 
 # An existing output is kept unless --force or -y: a video, and any frame of a PNG capture.
 echo old >kept.mp4

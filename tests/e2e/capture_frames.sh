@@ -4,25 +4,13 @@
 # K x K blocks; t = 7.999 is scene 0 and 8.0 scene 1; from 128 s frames are black; images load
 # without a display; the spectrum of demo.mp3 reaches the scenes; the documented single-frame
 # metaballs command writes one 160x120 RGBA PNG, and so does a plain name without a %d; the
-# progress line counts the frames it renders.
+# progress line counts the frames it renders; a --to past the timeline stops at its end.
 # Runs with the run directory's media/ and demo.mp3 when they exist, without them otherwise.
 # Usage: capture_frames.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
-RUN_DIR=$(cd "$1" && pwd)
-BUILD_DIR=$(cd "$3" && pwd)
-CAPTURE="$RUN_DIR/vook-capture"
-CHECK="$BUILD_DIR/tests/capture_check"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/run"
-cd "$work/run"
-[ -d "$RUN_DIR/media" ] && ln -s "$RUN_DIR/media" media
-[ -f "$RUN_DIR/demo.mp3" ] && ln -s "$RUN_DIR/demo.mp3" demo.mp3
-
-capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "vook-capture $* failed"; }
+CAPTURE_WORK_SUBDIR=run
+. "$(cd "$2" && pwd)/tests/capture_session.sh"
+link_build_data
 
 # Determinism. At 5 fps frames 100..110 are 20..22 s (heart sprites, which keep state), and
 # 0..200 runs through the first four scenes, greetings included.
@@ -59,13 +47,16 @@ grep -q '^0 title landscape *1 ' bench2 || fail "t = 0 is not scene 0: $(cat ben
 grep -q '^1 plasma, tunnel, image *1 ' bench2 || fail "t = 8.0 is not scene 1: $(cat bench2)"
 echo "ok: 7.999 and 8.0"
 
-# From 128 s the viewer sees black (the scenes before are rendered first).
+# At 128 s the viewer sees black (the scenes before are rendered first); a --to past it stops
+# there, saying so.
 capture --fps 1/128 --from 128 --to 128 end/%d.png
 "$CHECK" black end/1.png || fail "frame at 128 s"
-capture --fps 4 --from 127.75 --to 128.25 end2/%d.png
+"$CAPTURE" --quiet --fps 4 --from 127.75 --to 2:08.25 end2/%d.png >/dev/null 2>err || fail "--to 2:08.25: $(cat err)"
 "$CHECK" black end2/512.png || fail "frame at 128 s"
-"$CHECK" black end2/513.png || fail "frame at 128.25 s"
-echo "ok: black from 128 s"
+[ "$(ls end2 | tr '\n' ' ')" = "511.png 512.png " ] || fail "--to past the end wrote $(ls end2 | tr '\n' ' ')"
+grep -qxF "vook-capture: --to 128.25 is past the end of the timeline, which is 128 s long: stopping at 128 s" err ||
+    fail "--to past the end: $(cat err)"
+echo "ok: black at 128 s, nothing after it"
 
 # Images load without a display: a backdrop for scene 1 (image 5) changes its frame.
 mkdir -p "$work/images/media" "$work/bare"
@@ -76,13 +67,18 @@ cmp -s "$work/images/f1.png" "$work/bare/f1.png" && fail "media/velmora.png did 
 echo "ok: images load headless"
 
 # The music reaches the scenes: scene 8 shakes image 5 by spectrum bin 3 (about 129 Hz).
-# A low-rate tone keeps the 113-second file quick to make.
+# A low-rate tone keeps the 113-second file quick to make. Without any demo.mp3 (a copy of the
+# program away from the build tree's, which it would find beside itself) the spectrum is silent.
 mkdir -p "$work/music/media"
 cp "$work/images/media/velmora.png" "$work/music/media/"
 "$CHECK" tone 129 113 8000 | lame -r -s 8 --bitwidth 16 -m m -b 16 --silent - "$work/music/demo.mp3" 2>/dev/null
 (cd "$work/music" && capture --fps 1/112 --from 112 --to 112 --canvas tone%d.png &&
     capture --no-audio --fps 1/112 --from 112 --to 112 --canvas silent%d.png &&
-    mv demo.mp3 away.mp3 && capture --fps 1/112 --from 112 --to 112 --canvas nofile%d.png)
+    mkdir lone && cp "$CAPTURE" lone/ && mv demo.mp3 away.mp3 &&
+    lone/vook-capture --quiet --fps 1/112 --from 112 --to 112 --canvas nofile%d.png >/dev/null 2>err) ||
+    fail "captures with a tone, silent and without demo.mp3: $(cat "$work/music/err")"
+grep -qF "found no demo.mp3 in the working directory ($work/music), beside the program ($work/music/lone) nor in" \
+    "$work/music/err" || fail "without demo.mp3: $(cat "$work/music/err")"
 cmp -s "$work/music/tone1.png" "$work/music/silent1.png" && fail "the music's spectrum did not reach scene 8"
 cmp -s "$work/music/nofile1.png" "$work/music/silent1.png" || fail "without demo.mp3 the spectrum is not silent"
 echo "ok: spectrum from demo.mp3"

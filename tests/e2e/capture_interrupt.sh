@@ -7,24 +7,11 @@
 # printed per row; the check allows 5 s for a busy machine.
 # Usage: capture_interrupt.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
-RUN_DIR=$(cd "$1" && pwd)
-BUILD_DIR=$(cd "$3" && pwd)
-CAPTURE="$RUN_DIR/vook-capture"
-CHECK="$BUILD_DIR/tests/capture_check"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${pid:-}" ] && kill -9 "-$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
+. "$(cd "$2" && pwd)/tests/capture_session.sh"
+AT_EXIT='[ -n "${pid:-}" ] && kill -9 "-$pid" 2>/dev/null || true'
 
 # 40 s of music: ffmpeg would encode all of it if it were let finish the output.
-"$CHECK" tone 220 40 8000 | lame -r -s 8 --bitwidth 16 -m m -b 16 --silent - demo.mp3 2>/dev/null
-[ -s demo.mp3 ] || fail "could not make a demo.mp3 with lame"
+tone_music 220 40 8000 0 -b 16
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # encoders: the processes whose command line names this run's output (ffmpeg's argument).

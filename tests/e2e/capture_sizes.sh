@@ -6,20 +6,9 @@
 # in an .mkv of odd size), every block exactly uniform.
 # Usage: capture_sizes.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
-RUN_DIR=$(cd "$1" && pwd)
-BUILD_DIR=$(cd "$3" && pwd)
-CAPTURE="$RUN_DIR/vook-capture"
-CHECK="$BUILD_DIR/tests/capture_check"
+. "$(cd "$2" && pwd)/tests/capture_session.sh"
+link_build_data
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-[ -d "$RUN_DIR/media" ] && ln -s "$RUN_DIR/media" media
-[ -f "$RUN_DIR/demo.mp3" ] && ln -s "$RUN_DIR/demo.mp3" demo.mp3
-
-capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "vook-capture $* failed"; }
 probe() { ffprobe -v error -show_entries "stream=$2" -of default=noprint_wrappers=1 "$1"; }
 # frames FILE DIR: the video's frames as RGB PNG files DIR/1.png, DIR/2.png ...
 frames() { mkdir -p "$2" && ffmpeg -v error -i "$1" -pix_fmt rgb24 "$2/%d.png"; }

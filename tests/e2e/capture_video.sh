@@ -6,26 +6,13 @@
 # Makes its own short demo.mp3 (one silent second, then a tone), independent of the build's.
 # Usage: capture_video.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
-RUN_DIR=$(cd "$1" && pwd)
-BUILD_DIR=$(cd "$3" && pwd)
-CAPTURE="$RUN_DIR/vook-capture"
-CHECK="$BUILD_DIR/tests/capture_check"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-"$CHECK" tone 440 4 44100 1 | lame -r -s 44.1 --bitwidth 16 -m m --silent - demo.mp3 2>/dev/null
-[ -s demo.mp3 ] || fail "could not make a demo.mp3 with lame"
+. "$(cd "$2" && pwd)/tests/capture_session.sh"
+tone_music 440 4 44100 1
 
 # probe FILE ENTRIES: one "key=value" per line for the first video and audio streams.
 probe() {
     ffprobe -v error -show_entries "stream=$2" -of default=noprint_wrappers=1 "$1"
 }
-
-capture() { "$CAPTURE" --quiet "$@" >/dev/null || fail "vook-capture $* failed"; }
 
 # 1.5 s at 30 fps starting at 1 s: frames 30..75.
 capture --fps 30 --from 1 --to 2.5 v.mp4

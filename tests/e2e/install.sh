@@ -114,19 +114,30 @@ installed "$prefix/bin/vook-capture" "$work/mounts" --canvas --fps 1/8 --from 8 
 same "$work/ref8/1.png" "$work/mounts8/1.png" "a media/ without the demo's pictures hid the installed ones"
 echo "ok: the working directory's own data wins"
 
-# No data anywhere: the program alone in a prefix. It says where it looked, then runs as the
-# build tree's vook-capture does without data.
-mkdir -p "$work/bare/bin" "$work/empty" "$work/empty2"
+# No data anywhere: the program alone in a prefix. A capture of nothing but the effects is
+# refused, naming the places it looked in; asked for with --allow-missing-media it says where
+# it looked, then runs as the build tree's vook-capture does without data (a copy of it away
+# from its run/, which it would find beside itself).
+mkdir -p "$work/bare/bin" "$work/empty" "$work/empty2" "$work/lone"
 cp "$prefix/bin/vook-capture" "$work/bare/bin/"
-installed "$work/bare/bin/vook-capture" "$work/empty" --canvas --fps 1/8 --from 8 --to 8 "$work/bare8/%d.png"
-grep -qF "vook-capture: found no media/ with the demo's pictures in the working directory ($work/empty) nor in $work/bare/share/vook-demo" \
+cp "$RUN_DIR/vook-capture" "$work/lone/"
+status=0
+(cd "$work/empty" && "$work/bare/bin/vook-capture" --quiet --canvas --fps 1/8 --from 8 --to 8 "$work/bare8/%d.png" \
+    >/dev/null 2>"$work/err") || status=$?
+[ "$status" -eq 2 ] || fail "a capture without any data: status $status: $(cat "$work/err")"
+grep -qxF "vook-capture: found neither the demo's pictures (media/) nor its music (demo.mp3) in the working directory ($work/empty), beside the program ($work/bare/bin) or in $work/bare/share/vook-demo; run it where they are, or add --allow-missing-media to capture without them" \
+    "$work/err" || fail "refusal without data: $(cat "$work/err")"
+[ ! -e "$work/bare8" ] || fail "the refused capture made $work/bare8"
+installed "$work/bare/bin/vook-capture" "$work/empty" --allow-missing-media --canvas --fps 1/8 --from 8 --to 8 "$work/bare8/%d.png"
+grep -qF "vook-capture: found no media/ with the demo's pictures in the working directory ($work/empty), beside the program ($work/bare/bin) nor in $work/bare/share/vook-demo" \
     "$work/err" || fail "no-media message: $(cat "$work/err")"
-grep -qF "found no demo.mp3 in the working directory ($work/empty) nor in $work/bare/share/vook-demo" \
+grep -qF "found no demo.mp3 in the working directory ($work/empty), beside the program ($work/bare/bin) nor in $work/bare/share/vook-demo" \
     "$work/err" || fail "no-music message: $(cat "$work/err")"
-reference "$work/empty2" --canvas --fps 1/8 --from 8 --to 8 "$work/bareref8/%d.png"
+(cd "$work/empty2" && "$work/lone/vook-capture" --quiet --allow-missing-media --canvas --fps 1/8 --from 8 --to 8 \
+    "$work/bareref8/%d.png" >/dev/null 2>&1) || fail "the build tree's vook-capture without data"
 same "$work/bareref8/1.png" "$work/bare8/1.png" "without data the frame differs from the build tree's without data"
 cmp -s "$work/bare8/1.png" "$work/ref8/1.png" && fail "the frame without data shows the pictures"
-installed "$work/bare/bin/vook-capture" "$work/empty" --no-audio --canvas --fps 1/8 --from 8 --to 8 "$work/bare8b/%d.png"
+installed "$work/bare/bin/vook-capture" "$work/empty" --allow-missing-media --no-audio --canvas --fps 1/8 --from 8 --to 8 "$work/bare8b/%d.png"
 grep -q "demo.mp3" "$work/err" && fail "--no-audio still looks for demo.mp3: $(cat "$work/err")"
 echo "ok: no data anywhere"
 

@@ -59,7 +59,7 @@ echo "ok: the installed player shows and plays the installed data"
 
 play "$work/bare/bin/vook-demo" 2
 for what in "media/ with the demo's pictures" demo.mp3; do
-    grep -qF "found no $what in the working directory (/) nor in $work/bare/share/vook-demo" "$work/run/err" ||
+    grep -qF "found no $what in the working directory (/), beside the program ($work/bare/bin) nor in $work/bare/share/vook-demo" "$work/run/err" ||
         fail "no message for $what: $(cat "$work/run/err")"
 done
 grep -qx "FSOUND Error: bar" "$work/run/err" || fail "no \"bar\" without demo.mp3: $(cat "$work/run/err")"

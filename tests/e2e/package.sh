@@ -1,11 +1,13 @@
 #!/bin/sh
-# The Debian package CPack makes from this build: its files are the programs, the pictures and
-# the music, the desktop entry, the icons, the manual pages and the copyright file, all under
-# /usr; unpacked into a directory, its vook-capture run from / writes the build tree's frame;
-# both programs are stripped;
+# The Debian package CPack makes from this build: its files are the programs (in /usr/games,
+# Section games), the pictures and the music, the desktop entry, the AppStream entry, the
+# icons, the manual pages, the licences, credits and release note, all under /usr; unpacked
+# into a directory, its vook-capture run from / writes the build tree's frame; both programs
+# are stripped, .comment and .note included; appstreamcli validates the AppStream entry;
 # Depends names no -dev package and neither does apt's whole install of it, simulated on a
 # system with nothing installed (no compiler either); desktop-file-validate accepts the entry;
-# lintian reports no errors (its other findings are printed).
+# lintian, pedantic, reports no errors and no warnings, and nothing about hardening or
+# sections strip should have removed (everything else it says is printed).
 # Usage: package.sh RUN_DIR SOURCE_DIR BUILD_DIR
 set -eu
 RUN_DIR=$(cd "$1" && pwd)
@@ -34,9 +36,11 @@ echo "ok: $(basename "$deb"), $(wc -c <"$deb") bytes"
 # The file list.
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/files"
 grep -v '^/usr/' "$work/files" | grep -v '^/$' && fail "files outside /usr"
-expected="/usr/bin/vook-demo /usr/bin/vook-capture /usr/share/applications/vook-demo.desktop
+grep '^/usr/bin/' "$work/files" && fail "/usr/bin in the package: the programs belong in /usr/games"
+metainfo=/usr/share/metainfo/example.c_seed_b443bc72.vook_demo.metainfo.xml
+expected="/usr/games/vook-demo /usr/games/vook-capture /usr/share/applications/vook-demo.desktop
 /usr/share/man/man6/vook-demo.6.gz /usr/share/man/man1/vook-capture.1.gz /usr/share/doc/vook-demo/copyright
-/usr/share/doc/vook-demo/changelog.gz"
+/usr/share/doc/vook-demo/changelog.gz /usr/share/doc/vook-demo/CREDITS /usr/share/doc/vook-demo/README $metainfo"
 for size in 48 128 256; do
     expected="$expected /usr/share/icons/hicolor/${size}x${size}/apps/vook-demo.png"
 done
@@ -51,6 +55,7 @@ echo "ok: file list"
 
 # The control fields.
 [ "$(dpkg-deb -f "$deb" Package)" = vook-demo ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "Section is $(dpkg-deb -f "$deb" Section), not games"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 printf '%s\n' "$depends" | tr ',|' '\n\n' | grep -E -- '-dev( |$)' && fail "Depends names a -dev package"
@@ -62,16 +67,21 @@ echo "ok: control fields"
 
 # Unpacked anywhere, the capture tool finds its data from /.
 dpkg-deb -x "$deb" "$work/root"
-grep -q "License: bitstream-vera" "$work/root/usr/share/doc/vook-demo/copyright" || fail "copyright: no typeface licence"
+copyright="$work/root/usr/share/doc/vook-demo/copyright"
+grep -q "License: bitstream-vera" "$copyright" || fail "copyright: no typeface licence"
+grep -qx "License: Expat" "$copyright" || fail "copyright: no Expat (MIT) licence"
+grep -q "Permission is hereby granted, free of charge" "$copyright" || fail "copyright: the MIT text is missing"
+grep -q "unspecified" "$copyright" && fail "copyright: a licence is still unspecified"
+grep -q "^Music" "$work/root/usr/share/doc/vook-demo/CREDITS" || fail "CREDITS does not say who made the music"
 (cd "$RUN_DIR" && ./vook-capture --quiet --canvas --from 48 --to 48 "$work/ref/%05d.png" >/dev/null 2>&1) ||
     fail "vook-capture in the build tree"
-(cd / && "$work/root/usr/bin/vook-capture" --quiet --canvas --from 48 --to 48 "$work/out/%05d.png" \
+(cd / && "$work/root/usr/games/vook-capture" --quiet --canvas --from 48 --to 48 "$work/out/%05d.png" \
     >/dev/null 2>"$work/err") || fail "the unpacked vook-capture: $(cat "$work/err")"
 cmp -s "$work/ref/02880.png" "$work/out/02880.png" || fail "the unpacked vook-capture's frame differs"
 [ ! -s "$work/err" ] || fail "the unpacked vook-capture did not find its data: $(cat "$work/err")"
 echo "ok: the unpacked vook-capture runs from /"
 for program in vook-demo vook-capture; do
-    readelf -S -W "$work/root/usr/bin/$program" | grep -E ' \.(symtab|debug_[a-z_]+) ' &&
+    readelf -S -W "$work/root/usr/games/$program" | grep -E ' \.(symtab|debug_[a-z_]+|comment|note) ' &&
         fail "the packaged $program is not stripped"
 done
 echo "ok: the packaged programs are stripped"
@@ -87,6 +97,14 @@ for size in 48 128 256; do
 done
 echo "ok: desktop entry and icons"
 
+# The AppStream entry: valid, and naming the desktop entry, the icon and the licences.
+command -v appstreamcli >/dev/null || fail "appstreamcli is not installed (scripts/setup.sh --tests)"
+appstreamcli validate --no-net "$work/root$metainfo" >"$work/appstream" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$work/appstream")"
+grep -q '<launchable type="desktop-id">vook-demo.desktop</launchable>' "$work/root$metainfo" || fail "metainfo: launchable"
+grep -q '<project_license>MIT' "$work/root$metainfo" || fail "metainfo: project_license"
+echo "ok: appstreamcli validates the AppStream entry"
+
 # What apt installs with it, on a system where nothing is installed yet: no compiler, no -dev.
 : >"$work/status"
 if apt-cache policy libc6 2>/dev/null | grep -q 'Candidate: [0-9]'; then
@@ -101,10 +119,12 @@ else
     echo "skipped: apt's package lists are empty (apt-get update), no install simulation"
 fi
 
-# lintian: no errors (its exit status says so); the rest is shown.
+# lintian, pedantic: no errors, no warnings, no hardening or section findings; the rest shown.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh --tests)"
 status=0
-lintian --info --display-info "$deb" >"$work/lintian" 2>&1 || status=$?
-grep -E '^[EWIP]: ' "$work/lintian" || true
+lintian --info --pedantic --display-info "$deb" >"$work/lintian" 2>&1 || status=$?
+grep -E '^[EWIPX]: ' "$work/lintian" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors or could not run (status $status): $(cat "$work/lintian")"
-echo "ok: lintian reports no errors"
+grep -E '^[EW]: ' "$work/lintian" && fail "lintian reports warnings"
+grep -E ': (hardening-[a-z-]+|binary-has-unneeded-section) ' "$work/lintian" && fail "lintian: hardening or sections"
+echo "ok: lintian --pedantic reports no errors and no warnings"

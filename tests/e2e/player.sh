@@ -35,6 +35,11 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A copy of the player away from the build's run/, whose media/ it would find beside itself:
+# each case's directory alone decides what pictures there are.
+mkdir "$work/bin"
+cp "$DEMO" "$work/bin/"
+DEMO="$work/bin/vook-demo"
 
 # play DIR WAIT ARGUMENT...: starts the demo in DIR with ARGUMENTs, waits for what WAIT asks,
 # then presses Escape and expects status 0. WAIT is a demo time in seconds to see a frame of, or

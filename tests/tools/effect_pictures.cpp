@@ -4,7 +4,12 @@
 
 #include "canvas/random.h"
 #include "effect_test_support.h"
-#include "effects/effect_set.h"
+#include "audio/spectrum.h"
+#include "effects/metaballs.h"
+#include "effects/noise.h"
+#include "effects/plasma.h"
+#include "effects/tunnel.h"
+#include "runtime/demo.h"
 #include "runtime/images.h"
 #include "runtime/scenes.h"
 
@@ -54,19 +59,19 @@ std::string timed(const char* name, float t)
 // Each effect on its own at a few times (the tunnel over the grid test texture).
 void effectPictures()
 {
+    Random random;
     OwnedBitmap canvas(160, 120);
 
     const OwnedBitmap grid = effect_test::gridTexture();
     TunnelEffect tunnel;
-    tunnel.setTextureSource(&grid.bitmap());
     dumpPng(grid.bitmap(), "texture_grid", 1);
     for (float t : {0.0f, 1.0f, 2.0f, 20.0f}) {
-        tunnel.render(canvas.bitmap(), t);
+        tunnel.renderWithImage(canvas.bitmap(), grid.bitmap(), t);
         dumpPng(canvas.bitmap(), timed("tunnel", t));
     }
 
-    rng::srand(1);
-    PlasmaEffect plasma;
+    random.srand(1);
+    PlasmaEffect plasma(random);
     OwnedBitmap plasmaTexture(256, 256);
     for (int i = 0; i < 65536; ++i)
         plasmaTexture.bitmap().pixels[i] = plasma.texture()[i] * 0x040404u | 0xFF000000u;
@@ -82,7 +87,7 @@ void effectPictures()
         dumpPng(canvas.bitmap(), timed("metaballs", t));
     }
 
-    NoiseEffect().render(canvas.bitmap(), 0.0f);
+    NoiseEffect(random).render(canvas.bitmap(), 0.0f);
     dumpPng(canvas.bitmap(), "noise");
 }
 
@@ -98,19 +103,17 @@ void scenePictures()
             if (x + y < 40)
                 corner.at(x, y) = makePixel(255, 220, 120, 255);
         }
-    auto& table = imageTable();
-    table[4] = grid.bitmap();
-    table[5] = backdrop.bitmap();
-    table[33] = corner.bitmap();
+    auto table = std::make_shared<ImageTable>();
+    table->show(4, grid.bitmap());
+    table->show(5, backdrop.bitmap());
+    table->show(33, corner.bitmap());
 
-    OwnedBitmap screen(160, 120), scratch(160, 120);
-    SceneSchedule schedule(screen.bitmap(), scratch.bitmap());
+    const float silence[FSOUND_SPECTRUM_SIZE] = {};
+    Demo demo(table);
     for (float t : {9.0f, 14.0f, 20.0f, 49.0f, 50.0f, 60.0f, 113.0f, 121.0f, 126.0f}) {
-        screen.clear();
-        schedule.renderScene(t);
-        dumpPng(screen.bitmap(), timed("scene", t));
+        renderFrame(demo, t, silence);
+        dumpPng(demo.screen(), timed("scene", t));
     }
-    clearImages();
 }
 
 } // namespace
@@ -122,7 +125,6 @@ int main(int argc, char** argv)
         return 2;
     }
     outputDirectory = argv[1];
-    effects();
     effectPictures();
     scenePictures();
     return failures == 0 ? 0 : 1;

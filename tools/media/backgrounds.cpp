@@ -18,7 +18,7 @@ Colour gradient(float y, const float* at, const Colour* colours, int stops)
         return colours[0];
     for (int i = 1; i < stops; ++i)
         if (y <= at[i])
-            return mix(colours[i - 1], colours[i], smoothstep(at[i - 1], at[i], y));
+            return mix(colours[i - 1], colours[i], smoothStep(y, at[i - 1], at[i]));
     return colours[stops - 1];
 }
 
@@ -77,7 +77,7 @@ bool paintVelmora(Picture& out, std::string&)
                 if (std::fmod(band, period) < gap)
                     inside = 0.0f;
             }
-            const Colour sun = mix(rgb(255, 236, 110), rgb(255, 50, 130), smoothstep(sunY - sunR, sunY + sunR, y + 0.5f));
+            const Colour sun = mix(rgb(255, 236, 110), rgb(255, 50, 130), smoothStep(y + 0.5f, sunY - sunR, sunY + sunR));
             out.at(x, y) = mix(out.at(x, y), sun, inside);
         }
 
@@ -105,14 +105,14 @@ bool paintVelmora(Picture& out, std::string&)
     // grid rows sit at equal steps of depth, 80 / (rows below the horizon).
     for (int y = static_cast<int>(horizon); y < H; ++y) {
         const float below = y + 0.5f - horizon;
-        const float fade = smoothstep(0.0f, 36.0f, below);
+        const float fade = smoothStep(below, 0.0f, 36.0f);
         const float depth = 80.0f / below;
         const float rowDistance = std::fabs(depth - std::round(depth)) * below * below / 80.0f;
         for (int x = 0; x < W; ++x) {
             Colour c = mix(rgb(30, 8, 50), rgb(12, 2, 24), fade);
             const float column = (x + 0.5f - W / 2.0f) * 2.5f / below;
             const float columnDistance = std::fabs(column - std::round(column)) * below / 2.5f;
-            const float line = std::max(coverage(columnDistance - 0.5f) * smoothstep(2.0f, 14.0f, below),
+            const float line = std::max(coverage(columnDistance - 0.5f) * smoothStep(below, 2.0f, 14.0f),
                                         coverage(rowDistance - 0.5f));
             c = mix(c, rgb(255, 70, 210), line * (0.3f + 0.7f * fade));
             const float reflect = std::exp(-std::pow((x + 0.5f - sunX) / 14.0f, 2.0f)) * (1.0f - fade) * 0.5f;
@@ -257,16 +257,16 @@ bool paintHearth(Picture& out, std::string&)
             if (coverageOfBed <= 0.0f)
                 continue;
             const float crack = std::exp(-(second - nearest) * 9.0f);
-            const float depth = smoothstep(100.0f, 120.0f, y + 0.5f);
+            const float depth = smoothStep(y + 0.5f, 100.0f, 120.0f);
             const float heat = clamp01(crack * (0.7f + 0.5f * depth) + 0.25f * nearest * depth);
-            const Colour coal = mix(rgb(26, 9, 7), mix(rgb(255, 70, 10), rgb(255, 220, 90), smoothstep(0.6f, 1.0f, heat)),
-                                    smoothstep(0.1f, 0.6f, heat));
+            const Colour coal = mix(rgb(26, 9, 7), mix(rgb(255, 70, 10), rgb(255, 220, 90), smoothStep(heat, 0.6f, 1.0f)),
+                                    smoothStep(heat, 0.1f, 0.6f));
             out.at(x, y) = mix(out.at(x, y), coal, coverageOfBed);
         }
     // A low orange glow over the coals.
     for (int y = 80; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            out.addLight(x, y, rgb(255, 90, 20), 0.18f * smoothstep(80.0f, 108.0f, y + 0.5f));
+            out.addLight(x, y, rgb(255, 90, 20), 0.18f * smoothStep(y + 0.5f, 80.0f, 108.0f));
     makeOpaque(out);
     return true;
 }

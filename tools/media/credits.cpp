@@ -63,8 +63,8 @@ void paintSky(Picture& out)
             Colour c = mix(rgb(12, 4, 30), rgb(3, 10, 30), v);
             const float cloud = tileFbm(u * 0.5f, v, 5, 5, 808u);
             const float cloud2 = tileFbm(u * 0.5f, v, 4, 5, 909u);
-            c = c + rgb(90, 30, 140) * (0.28f * smoothstep(0.45f, 0.8f, cloud));
-            c = c + rgb(20, 60, 140) * (0.25f * smoothstep(0.5f, 0.85f, cloud2));
+            c = c + rgb(90, 30, 140) * (0.28f * smoothStep(cloud, 0.45f, 0.8f));
+            c = c + rgb(20, 60, 140) * (0.25f * smoothStep(cloud2, 0.5f, 0.85f));
             out.at(x, y) = c;
         }
     Random random(0xC0FFEE);

@@ -28,7 +28,7 @@ float clamp01(float v)
     return std::min(1.0f, std::max(0.0f, v));
 }
 
-float smoothstep(float edge0, float edge1, float v)
+float smoothStep(float v, float edge0, float edge1)
 {
     const float t = clamp01((v - edge0) / (edge1 - edge0));
     return t * t * (3.0f - 2.0f * t);
@@ -158,8 +158,8 @@ float tileNoise(float u, float v, int cells, std::uint32_t seed)
     const float fy = std::floor(y);
     const int ix = static_cast<int>(fx);
     const int iy = static_cast<int>(fy);
-    const float tx = smoothstep(0.0f, 1.0f, x - fx);
-    const float ty = smoothstep(0.0f, 1.0f, y - fy);
+    const float tx = smoothStep(x - fx, 0.0f, 1.0f);
+    const float ty = smoothStep(y - fy, 0.0f, 1.0f);
     const float top = lattice(ix, iy, cells, seed) * (1 - tx) + lattice(ix + 1, iy, cells, seed) * tx;
     const float bottom = lattice(ix, iy + 1, cells, seed) * (1 - tx) + lattice(ix + 1, iy + 1, cells, seed) * tx;
     return top * (1 - ty) + bottom * ty;

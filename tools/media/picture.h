@@ -28,7 +28,7 @@ Colour mix(Colour x, Colour y, float t);
 
 float clamp01(float v);
 // 0 below edge0, 1 above edge1, the cubic 3v^2 - 2v^3 between (edge0 > edge1 reverses it).
-float smoothstep(float edge0, float edge1, float v);
+float smoothStep(float v, float edge0, float edge1);
 // Anti-aliased coverage of a pixel whose centre lies at signed distance d from an edge
 // (negative inside): a one-pixel ramp.
 float coverage(float d);

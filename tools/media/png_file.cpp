@@ -1,9 +1,10 @@
 #include "png_file.h"
 
+#include "base/file_bytes.h"
+
 #include <png.h>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -13,9 +14,18 @@ png_byte toByte(float v)
     return static_cast<png_byte>(std::lround(clamp01(v) * 255.0f));
 }
 
+// libpng's output: appended to the vector its io pointer names.
+void appendBytes(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* out = static_cast<std::vector<png_byte>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+void flushNothing(png_structp) {}
+
 // libpng reports fatal errors by longjmp; this keeps all setjmp handling in one function
-// that owns no C++ objects with destructors.
-bool encode(std::FILE* file, int width, int height, bool withAlpha, png_bytep* rows)
+// that owns no C++ objects with destructors (the vector is the caller's).
+bool encode(std::vector<png_byte>* file, int width, int height, bool withAlpha, png_bytep* rows)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr)
@@ -25,7 +35,7 @@ bool encode(std::FILE* file, int width, int height, bool withAlpha, png_bytep* r
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, file, appendBytes, flushNothing);
     png_set_compression_level(png, 9);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -59,23 +69,10 @@ bool writePng(const std::string& path, const Picture& picture, bool withAlpha, s
         }
     }
 
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot create " + temporary;
+    std::vector<png_byte> file;
+    if (!encode(&file, picture.width(), picture.height(), withAlpha, rows.data())) {
+        error = "cannot encode " + path + " (libpng failed)";
         return false;
     }
-    const bool encoded = encode(file, picture.width(), picture.height(), withAlpha, rows.data());
-    const bool closed = std::fclose(file) == 0;
-    if (!encoded || !closed) {
-        std::remove(temporary.c_str());
-        error = "cannot write " + temporary;
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = "cannot rename " + temporary + " to " + path;
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, file.data(), file.size(), error);
 }

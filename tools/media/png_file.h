@@ -6,6 +6,6 @@
 #include <string>
 
 // Each channel becomes round(clamp(v, 0, 1) * 255). The file is written beside its final
-// name and renamed into place, so a failed run never leaves half a file. False on failure,
+// name and renamed into place (writeFileAtomically), so a failed run never leaves half a file. False on failure,
 // with the reason in `error`.
 bool writePng(const std::string& path, const Picture& picture, bool withAlpha, std::string& error);

@@ -25,7 +25,7 @@ constexpr float HEART_SCALE = 7.0f;
 float frameWindow(float x, float y, int size, float margin)
 {
     const float edge = std::min(std::min(x, size - x), std::min(y, size - y));
-    return smoothstep(0.0f, margin, edge);
+    return smoothStep(edge, 0.0f, margin);
 }
 
 // Coverage of the shape (x^2 + y^2 - 1)^3 - m x^2 y^3 <= 0 over one pixel, 4x4 samples:

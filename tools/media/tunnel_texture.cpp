@@ -46,7 +46,7 @@ bool paintTunnelTexture(Picture& out, std::string&)
             // Plate: dim violet-blue, grained by seamless noise, darker towards its seams.
             const float grain = tileFbm(px / SIZE, py / SIZE, 8, 4, 2024u);
             const float seam = std::min(toGrid(px, CELL), toGrid(py, CELL));
-            const float plate = (0.2f + 0.26f * grain) * smoothstep(0.0f, 10.0f, seam);
+            const float plate = (0.2f + 0.26f * grain) * smoothStep(seam, 0.0f, 10.0f);
             Colour light = Colour{0.35f, 0.25f, 0.9f, 0} * plate;
 
             // Rails along the seams with a soft glow, and rivets where they cross.
@@ -69,7 +69,7 @@ bool paintTunnelTexture(Picture& out, std::string&)
             const float tickV = besideY ? coverage(std::fabs(cx) - 0.8f) : 0.0f;
             light = light + neon * (0.8f * std::max(tickH, tickV));
             // The alpha pattern: grained plates, dark seams; never below the light itself.
-            const float pattern = (0.35f + 0.6f * smoothstep(0.0f, 8.0f, seam)) * (0.9f + 0.1f * grain);
+            const float pattern = (0.35f + 0.6f * smoothStep(seam, 0.0f, 8.0f)) * (0.9f + 0.1f * grain);
             const float alpha = std::max({pattern, light.r, light.g, light.b});
             out.at(x, y) = {std::min(1.0f, light.r / alpha), std::min(1.0f, light.g / alpha),
                             std::min(1.0f, light.b / alpha), std::min(1.0f, alpha)};

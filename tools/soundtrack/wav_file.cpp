@@ -1,8 +1,9 @@
 #include "wav_file.h"
 
+#include "base/file_bytes.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -55,18 +56,5 @@ bool writeWav(const std::string& path, const StereoBuffer& audio, std::string& e
         put16(bytes, static_cast<std::uint16_t>(toSample(audio.right[i])));
     }
 
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot create " + temporary;
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, bytes.data(), bytes.size(), error);
 }

@@ -1,7 +1,0 @@
-#include "effects/effect_set.h"
-
-EffectSet& effects()
-{
-    static EffectSet instances;
-    return instances;
-}
