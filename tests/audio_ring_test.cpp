@@ -236,14 +236,16 @@ TEST(AudioTimeline, FindsTheTimeADeviceLostWithoutRunningDry)
     const struct {
         const char* name;
         double cycleMs;
-        std::vector<int> losses; // buffers before which the server loses 5.3 ms
+        double lossMs;           // what the server loses each time: one of its cycles
+        std::vector<int> losses; // buffers before which it does
     } cases[] = {
-        {"a server answering at once, no loss", 0.0, {}},
-        {"a server on 1024-frame cycles at 48 kHz, no loss", 1024 * 1000.0 / 48000.0, {}},
-        {"a server on 1024-frame cycles at 48 kHz, two losses", 1024 * 1000.0 / 48000.0, {150, 350}},
-        {"a server on 256-frame cycles at 44.1 kHz, a loss after another", 256 * 1000.0 / 44100.0, {150, 151, 350}},
+        {"a server answering at once, no loss", 0.0, 0.0, {}},
+        {"a server on 1024-frame cycles at 48 kHz, no loss", 1024 * 1000.0 / 48000.0, 0.0, {}},
+        {"a server on 1024-frame cycles at 48 kHz, two losses", 1024 * 1000.0 / 48000.0, 1024 * 1000.0 / 48000.0,
+         {150, 350}},
+        {"a server on 256-frame cycles at 48 kHz, two losses at once, then two more", 256 * 1000.0 / 48000.0,
+         256 * 1000.0 / 48000.0, {150, 151, 350, 352}},
     };
-    constexpr double LOSS_MS = 256 * 1000.0 / 48000.0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CyclingServer server{c.cycleMs};
@@ -255,7 +257,7 @@ TEST(AudioTimeline, FindsTheTimeADeviceLostWithoutRunningDry)
         std::size_t lost = 0;
         for (int k = 0; k < 600; ++k) {
             if (lost < c.losses.size() && c.losses[lost] == k) {
-                server.lose(LOSS_MS);
+                server.lose(c.lossMs);
                 ++lost;
             }
             now = std::max(now, server.requested) + static_cast<double>(random() % 1000) / 1000.0;
@@ -263,15 +265,17 @@ TEST(AudioTimeline, FindsTheTimeADeviceLostWithoutRunningDry)
             const double said = timeline.handOver(now, SimulatedDevice::FRAMES);
             if (k == 100)
                 offset = said - truth;
-            // Each loss is found within two windows of the device's earliest answers.
+            // Each loss is found within three windows of the device's earliest answers.
             bool settling = false;
             for (const int loss : c.losses)
-                settling = settling || (k >= loss && k < loss + 2 * DeviceTimeline::SLIP_BUFFERS);
+                settling = settling || (k >= loss && k < loss + 3 * DeviceTimeline::SLIP_BUFFERS);
             if (k > 100 && !settling)
                 worst = std::max(worst, std::abs(said - truth - offset));
         }
-        EXPECT_LT(worst, 2.0) << "back in step after each loss, and steady without one";
-        EXPECT_NEAR(timeline.slippedMs(), LOSS_MS * static_cast<double>(c.losses.size()), 2.0);
+        // To within the server's cycle's share of each window's earliest answer.
+        EXPECT_LT(worst, 3.0) << "back in step after each loss, and steady without one";
+        EXPECT_NEAR(timeline.slippedMs(), c.lossMs * static_cast<double>(c.losses.size()),
+                    1.5 * static_cast<double>(c.losses.size()));
         EXPECT_EQ(timeline.gaps(), 0);
     }
 }

@@ -62,6 +62,12 @@ bool DeviceOutput::isPlaying(const MusicStream* music) const
 
 void DeviceOutput::followClock(double startMs)
 {
+    // A clock started just after frame 0 was heard (the caller waited for it and took a moment
+    // more) leaves the music where it is: moving it would put silence into it, for a picture
+    // that then trails the sound by that moment.
+    const double heard = firstHeard.load();
+    if (!std::isnan(heard) && startMs >= heard && startMs - heard <= FOLLOW_SLACK_MS)
+        return;
     dueFrom.store(startMs);
 }
 
@@ -101,11 +107,14 @@ void DeviceOutput::fill(std::int16_t* frames, int frameCount, double now)
     if (music != nullptr && !running.load())
         music = nullptr; // silence until the device plays; the music waits
     if (music != nullptr && waitsForDevice && latency < 0.0) {
-        // The music's first buffer, on a device that plays: frame 0 starts it.
-        latency = heardAt - playedAt.load();
+        // The music's first buffer, on a device that plays: frame 0 starts it, and no sooner
+        // than now (a buffer handed over a little late is taken to follow the one before it
+        // without a break, but nothing is heard before it is handed over).
+        const double start = std::max(heardAt, now);
+        latency = start - playedAt.load();
         latencyShown.store(latency);
         double unknown = NOT_KNOWN;
-        dueFrom.compare_exchange_strong(unknown, heardAt);
+        dueFrom.compare_exchange_strong(unknown, start);
     }
     if (music != nullptr) {
         if (latency < 0.0) {

@@ -38,8 +38,10 @@ public:
     bool isPlaying(const MusicStream* music) const;
     // The music playing, or null.
     MusicStream* playingMusic() const { return playing.load(); }
-    // From now on the playing music's frame 0 is due at startMs.
+    // From now on the playing music's frame 0 is due at startMs; unless frame 0 has been heard
+    // at most FOLLOW_SLACK_MS before it, which leaves the music where it is.
     void followClock(double startMs);
+    static constexpr double FOLLOW_SLACK_MS = 50.0;
     // When the playing music's first frame is heard; NaN until fill knows.
     double firstHeardAt() const { return firstHeard.load(); }
     // Fades the playing music out over FADE_MS; silence after it.

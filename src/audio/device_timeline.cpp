@@ -43,6 +43,7 @@ double DeviceTimeline::handOver(double now, std::int64_t frameCount)
         // The queue is measured anew once the device has it back.
         steadyKnown = false;
         windowCount = 0;
+        pendingStep = 0.0;
     } else {
         // Up to a buffer later than usual is not taken for a gap, and the buffer for the next
         // one: how much the device holds is only known to about that much (a sound server keeps
@@ -83,16 +84,23 @@ void DeviceTimeline::watchForSlip(double queue, double& heardAt)
         // Steady, or drifting slowly: follow it.
         steadyKnown = true;
         steadyQueue = windowLargest;
+        pendingStep = 0.0;
         return;
     }
-    // Not one buffer of the window came as early as before: the device plays this much later
-    // than the timeline said.
-    heardAt += step;
+    if (pendingStep == 0.0) {
+        // One window may lack its early buffer by chance (a busy machine): wait for the next.
+        pendingStep = step;
+        return;
+    }
+    // Two windows in a row: the device plays this much later than the timeline said.
+    const double lost = std::min(pendingStep, step);
+    heardAt += lost;
     for (double& q : queues)
-        q += step;
-    steadyQueue = windowLargest + step;
+        q += lost;
+    steadyQueue = windowLargest + lost;
+    pendingStep = 0.0;
     ++slipCount;
-    slipped += step;
+    slipped += lost;
 }
 
 double DeviceTimeline::origin() const

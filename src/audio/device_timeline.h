@@ -12,9 +12,12 @@
 // server that misses one of its own cycles plays a few milliseconds of silence and then goes
 // on that much later. Every later buffer then comes that much closer to being heard than
 // before, so the earliest arrivals over SLIP_BUFFERS buffers, set against those of the buffers
-// before, show the step and move the timeline by it. The window is long (6 s) because a sound
-// server answers on its own cycle: how early each buffer comes goes round a cycle's length as
-// the two sizes beat against each other, and only over whole rounds is the earliest steady.
+// before, show the step; one seen in two windows in a row moves the timeline by it. The window
+// is long (6 s) because a sound server answers on its own cycle: how early each buffer comes
+// goes round a cycle's length as the two sizes beat against each other, and only over whole
+// rounds is the earliest steady. Steps of up to SLIP_MS are left alone: a busy machine moves
+// the earliest that much (5 ms seen beside `stress`), and a server's cycle is longer (PipeWire
+// loses 21 ms at its usual 1024 frames; two losses of its smallest cycles add up to more).
 // Times are milliseconds of one clock; frames count from the first frame handed over. The
 // device's own clock is trusted between gaps and such steps: a slow drift moves nothing.
 
@@ -30,7 +33,7 @@ public:
     // Buffers over which the earliest arrival is taken, and the step in it that counts as the
     // device having lost time (ms).
     static constexpr int SLIP_BUFFERS = 64;
-    static constexpr double SLIP_MS = 3.0;
+    static constexpr double SLIP_MS = 8.0;
 
     explicit DeviceTimeline(long rate) : rate(rate) {}
 
@@ -71,12 +74,14 @@ private:
     double refilledAt = 0.0;            // after a gap, the buffers before this refill the queue
     int calibrating = 0;
     double largestAfterGap = 0.0;
-    // The earliest arrival (largest queue) of the buffers of this window and of the last one.
+    // The earliest arrival (largest queue) of the buffers of this window and of the windows
+    // before; the step seen at the end of the last window, waiting for the next to confirm it.
     void watchForSlip(double queue, double& heardAt);
     double windowLargest = 0.0;
     int windowCount = 0;
     double steadyQueue = 0.0;
     bool steadyKnown = false;
+    double pendingStep = 0.0;
     int slipCount = 0;
     double slipped = 0.0;
 };

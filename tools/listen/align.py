@@ -271,15 +271,16 @@ def _matching_windows(rec, ref, lag, segment):
 
 
 def _drop_chance_matches(rec, ref, segments, short):
-    """A short segment at a lag of its own that the music at a neighbour's lag explains as
-    well (a block across a break that resembled the music elsewhere) is the neighbour's."""
+    """A segment at a lag of its own that the music at a neighbour's lag explains as well (a
+    block across a break that resembled the music elsewhere, or a held note that repeats every
+    few milliseconds) is the neighbour's."""
     kept = []
     for k, segment in enumerate(segments):
         lag = segment.ref - segment.rec
         neighbours = [n.ref - n.rec for n in (segments[k - 1] if k > 0 else None,
                                               segments[k + 1] if k + 1 < len(segments) else None)
                       if n is not None and abs((n.ref - n.rec) - lag) > 4]
-        if segment.length < short and neighbours:
+        if neighbours:
             own = _matching_windows(rec, ref, lag, segment)
             if any(_matching_windows(rec, ref, other, segment) >= own for other in neighbours):
                 continue

@@ -160,7 +160,7 @@ class Run:
 
     def start_recorder(self):
         self.recorder = self.start([sys.executable, os.path.join(HERE, "record.py"), self.source, self.recording,
-                                    self.times])
+                                    self.times, str(self.args.record_latency)])
         return wait_for(lambda: os.path.exists(self.times) and os.path.getsize(self.times) > 0, 30)
 
     def player_stream_open(self):
@@ -336,12 +336,20 @@ def main():
     parser.add_argument("--rate", type=int, choices=[44100, 48000], default=44100, help="the private sink's rate")
     parser.add_argument("--idle", action="store_true",
                         help="the sink idle at launch: suspended when idle, the recorder joining after the player")
+    parser.add_argument("--record-latency", type=int,
+                        help="the recorder's latency (ms); by default about what the player's stream asks for, "
+                             "no less (PipeWire runs its whole graph at the smallest latency asked for, and a "
+                             "recorder joining with less changes its cycle under the playing stream, a glitch): 100 "
+                             "with SDL's pipewire driver on a server of its own or the desktop's, else 25")
     parser.add_argument("--resumed", action="store_true",
                         help="with --idle: a quarter of a second of silence played just before the player starts")
     parser.add_argument("--quit", choices=["escape", "signal"], default="escape")
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--keep")
     args = parser.parse_args()
+    if args.record_latency is None:
+        # SDL's pulseaudio driver asks for 26 ms, its pipewire driver for 93 ms.
+        args.record_latency = 100 if args.server != "pulseaudio" and args.driver == "pipewire" else 25
     args.demo_dir = os.path.abspath(args.demo_dir)
     args.music_pcm = os.path.abspath(args.music_pcm)
     work = args.keep or tempfile.mkdtemp(prefix="listen-")

@@ -2,7 +2,7 @@
 until it gets SIGTERM or SIGINT: the frames (16-bit stereo, 44,100 Hz, raw) go to OUT, and one
 line per piece to TIMES: the CLOCK_MONOTONIC nanoseconds at which it arrived and the frames
 recorded so far. The moments let the analysis place every frame in time (see analyse.py).
-Usage: record.py SOURCE OUT TIMES"""
+Usage: record.py SOURCE OUT TIMES [LATENCY_MS]"""
 
 import os
 import signal
@@ -12,22 +12,21 @@ import time
 
 RATE = 44100
 FRAME_BYTES = 4
-LATENCY_MS = 25
+LATENCY_MS = 100
 
 
 def main():
     source, out_path, times_path = sys.argv[1:4]
+    latency = int(sys.argv[4]) if len(sys.argv) > 4 else LATENCY_MS
     stop = []
     signal.signal(signal.SIGTERM, lambda *_: stop.append(True))
     signal.signal(signal.SIGINT, lambda *_: stop.append(True))
-    # Pieces of about a desktop's usual cycle (1024 frames at 48 kHz is 21 ms): PipeWire runs its
-    # whole graph at the smallest latency any client asks for, and the player's stream asks for
-    # about this much, so recording does not make the server cycle faster than it would for
-    # the player alone (10 ms made it 256 frames). Pieces of one cycle each arrive as the
-    # server makes them, which places them in time (timing.py); much larger ones are gathered
-    # over several cycles and arrive late by up to one.
+    # The latency asked for decides the pieces: one server block each when it is no more than
+    # the server's cycle, gathered over several cycles otherwise (timing.py tells them apart).
+    # PipeWire runs its whole graph at the smallest latency any client asks for, so asking for
+    # less than the player does changes how the server runs (10 ms made its cycle 256 frames).
     parec = subprocess.Popen(["parec", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=2",
-                              f"--latency-msec={LATENCY_MS}", f"--device={source}"], stdout=subprocess.PIPE)
+                              f"--latency-msec={latency}", f"--device={source}"], stdout=subprocess.PIPE)
     fd = parec.stdout.fileno()
     total = 0
     pending = b""

@@ -4,6 +4,7 @@ frame log and the test's event file say happened when, all on CLOCK_MONOTONIC na
 import numpy as np
 
 RATE = 44100
+GATHERED_MS = 40.0
 
 
 class RecordingClock:
@@ -13,7 +14,8 @@ class RecordingClock:
     than its arrival, so the earliest arrivals, against the frame count, trace the server's
     clock: a line fitted under them (one point per two seconds, the stragglers dropped) gives
     frame 0's moment and the device's rate against CLOCK_MONOTONIC. Pieces that are not one
-    whole block (the recorder fell behind, or a block came in two) do not count."""
+    whole block (the recorder fell behind, or a block came in two) do not count. Pieces much
+    longer than a cycle are gathered: their last frame counts instead of their first."""
 
     def __init__(self, rows):
         arrival = rows[:, 0].astype(np.float64)
@@ -21,7 +23,11 @@ class RecordingClock:
         sizes = np.diff(np.concatenate(([0.0], total)))
         values, counts = np.unique(sizes, return_counts=True)
         whole = sizes == values[np.argmax(counts)]
-        arrival, frames, sizes = arrival[whole], (total - sizes)[whole], sizes[whole]
+        # A piece much longer than a server's cycle (over 40 ms) is gathered over several
+        # cycles and sent in the cycle that made its last frame: that frame, not the first, was
+        # played no later than the piece arrived.
+        gathered = values[np.argmax(counts)] > GATHERED_MS * RATE / 1000.0
+        arrival, frames, sizes = arrival[whole], (total if gathered else total - sizes)[whole], sizes[whole]
         lead = arrival - frames * 1e9 / RATE
         buckets = (frames // (2 * RATE)).astype(np.int64)
         xs, ys = [], []
