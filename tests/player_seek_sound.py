@@ -8,7 +8,6 @@ for 95 % of the frames, and its median within 10 ms of it.
 Run on an X server (DISPLAY).
 Usage: player_seek_sound.py RUN_DIR SOURCE_DIR BUILD_DIR"""
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -52,7 +51,8 @@ def main():
         print("skipped: no demo.mp3")
         return 0
     work = tempfile.mkdtemp(prefix="seek-sound-")
-    args = argparse.Namespace(server="private", demo_dir=run_dir, stress=False, window=True, seconds=0)
+    # A private PulseAudio, as the listening runs have; the music is read from the run folder.
+    args = listen.parse_options([run_dir, os.devnull, "--window", "--seconds", "0"])
     run = listen.Run(args, work)
     frames = os.path.join(work, "frames")
     status = 1

@@ -320,7 +320,9 @@ class Run:
         return subprocess.run(command + (["--check"] if self.args.check else [])).returncode
 
 
-def main():
+def parse_options(argv=None):
+    """The command line's options (sys.argv's without argv), with the recorder's latency chosen
+    when it is not given; other scripts of the suite make a Run from them too."""
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("demo_dir")
     parser.add_argument("music_pcm")
@@ -346,12 +348,17 @@ def main():
     parser.add_argument("--quit", choices=["escape", "signal"], default="escape")
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--keep")
-    args = parser.parse_args()
+    args = parser.parse_args(argv)
     if args.record_latency is None:
         # SDL's pulseaudio driver asks for 26 ms, its pipewire driver for 93 ms.
         args.record_latency = 100 if args.server != "pulseaudio" and args.driver == "pipewire" else 25
     args.demo_dir = os.path.abspath(args.demo_dir)
     args.music_pcm = os.path.abspath(args.music_pcm)
+    return args
+
+
+def main():
+    args = parse_options()
     work = args.keep or tempfile.mkdtemp(prefix="listen-")
     os.makedirs(work, exist_ok=True)
     run = Run(args, work)
