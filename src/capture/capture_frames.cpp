@@ -1,22 +1,12 @@
 #include "capture/capture_frames.h"
 
+#include "base/file_system.h"
+
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-std::string systemError(const char* what, const std::string& path)
-{
-    return std::string(what) + " '" + path + "': " + std::strerror(errno);
-}
-
-} // namespace
 
 bool fitLayout(int canvasWidth, int canvasHeight, int scale, int frameWidth, int frameHeight, FrameLayout& layout)
 {
@@ -156,37 +146,21 @@ bool encodePng(const std::uint8_t* data, int width, int height, int channels, st
 bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
 {
     const std::string partial = path + ".part";
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = systemError("cannot create", partial);
+    std::string reason;
+    OutputFile file;
+    if (!file.create(partial, reason)) {
+        error = "cannot create '" + partial + "': " + reason;
         return false;
     }
-    // A short write (a full disk) shows as an error or a count below the size.
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written == 0)
-            errno = ENOSPC;
-        if (written <= 0)
-            break;
-        done += static_cast<std::size_t>(written);
-    }
-    if (done < bytes.size()) {
-        error = systemError("cannot write", partial);
-        ::close(fd);
-        ::unlink(partial.c_str());
+    // A short write (a full disk) shows as an error.
+    if (!file.write(bytes.data(), bytes.size(), reason) || !file.close(reason)) {
+        error = "cannot write '" + partial + "': " + reason;
+        removeFile(partial);
         return false;
     }
-    if (::close(fd) != 0) {
-        error = systemError("cannot write", partial);
-        ::unlink(partial.c_str());
-        return false;
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        error = systemError("cannot rename the finished frame to", path);
-        ::unlink(partial.c_str());
+    if (!replaceFile(partial, path, reason)) {
+        error = "cannot rename the finished frame to '" + path + "': " + reason;
+        removeFile(partial);
         return false;
     }
     return true;

@@ -1,12 +1,9 @@
 #include "capture/video_sink.h"
 
+#include "base/file_system.h"
 #include "capture/capture_frames.h"
 #include "capture/ffmpeg_pipe.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,7 +18,7 @@ public:
     {
         const FfmpegCommand command = ffmpegCommand(options, sound);
         if (!encoder.start(ffmpegPath, command.arguments, command.environment, error)) {
-            ::unlink(partial.c_str());
+            removeFile(partial);
             return false;
         }
         running = true;
@@ -38,7 +35,7 @@ public:
         encoder.finish(why);
         running = false;
         error = "cannot write '" + output + "': ffmpeg stopped taking frames" + (why.empty() ? "" : " (" + why + ")");
-        ::unlink(partial.c_str());
+        removeFile(partial);
         return false;
     }
 
@@ -49,12 +46,13 @@ public:
         running = false;
         if (status != 0) {
             error = "cannot write '" + output + "': " + why;
-            ::unlink(partial.c_str());
+            removeFile(partial);
             return false;
         }
-        if (std::rename(partial.c_str(), output.c_str()) != 0) {
-            error = "cannot rename the finished video to '" + output + "': " + std::strerror(errno);
-            ::unlink(partial.c_str());
+        std::string reason;
+        if (!replaceFile(partial, output, reason)) {
+            error = "cannot rename the finished video to '" + output + "': " + reason;
+            removeFile(partial);
             return false;
         }
         finished = true;
@@ -68,7 +66,7 @@ public:
             running = false;
         }
         if (!finished)
-            ::unlink(partial.c_str());
+            removeFile(partial);
     }
 
 private:

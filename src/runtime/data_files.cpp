@@ -1,13 +1,10 @@
 #include "runtime/data_files.h"
 
+#include "base/file_system.h"
 #include "base/paths.h"
 #include "base/report.h"
 #include "data/media_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <filesystem>
 
 namespace {
@@ -17,8 +14,8 @@ const char* const DATA_SUBDIRECTORY = "share/vook-demo";
 
 bool isFile(const std::string& path)
 {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    const PathKind kind = pathKind(path);
+    return kind != PathKind::Missing && kind != PathKind::Directory;
 }
 
 // True when directory holds at least one file of the image table.
@@ -32,8 +29,8 @@ bool holdsPictures(const std::string& directory)
 
 std::string workingDirectory()
 {
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("unknown");
+    const std::string directory = currentDirectory();
+    return !directory.empty() ? directory : std::string("unknown");
 }
 
 void reportMissing(const char* what, const std::string& installed, const char* without)
@@ -51,15 +48,6 @@ std::string dataDirectoryFor(const std::string& executable)
         return std::string();
     // The executable's directory is <prefix>/bin (or games): its parent is the prefix.
     return (std::filesystem::path(parentDirectory(parentDirectory(executable))) / DATA_SUBDIRECTORY).string();
-}
-
-std::string installedDataDirectory()
-{
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
-        return std::string();
-    return dataDirectoryFor(std::string(buffer, static_cast<std::size_t>(length)));
 }
 
 std::string findMediaDirectory(const std::string& installed)

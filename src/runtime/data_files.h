@@ -10,7 +10,9 @@
 // /usr/bin/vook-demo gives /usr/share/vook-demo. Empty for a path that is not absolute.
 std::string dataDirectoryFor(const std::string& executable);
 
-// The installed data directory of the running program (from /proc/self/exe); empty when unknown.
+// The installed data directory of the running program, empty when unknown: on POSIX
+// dataDirectoryFor its executable (data_files_posix.cpp), on Windows the folder that holds the
+// .exe, where the release zip puts media/ and demo.mp3 (data_files_win32.cpp).
 std::string installedDataDirectory();
 
 // "media" when the working directory's media/ holds a picture of the image table, else
