@@ -1,6 +1,7 @@
 #include "runtime/player.h"
 
 #include "audio/fsound.h"
+#include "base/file_system.h"
 #include "base/report.h"
 #include "effects/effect_set.h"
 #include "runtime/clock.h"
@@ -29,7 +30,7 @@ constexpr int SCREEN_HEIGHT = 480;
 // unless the user chose a scale method.
 void preferCrispScaling()
 {
-    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+    setEnvironmentDefault("SDL12COMPAT_SCALE_METHOD", "nearest");
 }
 
 // Without any display SDL falls back to an invisible driver by itself; the demo would then
