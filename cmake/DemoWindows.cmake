@@ -24,6 +24,7 @@ string(REPLACE ";" ":" pc_path "${pc_dirs}")
 set(ENV{PKG_CONFIG_LIBDIR} "${pc_path}")
 set(ENV{PKG_CONFIG_PATH} "")
 find_package(PkgConfig REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/run)
 
 # demo_windows_library(NAME MODULE): the static library MODULE as the target PkgConfig::NAME,
 # the name the native build gives its library, with what a static link of it needs.
@@ -33,6 +34,19 @@ function(demo_windows_library name module)
     set(flags ${WIN_${name}_STATIC_LDFLAGS})
     # The programs bring their own entry point; the subsystem is chosen per program.
     list(REMOVE_ITEM flags -lSDL2main -lmingw32 -mwindows)
+    # A library built as a DLL is linked through its import library, named in full: -static
+    # would look for an archive only.
+    set(linked "")
+    foreach(flag IN LISTS flags)
+        string(REGEX REPLACE "^-l" "" library "${flag}")
+        set(import ${WIN_${name}_LIBDIR}/lib${library}.dll.a)
+        if(flag MATCHES "^-l" AND EXISTS ${import} AND NOT EXISTS ${WIN_${name}_LIBDIR}/lib${library}.a)
+            list(APPEND linked ${import})
+        else()
+            list(APPEND linked ${flag})
+        endif()
+    endforeach()
+    set(flags ${linked})
     set(definitions "")
     foreach(flag IN LISTS WIN_${name}_STATIC_CFLAGS_OTHER)
         if(flag MATCHES "^-D(.+)" AND NOT flag MATCHES "^-Dmain=")
@@ -48,6 +62,10 @@ demo_windows_library(SDL sdl2)
 demo_windows_library(MPG123 libmpg123)
 demo_windows_library(SAMPLERATE samplerate)
 demo_windows_library(ZLIB zlib)
+# The DLLs that go beside the programs: libmpg123 (LGPL, so replaceable).
+file(GLOB DEMO_WINDOWS_DLLS ${WIN_MPG123_PREFIX}/bin/libmpg123-*.dll)
+file(COPY ${DEMO_WINDOWS_DLLS} DESTINATION ${CMAKE_BINARY_DIR}/run)
+
 # SDL's own main stays out: our entry converts the command line to UTF-8 itself.
 set_property(TARGET PkgConfig::SDL APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SDL_MAIN_HANDLED)
 find_package(Threads REQUIRED)
@@ -56,9 +74,10 @@ set_target_properties(OpenGL::GL PROPERTIES INTERFACE_LINK_LIBRARIES opengl32)
 
 set(DEMO_PLATFORM win32)
 set(DEMO_RUN_DIR ${CMAKE_BINARY_DIR}/run)
-file(MAKE_DIRECTORY ${DEMO_RUN_DIR})
-# media/ and demo.mp3 are made by the native build's generators (build/run/).
-set(DEMO_MEDIA_RUN_DIR ${CMAKE_SOURCE_DIR}/build/run CACHE PATH "Where media/ and demo.mp3 come from")
+# media/, demo.mp3 and the icon are made by the native build's generators (build/).
+set(DEMO_NATIVE_TREE ${CMAKE_SOURCE_DIR}/build CACHE PATH "The native tree: its generators made media/, demo.mp3, the icon")
+set(DEMO_MEDIA_RUN_DIR ${DEMO_NATIVE_TREE}/run CACHE PATH "Where media/ and demo.mp3 come from")
+enable_language(RC)
 set(DEMO_SPECTRUM_PROVIDER demo_audio)
 set(DEMO_IMAGE_DECODER demo_web_image_decoder)
 

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Cross-builds the libraries the Windows programs link, from Debian's own source packages:
-# mpg123 (libmpg123 only), libsdl2 (video, events, audio, threads and OpenGL only) and
-# libsamplerate, static, for x86_64-w64-mingw32 (zlib comes from libz-mingw-w64-dev). Each
+# Cross-builds the libraries the Windows programs link, from Debian's own source packages, for
+# x86_64-w64-mingw32: libsdl2 (video, events, audio, threads and OpenGL only) and
+# libsamplerate static, mpg123 (libmpg123 only) as a DLL, since its licence (LGPL) lets users
+# replace it (zlib comes from libz-mingw-w64-dev). Each
 # is built once and kept in a cache outside any build tree, one folder per Debian version, so
 # a new version is built again and an old build is never mistaken for it.
 #
@@ -17,7 +18,7 @@ set -eu
 host=x86_64-w64-mingw32
 cache=${DEMO_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/vook-demo/windows-deps}
 # The build recipes' own revision: raising it builds every library again.
-recipe=1
+recipe=2
 jobs=$(nproc)
 [ "$jobs" -le 6 ] || jobs=6
 update=0
@@ -167,7 +168,7 @@ build() {
     prefixes="$prefixes${prefixes:+;}$prefix"
 }
 
-build mpg123 configure --disable-components --enable-libmpg123 --with-audio=dummy --disable-modules \
+build mpg123 configure --enable-shared --disable-static --disable-components --enable-libmpg123 --with-audio=dummy --disable-modules \
     --with-default-audio=dummy
 build libsamplerate cmake -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF
 # SDL: only what the player uses (a window with an OpenGL context, events, timer, threads,
