@@ -70,27 +70,32 @@ void appendQuoted(std::wstring& line, const std::wstring& argument)
 }
 
 // $0: the status file, $1: the heartbeat file, $2: ffmpeg, the rest its arguments. The
-// watcher ends ffmpeg once the relay's heartbeat stops (a native process cannot see a
-// Windows one, and Wine forks native programs off from init).
+// watcher ends ffmpeg once the relay's heartbeat has stood still for a second (a native
+// process cannot see a Windows one, and Wine forks native programs off from init).
 const char* const SCRIPT =
     "status=$0; beat=$1; ffmpeg=$2; shift 2; "
     "\"$ffmpeg\" \"$@\" & child=$!; "
-    "( last=; while sleep 0.25; do now=$(cat \"$beat\" 2>/dev/null); [ \"$now\" != \"$last\" ] || break; "
-    "last=$now; done; kill -9 \"$child\" 2>/dev/null ) & watcher=$!; "
+    "( last=; still=0; while [ $still -lt 4 ]; do sleep 0.25; now=$(cat \"$beat\" 2>/dev/null); "
+    "if [ \"$now\" = \"$last\" ]; then still=$((still + 1)); else still=0; last=$now; fi; done; "
+    "kill -9 \"$child\" 2>/dev/null ) & watcher=$!; "
     "wait \"$child\"; code=$?; kill \"$watcher\" 2>/dev/null; "
     "echo \"$code\" > \"$status.tmp\" && mv \"$status.tmp\" \"$status\"";
 
-// Rewrites the heartbeat file with a new count every 50 ms while this process lives.
+// Replaces the heartbeat file with a new count every 50 ms while this process lives (written
+// aside and renamed, so a reader never sees it empty).
 DWORD WINAPI beatHeart(void* path)
 {
+    const std::wstring beat = static_cast<const wchar_t*>(path);
+    const std::wstring next = beat + L".next";
     for (unsigned count = 0;; ++count) {
-        const HANDLE file = CreateFileW(static_cast<const wchar_t*>(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file =
+            CreateFileW(next.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             const std::string text = std::to_string(count) + "\n";
             DWORD written = 0;
             WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
             CloseHandle(file);
+            MoveFileExW(next.c_str(), beat.c_str(), MOVEFILE_REPLACE_EXISTING);
         }
         Sleep(50);
     }

@@ -1,0 +1,30 @@
+# Shell functions for the tests of the Windows programs under Wine, sourced by the scripts
+# beside this file. Each test has a Wine prefix of its own (made on first use, kept in the
+# build tree) and Wine's own messages off.
+#
+#   wine_prefix NAME       uses the prefix BUILD_WIN_DIR/wine/NAME from now on
+#   win PROGRAM.exe ARG... runs a Windows program (a native path) under Wine
+#   winpath PATH           the Windows name (Z:\...) of a native path
+# BUILD_WIN_DIR must be set; a failure calls fail, which the sourcing script defines.
+
+WINE=$(command -v wine || echo /usr/lib/wine/wine64)
+export WINEDEBUG=-all
+# Wine's first start would offer to install Mono and Gecko: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+wine_prefix() {
+    export WINEPREFIX="$BUILD_WIN_DIR/wine/$1"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        "$WINE" wineboot --init >/dev/null 2>&1 || fail "cannot make the Wine prefix $WINEPREFIX"
+        "$WINE"server --wait 2>/dev/null || wineserver --wait 2>/dev/null || true
+    fi
+}
+
+win() {
+    "$WINE" "$@"
+}
+
+winpath() {
+    printf 'Z:%s' "$1" | tr / '\\'
+}
