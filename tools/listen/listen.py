@@ -140,7 +140,8 @@ class Run:
             # A worker per core this process may use: every core busy, however many there are.
             self.start(["stress", "-c", str(len(os.sched_getaffinity(0)))], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        command = [os.path.join(self.args.demo_dir, "vook-demo")] + (["--window"] if self.args.window else [])
+        command = [self.args.player or os.path.join(self.args.demo_dir, "vook-demo")] + \
+            (["--window"] if self.args.window else [])
         self.note("launch")
         self.player = self.start(command, cwd=self.args.demo_dir, stdout=open(os.path.join(self.work, "out"), "w"),
                                  stderr=open(os.path.join(self.work, "err"), "w"))
@@ -243,6 +244,8 @@ def main():
     parser.add_argument("--stress", action="store_true")
     parser.add_argument("--memory", action="store_true")
     parser.add_argument("--window", action="store_true")
+    parser.add_argument("--player", help="the program to play instead of DEMO_DIR/vook-demo (a wrapper that runs "
+                        "the Windows player under Wine, say)")
     parser.add_argument("--server", choices=["private", "current"], default="private")
     parser.add_argument("--quit", choices=["escape", "signal"], default="escape")
     parser.add_argument("--check", action="store_true")
