@@ -5,9 +5,12 @@
 #   wine_prefix NAME       uses the prefix BUILD_WIN_DIR/wine/NAME from now on
 #   win PROGRAM.exe ARG... runs a Windows program (a native path) under Wine
 #   winpath PATH           the Windows name (Z:\...) of a native path
+#   wine_stop              ends the prefix's Wine session (its wineserver), so the next program
+#                          starts a new one, on the X display it is given
 # BUILD_WIN_DIR must be set; a failure calls fail, which the sourcing script defines.
 
 WINE=$(command -v wine || echo /usr/lib/wine/wine64)
+WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export WINEDEBUG=-all
 # Wine's first start would offer to install Mono and Gecko: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -17,8 +20,13 @@ wine_prefix() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         mkdir -p "$WINEPREFIX"
         "$WINE" wineboot --init >/dev/null 2>&1 || fail "cannot make the Wine prefix $WINEPREFIX"
-        "$WINE"server --wait 2>/dev/null || wineserver --wait 2>/dev/null || true
+        wine_stop
     fi
+}
+
+wine_stop() {
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w 2>/dev/null || true
 }
 
 win() {
