@@ -152,9 +152,13 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t
         error = "cannot create '" + partial + "': " + reason;
         return false;
     }
-    // A short write (a full disk) shows as an error.
-    if (!file.write(bytes.data(), bytes.size(), reason) || !file.close(reason)) {
-        error = "cannot write '" + partial + "': " + reason;
+    // A short write (a full disk) shows as an error. The file is closed before it is removed
+    // (Windows removes no open file).
+    const bool written = file.write(bytes.data(), bytes.size(), reason);
+    std::string closeReason;
+    const bool closed = file.close(closeReason);
+    if (!written || !closed) {
+        error = "cannot write '" + partial + "': " + (written ? closeReason : reason);
         removeFile(partial);
         return false;
     }
