@@ -25,6 +25,6 @@ case "${1:-}" in
         ;;
     --run)
         cd build/run
-        WINEDEBUG=-all exec wine ../../build-win/run/vook-demo.exe --window
+        LC_ALL=C.UTF-8 WINEDEBUG=-all exec wine ../../build-win/run/vook-demo.exe --window
         ;;
 esac

@@ -12,6 +12,9 @@
 WINE=$(command -v wine || echo /usr/lib/wine/wine64)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export WINEDEBUG=-all
+# Native paths are UTF-8: under the C locale (a bare machine's) Wine cannot open a program in
+# a folder with a non-ASCII name.
+export LC_ALL=C.UTF-8
 # Wine's first start would offer to install Mono and Gecko: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
