@@ -1,8 +1,9 @@
 #!/bin/sh
 # Cross-builds the libraries the Windows programs link, from Debian's own source packages, for
 # x86_64-w64-mingw32: libsdl2 (video, events, audio, threads and OpenGL only) and
-# libsamplerate static, mpg123 (libmpg123 only) as a DLL, since its licence (LGPL) lets users
-# replace it (zlib comes from libz-mingw-w64-dev). Each
+# libsamplerate static, mpg123 as a DLL, since its licence (LGPL) lets users replace it (its
+# configure has no switch to leave out libout123, libsyn123 and the programs: they are built
+# too, and only libmpg123 is used). zlib comes from libz-mingw-w64-dev. Each
 # is built once and kept in a cache outside any build tree, one folder per Debian version, so
 # a new version is built again and an old build is never mistaken for it.
 #
@@ -168,8 +169,7 @@ build() {
     prefixes="$prefixes${prefixes:+;}$prefix"
 }
 
-build mpg123 configure --enable-shared --disable-static --disable-components --enable-libmpg123 --with-audio=dummy --disable-modules \
-    --with-default-audio=dummy
+build mpg123 configure --enable-shared --disable-static --with-audio=dummy --disable-modules --with-default-audio=dummy
 build libsamplerate cmake -DBUILD_TESTING=OFF -DLIBSAMPLERATE_EXAMPLES=OFF
 # SDL: only what the player uses (a window with an OpenGL context, events, timer, threads,
 # audio through WASAPI, DirectSound or winmm).
