@@ -5,10 +5,10 @@
 # Escape (status 0). Wine's sound path adds a fixed latency our layer cannot see (the start
 # is heard about 0.2 s later than it measures) and now and then a short gap of its own: a
 # stretch of silence after which the music goes on exactly where it stopped, nothing lost.
-# Those are allowed and reported; anything our layer does wrong is not: music lost, repeated
-# or garbled (a jump, a repeat, a glitch), a gap after which the music does not go on where
-# it stopped, the sound wandering against the clock by more than 50 ms, a recording that is
-# not the decoded music bit for bit.
+# Those are allowed and reported, and so is the layer skipping forward after them to catch up
+# with the clock, as it does after any stall. Anything our layer does wrong is not: music
+# repeated or garbled, more music skipped than Wine's silence made up for, the sound wandering
+# against the clock by more than 50 ms, a recording that is not the decoded music bit for bit.
 # Usage: listen.sh WIN_RUN_DIR SOURCE_DIR BUILD_WIN_DIR NATIVE_RUN_DIR
 set -eu
 SOURCE_DIR=$(cd "$2" && pwd)
@@ -28,15 +28,21 @@ printf '%s\n' "$report"
 printf '%s\n' "$report" | grep -q "ok: Escape ended it with status 0" || fail "Escape did not end it with status 0"
 printf '%s\n' "$report" | grep -q "bit-exact alignment" || fail "the recording is not the decoded music bit for bit"
 printf '%s\n' "$report" | grep -q "^music: frame 0 first heard" || fail "the music was not heard from its start"
-bad=$(printf '%s\n' "$report" | grep -E "^  (jump|repeat|glitch) at" || true)
-[ -z "$bad" ] || fail "music lost, repeated or garbled: $bad"
-# A gap is Wine's when the music moved back by exactly the silence: it goes on where it stopped.
+bad=$(printf '%s\n' "$report" | grep -E "^  (repeat|glitch) at" || true)
+[ -z "$bad" ] || fail "music repeated or garbled: $bad"
+# Wine's gaps and our catching up: a gap's silence is lateness Wine added; the layer may then
+# skip forward (within the gap or as a jump after it), but never more music in all than the
+# silence so far, and never back.
 printf '%s\n' "$report" | awk '
-    /^  gap at / {
+    /^  (gap|jump) at / {
+        silent = 0; moved = 0
         for (i = 1; i <= NF; i++) { if ($(i + 1) == "ms" && $(i + 2) == "silent") silent = $i; if ($i == "moved") moved = $(i + 1) }
-        if (moved + silent > 0.15 || moved + silent < -0.15) { print "a gap after which the music did not go on where it stopped: " $0; bad = 1 }
-        total += silent; n++ }
-    END { if (!bad) printf "ok: %d gap(s) of Wine'"'"'s sound path, %.1f ms in all, the music going on where it stopped after each\n", n, total; exit bad }' ||
+        lost = moved + silent
+        if (lost < -0.15) { print "music went back: " $0; bad = 1 }
+        debt += silent - lost
+        if (debt < -0.15) { print "more music skipped than the silence before it: " $0; bad = 1 }
+        total += silent; skipped += lost; n++ }
+    END { if (!bad) printf "ok: %d break(s): %.1f ms of silence from Wine'"'"'s sound path, %.1f ms of music skipped to catch up\n", n, total, skipped; exit bad }' ||
     fail "see above"
 lag=$(printf '%s\n' "$report" | sed -n 's/.*the sound against the clock: within \([0-9.]*\) ms.*/\1/p')
 [ -n "$lag" ] || fail "no figure for the sound against the clock"
