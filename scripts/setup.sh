@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages the demo needs: to build and run it; with --web also to build
-# the browser version (scripts/web.sh); with --listen also to record and analyse what it plays
-# (scripts/listen.sh); with --tests everything the tests use, the browser build and its tests
-# included. Idempotent: only missing packages are fetched.
-# Usage: scripts/setup.sh [--web | --listen | --tests]
+# the browser version (scripts/web.sh); with --windows also to cross-build the Windows
+# programs and their zip and run them under Wine (scripts/windows.sh); with --listen also to
+# record and analyse what it plays (scripts/listen.sh); with --tests everything the tests
+# use, the browser and Windows builds and their tests included. Idempotent: only missing
+# packages are fetched.
+# Usage: scripts/setup.sh [--web | --windows | --listen | --tests]
 set -eu
 
 # Building and running: the toolchain, the libraries, lame for the soundtrack, file, which
@@ -48,6 +50,16 @@ WEB_PACKAGES="
 emscripten libstb-dev python3
 "
 
+# The Windows build (scripts/windows.sh): mingw-w64's C and C++ compilers (the -posix
+# thread model is the one used), its zlib, the unpackers of Debian's source tarballs and the
+# archive keyring apt checks them with (scripts/windows-deps.sh), stb_image's header for the
+# pictures, zip for the release, Wine to run and test the programs.
+WINDOWS_PACKAGES="
+g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+xz-utils bzip2 patch debian-archive-keyring libstb-dev
+zip wine wine64
+"
+
 # Testing the browser build: headless Chromium with software WebGL, driven by Selenium.
 WEB_TEST_PACKAGES="
 chromium chromium-driver python3-selenium
@@ -55,11 +67,12 @@ chromium chromium-driver python3-selenium
 
 packages=$BUILD_PACKAGES
 case "${1:-}" in
-    --tests) packages="$BUILD_PACKAGES $LISTEN_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES" ;;
+    --tests) packages="$BUILD_PACKAGES $LISTEN_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES $WINDOWS_PACKAGES" ;;
     --web) packages="$BUILD_PACKAGES $WEB_PACKAGES" ;;
+    --windows) packages="$BUILD_PACKAGES $WINDOWS_PACKAGES" ;;
     --listen) packages="$BUILD_PACKAGES $LISTEN_PACKAGES" ;;
     "") ;;
-    *) echo "usage: $0 [--web | --listen | --tests]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--web | --windows | --listen | --tests]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Installs what is missing, builds (the web site too), and runs every test: unit, OpenGL,
-# end-to-end, listening and browser in the normal build (build/); in build-asan/ (clang,
+# Installs what is missing, builds (the web site and the Windows programs too), and runs every
+# test: unit, OpenGL, end-to-end, listening and browser in the normal build (build/); the
+# Windows programs under Wine in build-win/ (mingw-w64, libraries from Debian's sources, and
+# the release zip); in build-asan/ (clang,
 # AddressSanitizer + UndefinedBehaviorSanitizer with float-cast-overflow, and libFuzzer's
 # coverage) the unit tests in one process per binary, the kept fuzz inputs and a whole run of
 # the timeline; in build-tsan/ (ThreadSanitizer) the tests of the threaded code; and each fuzz
@@ -38,9 +40,14 @@ cmake --build --preset asan -j "$jobs"
 cmake --build --preset fuzz -j "$jobs"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
+step "Windows tree (build-win/, with the release zip)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+cmake --build build-win --target windows_zip
 
-step "listening runs (build/), alone"
+step "listening runs (build/, build-win/), alone"
 ctest --preset tests -L listening
+ctest --preset windows -L listening
 
 step "the other tests (build/), beside the sanitizer trees' tests and the fuzz targets"
 logs=build/logs
@@ -62,11 +69,15 @@ timed() {
 asan_and_fuzz=$!
 timed "threaded tests under ThreadSanitizer (build-tsan/)" ctest --preset tsan -j "$jobs" >"$logs/tsan.log" 2>&1 &
 tsan=$!
+timed "the Windows programs under Wine (build-win/)" ctest --preset windows -LE listening -j "$jobs" \
+    >"$logs/windows.log" 2>&1 &
+windows=$!
 failed=""
 ctest --preset tests -LE listening -j "$jobs" || failed="$failed build/"
 wait "$asan_and_fuzz" || failed="$failed build-asan/"
 wait "$tsan" || failed="$failed build-tsan/"
-cat "$logs/asan-and-fuzz.log" "$logs/tsan.log"
+wait "$windows" || failed="$failed build-win/"
+cat "$logs/asan-and-fuzz.log" "$logs/tsan.log" "$logs/windows.log"
 step ""
 if [ -n "$failed" ]; then
     echo "== FAILED in:$failed (after $(( $(date +%s) - started )) s)"

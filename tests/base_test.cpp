@@ -1,4 +1,5 @@
 #include "base/file_bytes.h"
+#include "base/file_system.h"
 #include "base/paths.h"
 #include "base/report.h"
 
@@ -29,6 +30,62 @@ TEST(ParentDirectory, OfPaths)
     };
     for (const auto& c : cases)
         EXPECT_EQ(parentDirectory(c.path), c.parent) << c.path;
+}
+
+TEST(FileName, OfPaths)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/usr/bin/vook-capture", "vook-capture"}, {"vook-demo", "vook-demo"}, {"out/", ""}, {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileName(c.path), c.name) << c.path;
+}
+
+// The platform's file calls as the capture uses them: kinds of path, a write replacing a file
+// that exists (as --force does), folders made through a file refused, a dangling link seen.
+TEST(FileSystem, KindsReplacingAndFolders)
+{
+    const fs::path directory = fs::temp_directory_path() / ("file_system_test_" + std::to_string(::getpid()));
+    fs::remove_all(directory);
+    const std::string target = (directory / "frame.png").string();
+    const std::string partial = target + ".part";
+    std::string reason;
+    ASSERT_TRUE(makeDirectories(directory.string(), reason)) << reason;
+    EXPECT_EQ(pathKind(directory.string()), PathKind::Directory);
+    EXPECT_EQ(pathKind(target), PathKind::Missing);
+    EXPECT_FALSE(pathExists(target));
+
+    for (const std::string text : {"old", "new frame"}) {
+        OutputFile file;
+        ASSERT_TRUE(file.create(partial, reason)) << reason;
+        ASSERT_TRUE(file.write(text.data(), text.size(), reason)) << reason;
+        ASSERT_TRUE(file.close(reason)) << reason;
+        ASSERT_TRUE(replaceFile(partial, target, reason)) << reason;
+        EXPECT_FALSE(pathExists(partial));
+        std::ifstream in(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    }
+    EXPECT_EQ(pathKind(target), PathKind::File);
+    EXPECT_EQ(pathKind("/dev/null"), PathKind::Other);
+
+    EXPECT_FALSE(makeDirectories((fs::path(target) / "below").string(), reason));
+    EXPECT_FALSE(reason.empty());
+    OutputFile nowhere;
+    EXPECT_FALSE(nowhere.create((directory / "none" / "x").string(), reason));
+    EXPECT_EQ(reason, "No such file or directory");
+    EXPECT_FALSE(replaceFile(partial, target, reason));
+
+    fs::create_symlink(directory / "gone", directory / "dangling");
+    EXPECT_TRUE(pathExists((directory / "dangling").string()));
+    EXPECT_EQ(pathKind((directory / "dangling").string()), PathKind::Missing);
+    removeFile(target);
+    EXPECT_FALSE(pathExists(target));
+    EXPECT_FALSE(executablePath().empty());
+    EXPECT_EQ(currentDirectory(), fs::current_path().string());
+    fs::remove_all(directory);
 }
 
 // The reader's outcomes that its users (pictures, music) do not show apart: a missing file is

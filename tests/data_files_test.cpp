@@ -1,3 +1,4 @@
+#include "base/file_system.h"
 #include "base/report.h"
 #include "runtime/data_files.h"
 #include "runtime/images.h"

@@ -1,28 +1,12 @@
 #include "base/file_bytes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "base/file_bytes_checks.h"
 
-#include <cerrno>
-#include <cstdio>
+#include "base/file_system.h"
+
 #include <cstdlib>
-#include <cstring>
 
 namespace {
-
-const char* fileKind(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "a special file";
-}
 
 std::string sizeLimitText(std::size_t maxBytes)
 {
@@ -31,9 +15,10 @@ std::string sizeLimitText(std::size_t maxBytes)
     return std::to_string(maxBytes) + " bytes";
 }
 
-std::string systemError(const char* what, const std::string& path)
+// "WHAT 'PATH': REASON", as the platform's calls give their reasons.
+std::string fileError(const char* what, const std::string& path, const std::string& reason)
 {
-    return std::string(what) + " '" + path + "': " + std::strerror(errno);
+    return std::string(what) + " '" + path + "': " + reason;
 }
 
 } // namespace
@@ -43,52 +28,13 @@ void FreeBytes::operator()(std::uint8_t* bytes) const
     std::free(bytes);
 }
 
-FileRead readRegularFile(const char* path, std::size_t maxBytes, const char* kind, FileBytes& bytes,
-                         std::string& problem)
+std::string fileSizeProblem(std::uint64_t size, std::size_t maxBytes, const char* kind)
 {
-    bytes = FileBytes{};
-    problem.clear();
-    if (path == nullptr)
-        return FileRead::Missing;
-    const int fd = ::openat(AT_FDCWD, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return FileRead::Missing;
-        problem = std::string("cannot be opened: ") + std::strerror(errno);
-        return FileRead::Refused;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        problem = std::string("cannot be examined: ") + std::strerror(errno);
-    else if (!S_ISREG(info.st_mode))
-        problem = std::string(fileKind(info.st_mode)) + ", not a regular file";
-    else if (info.st_size == 0)
-        problem = "an empty file";
-    else if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
-        problem = std::to_string(info.st_size) + " bytes, more than the " + sizeLimitText(maxBytes) + " " + kind +
-                  " may have";
-    if (problem.empty()) {
-        bytes.size = static_cast<std::size_t>(info.st_size);
-        bytes.data.reset(static_cast<std::uint8_t*>(std::malloc(bytes.size)));
-        if (bytes.data == nullptr)
-            problem = "no memory to read it";
-    }
-    std::size_t got = 0;
-    while (problem.empty() && got < bytes.size) {
-        const ssize_t n = ::read(fd, bytes.data.get() + got, bytes.size - got);
-        if (n > 0)
-            got += static_cast<std::size_t>(n);
-        else if (n == 0)
-            problem = "shorter than its size said while being read";
-        else if (errno != EINTR)
-            problem = std::string("cannot be read: ") + std::strerror(errno);
-    }
-    ::close(fd);
-    if (!problem.empty()) {
-        bytes = FileBytes{};
-        return FileRead::Refused;
-    }
-    return FileRead::Read;
+    if (size == 0)
+        return "an empty file";
+    if (size > maxBytes)
+        return std::to_string(size) + " bytes, more than the " + sizeLimitText(maxBytes) + " " + kind + " may have";
+    return std::string();
 }
 
 std::string partialName(const std::string& path)
@@ -99,9 +45,10 @@ std::string partialName(const std::string& path)
 bool commitPartialFile(const std::string& path, std::string& error)
 {
     const std::string partial = partialName(path);
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        error = systemError("cannot rename the finished file to", path);
-        ::unlink(partial.c_str());
+    std::string reason;
+    if (!replaceFile(partial, path, reason)) {
+        error = fileError("cannot rename the finished file to", path, reason);
+        removeFile(partial);
         return false;
     }
     return true;
@@ -109,40 +56,29 @@ bool commitPartialFile(const std::string& path, std::string& error)
 
 void discardPartialFile(const std::string& path)
 {
-    ::unlink(partialName(path).c_str());
+    removeFile(partialName(path));
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, std::string& error)
 {
     const std::string partial = partialName(path);
-    const int fd = ::openat(AT_FDCWD, partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = systemError("cannot create", partial);
+    OutputFile file;
+    std::string reason;
+    if (!file.create(partial, reason)) {
+        error = fileError("cannot create", partial, reason);
         return false;
     }
-    // A short write (a full disk) shows as an error or a count below the size.
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t written = ::write(fd, bytes + done, size - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written == 0)
-            errno = ENOSPC;
-        if (written <= 0)
-            break;
-        done += static_cast<std::size_t>(written);
-    }
-    const bool complete = done == size;
-    if (!complete)
-        error = systemError("cannot write", partial);
-    if (::close(fd) != 0 && complete) {
-        error = systemError("cannot write", partial);
-        ::unlink(partial.c_str());
+    // A short write (a full disk) is a failure; so is a close that cannot store what was written.
+    if (!file.write(data, size, reason)) {
+        error = fileError("cannot write", partial, reason);
+        std::string ignored;
+        file.close(ignored);
+        removeFile(partial);
         return false;
     }
-    if (!complete) {
-        ::unlink(partial.c_str());
+    if (!file.close(reason)) {
+        error = fileError("cannot write", partial, reason);
+        removeFile(partial);
         return false;
     }
     return commitPartialFile(path, error);

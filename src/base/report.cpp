@@ -1,5 +1,7 @@
 #include "base/report.h"
 
+#include "base/paths.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -51,10 +53,7 @@ void setReportSink(ReportSink sink)
 
 void setProgramName(const char* argv0)
 {
-    std::string name = argv0 != nullptr ? argv0 : "";
-    const std::string::size_type slash = name.find_last_of('/');
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
+    const std::string name = fileName(argv0 != nullptr ? argv0 : "");
     Channel& c = channel();
     std::lock_guard<std::mutex> guard(c.lock);
     c.program = name;

@@ -1,15 +1,18 @@
 #pragma once
-// A child process (ffmpeg) fed through a pipe on its standard input. Started with fork and
-// exec from an argument vector, never through a shell, so file names pass unchanged. The
-// child dies with us (PR_SET_PDEATHSIG) and can be killed at once, also from a signal handler.
+// A child process (ffmpeg) fed through a pipe on its standard input. Started from an
+// argument vector, never through a shell, so file names pass unchanged. The child dies with
+// us and can be killed at once, also from a signal handler. POSIX (ffmpeg_pipe_posix.cpp):
+// fork and exec, PR_SET_PDEATHSIG. Windows (ffmpeg_pipe_win32.cpp): CreateProcess with a
+// command line quoted for the C runtime's parsing, in a job object that ends with us.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // The full path of an executable named name in the directories of PATH ("/bin:/usr/bin"
-// when PATH is unset); empty when there is none.
+// when PATH is unset; on Windows name.exe, beside our own program first, then in PATH);
+// empty when there is none.
 std::string findOnPath(const char* name);
 
 class ChildPipe {
@@ -33,8 +36,8 @@ public:
     void kill();
 
 private:
-    int input = -1;
-    pid_t child = -1;
+    std::intptr_t input = -1; // the pipe's end we write (a descriptor, or a HANDLE)
+    std::intptr_t child = -1; // the child (its pid, or its process HANDLE)
 };
 
 // Kills the child of the ChildPipe that is running, if any (SIGKILL). Async-signal-safe: the

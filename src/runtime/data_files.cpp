@@ -1,13 +1,10 @@
 #include "runtime/data_files.h"
 
+#include "base/file_system.h"
 #include "base/paths.h"
 #include "base/report.h"
 #include "data/media_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <filesystem>
 
 namespace {
@@ -17,8 +14,8 @@ const char* const DATA_SUBDIRECTORY = "share/vook-demo";
 
 bool isFile(const std::string& path)
 {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    const PathKind kind = pathKind(path);
+    return kind != PathKind::Missing && kind != PathKind::Directory;
 }
 
 // True when directory holds at least one file of the image table.
@@ -32,8 +29,8 @@ bool holdsPictures(const std::string& directory)
 
 std::string workingDirectory()
 {
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string("unknown");
+    const std::string directory = currentDirectory();
+    return !directory.empty() ? directory : std::string("unknown");
 }
 
 // name inside place ("" is the working directory, where the name stays relative).
@@ -52,26 +49,21 @@ std::string dataDirectoryFor(const std::string& executable)
     return (std::filesystem::path(parentDirectory(parentDirectory(executable))) / DATA_SUBDIRECTORY).string();
 }
 
-std::string executablePath()
-{
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
-        return std::string();
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
-
 std::string installedDataDirectory()
 {
-    return dataDirectoryFor(executablePath());
+    const std::string executable = executablePath();
+    return executable.empty() ? std::string() : installedDataDirectoryFor(executable);
 }
 
 std::vector<std::string> dataPlaces(const std::string& executable)
 {
     std::vector<std::string> places{std::string()};
     const std::string working = workingDirectory();
-    const std::string beside = !executable.empty() && executable[0] == '/' ? parentDirectory(executable) : "";
-    for (const std::string& place : {beside, dataDirectoryFor(executable)}) {
+    // Absolute as POSIX ("/...") and Windows ("C:/...", "C:\\...") write it.
+    const bool absolute = !executable.empty() && (executable[0] == '/' || (executable.size() > 2 && executable[1] == ':'));
+    const std::string beside = absolute ? parentDirectory(executable) : "";
+    const std::string installed = absolute ? installedDataDirectoryFor(executable) : "";
+    for (const std::string& place : {beside, installed}) {
         bool known = !place.empty() && place != working;
         for (const std::string& earlier : places)
             known = known && earlier != place;

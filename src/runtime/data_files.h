@@ -11,8 +11,10 @@
 // /usr/bin/vook-demo gives /usr/share/vook-demo. Empty for a path that is not absolute.
 std::string dataDirectoryFor(const std::string& executable);
 
-// The running program's path (from /proc/self/exe); empty when unknown.
-std::string executablePath();
+// Where the program's data is installed, for an executable at the absolute path `executable`:
+// on POSIX dataDirectoryFor it (data_files_posix.cpp), on Windows the folder that holds the
+// .exe, where the release zip puts media/ and demo.mp3 (data_files_win32.cpp).
+std::string installedDataDirectoryFor(const std::string& executable);
 
 // The installed data directory of the running program; empty when unknown.
 std::string installedDataDirectory();

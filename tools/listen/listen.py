@@ -209,7 +209,8 @@ class Run:
             # A worker per core this process may use: every core busy, however many there are.
             self.start(["stress", "-c", str(len(os.sched_getaffinity(0)))], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        command = [os.path.join(self.args.demo_dir, "vook-demo")] + (["--window"] if self.args.window else [])
+        command = [self.args.player or os.path.join(self.args.demo_dir, "vook-demo")] + \
+            (["--window"] if self.args.window else [])
         if self.args.resumed:
             # Another program has just played something short: the sink has just woken.
             subprocess.run(["pacat", "--raw", "--format=s16le", "--rate=44100", "--channels=2"],
@@ -345,6 +346,8 @@ def parse_options(argv=None):
                              "with SDL's pipewire driver on a server of its own or the desktop's, else 25")
     parser.add_argument("--resumed", action="store_true",
                         help="with --idle: a quarter of a second of silence played just before the player starts")
+    parser.add_argument("--player", help="the program to play instead of DEMO_DIR/vook-demo (a wrapper that runs "
+                        "the Windows player under Wine, say)")
     parser.add_argument("--quit", choices=["escape", "signal"], default="escape")
     parser.add_argument("--check", action="store_true")
     parser.add_argument("--keep")

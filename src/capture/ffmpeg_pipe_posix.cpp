@@ -143,7 +143,7 @@ bool ChildPipe::write(const void* data, std::size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t written = ::write(input, bytes, size);
+        const ssize_t written = ::write(static_cast<int>(input), bytes, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -158,17 +158,17 @@ bool ChildPipe::write(const void* data, std::size_t size)
 int ChildPipe::finish(std::string& error)
 {
     if (input >= 0) {
-        ::close(input);
+        ::close(static_cast<int>(input));
         input = -1;
     }
     if (child <= 0)
         return -1;
-    awaitExit(child);
+    awaitExit(static_cast<pid_t>(child));
     runningChild = 0;
     int status = 0;
     pid_t waited;
     do {
-        waited = ::waitpid(child, &status, 0);
+        waited = ::waitpid(static_cast<pid_t>(child), &status, 0);
     } while (waited < 0 && errno == EINTR);
     child = -1;
     if (waited < 0) {
@@ -190,7 +190,7 @@ int ChildPipe::finish(std::string& error)
 void ChildPipe::kill()
 {
     if (child > 0)
-        ::kill(child, SIGKILL);
+        ::kill(static_cast<pid_t>(child), SIGKILL);
     std::string ignored;
     finish(ignored);
 }

@@ -1,8 +1,0 @@
-#include "base/paths.h"
-
-#include <filesystem>
-
-std::string parentDirectory(const std::string& path)
-{
-    return std::filesystem::path(path).parent_path().string();
-}
