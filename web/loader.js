@@ -1,15 +1,16 @@
 // Downloads that count their bytes as they arrive, so the page can show how much of the whole
-// has come. SITE_FILES (files.js, written by scripts/web.sh beside the page) gives every file's
-// size before its answer does; without it, or for a file it does not list, the answer's
-// Content-Length counts.
-'use strict';
+// has come. The site's list (files.json, written by scripts/web.sh beside the page) gives every
+// file's size before its answer does; for a file it does not list, the answer's Content-Length
+// counts.
 
-// Returns { fetch(path, priority), progress(paths) }: fetch resolves to the file's bytes
-// (Uint8Array) or rejects with the reason (priority 'high', 'low' or 'auto' tells the browser
-// which answers to serve first where it can); progress sums { received, expected } bytes over the given paths, or
-// over every file asked for so far. onChange runs whenever a count moves.
-function createLoader(onChange) {
-  const listed = new Map(typeof SITE_FILES === 'undefined' ? [] : SITE_FILES);
+// Returns { fetch(path, priority), progress(paths), know(listed) }: fetch resolves to the
+// file's bytes (Uint8Array) or rejects with the reason (priority 'high', 'low' or 'auto' tells
+// the browser which answers to serve first where it can); progress sums { received, expected }
+// bytes over the given paths, or over every file asked for so far; know takes the site's list
+// ([path, bytes] pairs) when it has come, for the files asked for before it too. onChange runs
+// whenever a count moves.
+export function createLoader(onChange) {
+  const sizes = new Map();
   const files = new Map();  // path -> { received, expected }
 
   async function read(response, file) {
@@ -33,7 +34,7 @@ function createLoader(onChange) {
   }
 
   async function fetchFile(path, priority = 'auto') {
-    const file = { received: 0, expected: listed.get(path) || 0 };
+    const file = { received: 0, expected: sizes.get(path) || 0, done: false };
     files.set(path, file);
     onChange();
     try {
@@ -46,6 +47,7 @@ function createLoader(onChange) {
     } finally {
       // Done or failed, the file now expects what it got: the whole reaches 100 %.
       file.expected = file.received;
+      file.done = true;
       onChange();
     }
   }
@@ -62,5 +64,29 @@ function createLoader(onChange) {
     return { received, expected };
   }
 
-  return { fetch: fetchFile, progress };
+  function know(listed) {
+    for (const [path, bytes] of listed) {
+      sizes.set(path, bytes);
+      const file = files.get(path);
+      if (file && !file.done && !file.expected) file.expected = bytes;
+    }
+    onChange();
+  }
+
+  return { fetch: fetchFile, progress, know };
+}
+
+// The site's list of files, [path, bytes] pairs; empty (the page then asks for what the
+// program names) when it cannot be read.
+export async function siteFiles() {
+  try {
+    const response = await fetch('files.json', { priority: 'high' });
+    if (!response.ok) throw new Error(`files.json: ${response.status} ${response.statusText}`);
+    const list = await response.json();
+    if (!Array.isArray(list)) throw new Error('files.json is not a list');
+    return list.filter((entry) => Array.isArray(entry) && typeof entry[0] === 'string' && Number.isFinite(entry[1]));
+  } catch (error) {
+    console.warn(`no list of the site's files (${error.message}): the progress counts what arrives`);
+    return [];
+  }
 }

@@ -45,7 +45,7 @@ class BadPicturesTest(unittest.TestCase):
         os.rename(webtest.site_copy(replace={"media": media, "demo.mp3": music}), site)
 
         self.site = webtest.Site(site)
-        self.browser.driver.get(self.site.url + "index.html")
+        self.browser.driver.get(self.site.url + "index.html?hooks")
         self.browser.wait_for("!document.getElementById('start').classList.contains('hidden')"
                               " || window.demoTestError", 120)
         self.assertIsNone(self.browser.driver.execute_script("return window.demoTestError"))
@@ -63,7 +63,7 @@ class BadPicturesTest(unittest.TestCase):
     def test_music_longer_than_the_heap_can_hold_is_refused(self):
         self.site = webtest.Site(webtest.SITE_DIR)
         driver = self.browser.driver
-        driver.get(self.site.url + "index.html")
+        driver.get(self.site.url + "index.html?hooks")
         self.browser.wait_for("!document.getElementById('start').classList.contains('hidden')", 60)
         # 300 million samples a channel (about two hours) need 2.4 GB, more than the heap can
         # grow to: the program says no instead of ending the page.

@@ -30,7 +30,7 @@ class InputTest(unittest.TestCase):
         self.site.close()
 
     def open(self):
-        self.driver.get(self.site.url + "index.html")
+        self.driver.get(self.site.url + "index.html?hooks")
         self.browser.wait_for(START_SHOWN, 60)
 
     def press(self, *keys):

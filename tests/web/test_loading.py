@@ -65,7 +65,7 @@ class LoadingTest(unittest.TestCase):
         self.driver.execute_cdp_cmd("Network.enable", {})
         self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": False, "latency": 40, "downloadThroughput": 3e6 / 8, "uploadThroughput": 3e6 / 8})
-        self.driver.get(url + "index.html")
+        self.driver.get(url + "index.html?hooks")
         samples = []
         pressed = None
         deadline = time.monotonic() + 180
@@ -153,7 +153,7 @@ class LoadingTest(unittest.TestCase):
     def test_plays_offline_after_a_visit_and_takes_changed_files(self):
         folder = webtest.site_copy()
         self.folders.append(folder)
-        url = self.serve(folder) + "index.html"
+        url = self.serve(folder) + "index.html?hooks"
         self.driver.get(url)
         self.browser.wait_for(MUSIC_READY, 60)
         # The offline copy holds every file once its worker runs.
@@ -161,7 +161,7 @@ class LoadingTest(unittest.TestCase):
                               ".then((c) => c.match('demo.mp3')).then((r) => r !== undefined)", 60)
 
         self.site.down = True
-        self.driver.get(url + "?start=1")
+        self.driver.get(url + "&start=1")
         self.browser.wait_for(MUSIC_READY, 60)
         self.assertEqual(self.driver.find_element(By.ID, "note").text, "")
         self.press(Keys.SPACE)

@@ -36,7 +36,8 @@ class PageTest(unittest.TestCase):
 
     def open(self, query="", folder=None):
         self.site = webtest.Site(folder or webtest.SITE_DIR)
-        self.browser.driver.get(self.site.url + "index.html" + query)
+        # ?hooks: the test mode that plays as usual with the page's hooks (window.demoTime...).
+        self.browser.driver.get(self.site.url + "index.html?hooks" + query.replace("?", "&"))
 
     def visible(self, element_id):
         return self.browser.driver.execute_script(
