@@ -48,7 +48,7 @@ const handlers = {
     return value === undefined ? null : value;
   },
   async keys({ keys }) {
-    for (const key of keys) await page.keyboard.press(key);
+    for (const key of keys) await page.keyboard.press(key === 'Space' ? ' ' : key);
   },
   async click({ selector, count }) {
     await page.click(selector, { count: count || 1 });

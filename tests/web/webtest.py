@@ -12,6 +12,7 @@ media/, demo.mp3), the native build directory (tests/capture_check) and the engi
 
 import functools
 import http.server
+import io
 import json
 import os
 import re
@@ -55,11 +56,32 @@ ENGINES = ("chromium", "firefox", "webkit")
 SITE_DIR = RUN_DIR = BUILD_DIR = ""
 ENGINE = "chromium"
 
+# What the tests wait for: the start screen shown, and with the music arrived.
+START_SHOWN = "!document.getElementById('start').classList.contains('hidden')"
+MUSIC_READY = START_SHOWN + " && document.getElementById('music-status').textContent === ''"
+# The largest value of the spectrum the scenes read (the music is heard when it is above 0).
+SPECTRUM_MAX = "Math.max(...Array.from({length: 32}, (_, k) => window.demoSpectrum(k)))"
+
+
+# Put first into index.html for WebKit, whose driver gives no console: what the page's
+# scripts say as errors and warnings, and what they leave uncaught, kept for console().
+CONSOLE_HOOK = b"""<script>
+  window.testConsole = [];
+  for (const [name, level] of [['error', 'SEVERE'], ['warn', 'WARNING']]) {
+    const original = console[name].bind(console);
+    console[name] = (...args) => { window.testConsole.push({ level, message: args.map(String).join(' ') }); original(...args); };
+  }
+  addEventListener('error', (e) => window.testConsole.push({ level: 'SEVERE', message: `uncaught: ${e.message}` }));
+  addEventListener('unhandledrejection', (e) => window.testConsole.push({ level: 'SEVERE', message: `unhandled: ${e.reason}` }));
+</script>
+"""
+
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     """Serves files without logging, cross-origin isolated: the page's clock then has its
     finest resolution (5 us instead of 100 us in Chromium), which the benchmark needs. While
-    the server is down, every request is dropped unanswered, as by an unreachable host."""
+    the server is down, every request is dropped unanswered, as by an unreachable host. With
+    a rate, every answer's bytes share that many bytes a second, as on a slow link."""
 
     def handle_one_request(self):
         if self.server.down:
@@ -72,8 +94,52 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         super().end_headers()
 
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if not (self.server.console_hook and os.path.basename(path) in ("", "index.html")):
+            return super().send_head()
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
+        try:
+            with open(path, "rb") as page:
+                text = page.read()
+        except OSError:
+            return super().send_head()
+        text = text.replace(b"<head>", b"<head>\n" + CONSOLE_HOOK, 1)
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(text)))
+        self.end_headers()
+        return io.BytesIO(text)
+
+    def copyfile(self, source, outputfile):
+        if not self.server.rate:
+            return super().copyfile(source, outputfile)
+        while True:
+            piece = source.read(4096)
+            if not piece:
+                return
+            self.server.link.take(len(piece))
+            outputfile.write(piece)
+
     def log_message(self, *args):
         pass
+
+
+class Link:
+    """A link of `rate` bytes a second that all answers share: take(n) returns once n more
+    bytes may pass, with `latency` seconds before the first."""
+
+    def __init__(self, rate, latency):
+        self.rate, self.lock = rate, threading.Lock()
+        self.free_at = time.monotonic() + latency
+
+    def take(self, count):
+        with self.lock:
+            self.free_at = max(self.free_at, time.monotonic()) + count / self.rate
+            wait = self.free_at - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
 
 
 class QuietServer(http.server.ThreadingHTTPServer):
@@ -87,12 +153,16 @@ class QuietServer(http.server.ThreadingHTTPServer):
 
 class Site:
     """Serves a directory on 127.0.0.1 at a free port for as long as the object lives; `down`
-    set to True makes the host unreachable until set back."""
+    set to True makes the host unreachable until set back; `rate` (bytes a second) and
+    `latency` (seconds) make it a slow link."""
 
-    def __init__(self, directory):
+    def __init__(self, directory, rate=None, latency=0.0):
         handler = functools.partial(QuietHandler, directory=directory)
         self.server = QuietServer(("127.0.0.1", 0), handler)
         self.server.down = False
+        self.server.console_hook = ENGINE == "webkit"
+        self.server.rate = rate
+        self.server.link = Link(rate, latency) if rate else None
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
@@ -233,12 +303,12 @@ class Browser:
         self.driver.set_script_timeout(60)
 
     def _start_webkit(self):
-        # The browser's console goes to its standard output, which the driver passes on to
-        # its log; read back by console(). An automation session keeps no data of its own.
+        # An automation session keeps no data of its own. The driver passes on no console
+        # (the browser's option to print it is not taken in automation): the site puts a
+        # hook into the page instead (CONSOLE_HOOK).
         self.log_path = os.path.join(self.profile, "driver.log")
-        self.log_read = 0
         capabilities = {"webkitgtk:browserOptions": {"binary": MINIBROWSER, "args": [
-            "--automation", "--enable-write-console-messages-to-stdout=true", "--autoplay-policy=allow"]}}
+            "--automation", "--autoplay-policy=allow"]}}
         saved = dict(os.environ)
         os.environ.update(self.env)  # the driver's service inherits this process's environment
         try:
@@ -299,6 +369,13 @@ class Browser:
             if time.monotonic() > deadline:
                 raise AssertionError(f"waited {timeout} s for: {script}")
             time.sleep(poll)
+
+    def after_frames(self, count=3):
+        """Returns once the page has drawn `count` more animation frames: whatever a key or a
+        click just handled starts (the demo, full screen, a refit) shows by then."""
+        self.run("return new Promise((done) => { let left = %d;"
+                 " const step = () => (--left > 0 ? requestAnimationFrame(step) : done(true));"
+                 " requestAnimationFrame(step); })" % count)
 
     def keys(self, *keys):
         """Presses and releases each key in turn: names as in KeyboardEvent.key ("Space" for
@@ -363,17 +440,10 @@ class Browser:
             return self.driver.get_log("browser")
         if self.engine == "firefox":
             return self._firefox("console")
-        with open(self.log_path, errors="replace") as log:
-            log.seek(self.log_read)
-            text = log.read()
-            self.log_read = log.tell()
-        entries = []
-        for line in text.splitlines():
-            found = re.match(r"CONSOLE (\w+) (\w+) (.*)", line)
-            if found:
-                level = {"ERROR": "SEVERE", "WARN": "WARNING", "WARNING": "WARNING"}.get(found.group(2), "INFO")
-                entries.append({"level": level, "message": f"{found.group(1)} {found.group(3)}"})
-        return entries
+        try:
+            return self.run("const entries = window.testConsole || []; window.testConsole = []; return entries")
+        except Exception:
+            return []
 
     def errors(self, allowed=()):
         """The console's errors since the last read, but those naming one of `allowed`."""
@@ -449,6 +519,22 @@ class BrowserCase(unittest.TestCase):
         site = Site(folder or SITE_DIR)
         self.sites.append(site)
         return site
+
+    def open(self, query="", folder=None, wait=START_SHOWN):
+        """Serves `folder` (the site by default) and opens its page in the test mode that
+        plays as usual with the page's hooks (?hooks), `query` ("&start=126") added; waits
+        for `wait`. Returns the Site."""
+        site = self.serve(folder)
+        self.browser.get(site.url + "index.html?hooks" + query)
+        if wait:
+            self.browser.wait_for(wait, 60)
+        return site
+
+    def visible(self, element_id):
+        return self.browser.run(f"return !document.getElementById('{element_id}').classList.contains('hidden')")
+
+    def text(self, element_id):
+        return self.browser.run(f"return document.getElementById('{element_id}').innerText")
 
     def temporary(self, prefix):
         folder = tempfile.mkdtemp(prefix=prefix)
