@@ -53,8 +53,9 @@ const handlers = {
   async click({ selector, count }) {
     await page.click(selector, { count: count || 1 });
   },
+  // Without a width: the window's own viewport again.
   async viewport({ width, height, ratio }) {
-    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    await page.setViewport(width ? { width, height, deviceScaleFactor: ratio } : null);
   },
   async screenshot({ path }) {
     await page.screenshot({ path });

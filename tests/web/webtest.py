@@ -418,6 +418,16 @@ class Browser:
                 self.driver.set_window_size(width + outer["width"] - inner[0], height + outer["height"] - inner[1])
                 self.wait_for(f"innerWidth === {width} && innerHeight === {height}", 5)
 
+    def window(self, width, height):
+        """Sizes the browser's own window (outside it, no emulation, so that full screen
+        gives the page the whole screen)."""
+        if self.engine == "firefox":
+            self._firefox("viewport", width=None, height=None, ratio=None)
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "firefox", "windowsize", str(width),
+                            str(height)], env=self.env, check=True, stdout=subprocess.DEVNULL, timeout=30)
+        else:
+            self.driver.set_window_size(width, height)
+
     def cdp(self, command, arguments):
         """A DevTools command (Chromium only)."""
         return self.driver.execute_cdp_cmd(command, arguments)
@@ -459,6 +469,8 @@ class Browser:
                 self.cdp("Emulation.setScriptExecutionDisabled", {"value": False})
                 self.cdp("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
                                                              "downloadThroughput": -1, "uploadThroughput": -1})
+            elif self.engine == "firefox":
+                self._firefox("viewport", width=None, height=None, ratio=None)
             self.get("about:blank")
             self.console()
         except Exception:
