@@ -546,7 +546,9 @@ class BrowserCase(unittest.TestCase):
         return self.browser.run(f"return !document.getElementById('{element_id}').classList.contains('hidden')")
 
     def text(self, element_id):
-        return self.browser.run(f"return document.getElementById('{element_id}').innerText")
+        """The element's text as shown: none when it is not rendered (as Selenium's .text)."""
+        return self.browser.run(f"const e = document.getElementById('{element_id}');"
+                                "return e.getClientRects().length ? e.innerText : ''")
 
     def temporary(self, prefix):
         folder = tempfile.mkdtemp(prefix=prefix)
