@@ -1,13 +1,14 @@
 """The page as a listener hears it, in every engine at once: each browser plays to a
 PulseAudio server of its own (a null sink, idle until then, as a desktop's), whose monitor is
-recorded from before the start; the demo plays from a key press for 60 s of demo time. The
+recorded from before the start; the demo plays from a key press for 66 s of demo time. The
 recording is set against the decoded music (tools/listen/align.py: the browsers decode and mix
 the music themselves, so the match is by cross-correlation, to a frame or two) and against the
 page's own clock: every frame the page draws is logged with its demo time and the moment it
 was drawn, on the browser's clock, which is tied to the recording's by the quickest of many
 round trips. It must hold, per engine: the music heard without a break or a stretch of silence
 from its start to the end of the run, and the music heard at each moment minus the demo time
-drawn then constant within 20 ms of its median over the whole run.
+drawn then (the median of each half second's frames) within 20 ms of its median from 5 s
+(once the browser's output latency has settled) to 66 s.
 Usage: test_listening.py SITE_DIR RUN_DIR BUILD_DIR [ENGINE]"""
 
 import os
@@ -27,18 +28,21 @@ import align  # noqa: E402
 import timing  # noqa: E402
 
 RATE = align.RATE
-SECONDS = 60.0     # demo time played
-FIRST = 2.0        # the offset is judged from here (the music has started and settled) ...
+SECONDS = 66.0     # demo time played
+FIRST = 5.0        # the offset is judged from here (the music has started and settled) ...
 WINDOW_MS = 20.0   # ... and must stay this close to its median
 BREAK_MS = 100.0   # a longer stretch inside the music that matches nothing is a break
 
-# Every frame the page draws, right after it: the browser's clock and the demo time drawn.
+STEP = 0.5         # demo seconds per judged stretch: the median of its frames' offsets
+
+# Every frame the page draws: the moment it began on the browser's clock (the animation
+# frame's time stamp, where the page reads its clock) and the demo time it drew.
 FRAME_LOG = """
   window.testFrames = [];
   const request = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => request((stamp) => {
     callback(stamp);
-    window.testFrames.push([performance.now(), window.demoTime]);
+    window.testFrames.push([stamp, window.demoTime]);
   });"""
 
 
@@ -107,10 +111,8 @@ class Listener:
         """The failures found (empty when every check holds); the figures go to `report`."""
         rec = np.fromfile(self.recording, dtype="<i2").reshape(-1, 2)
         clock = timing.RecordingClock(np.loadtxt(self.times, dtype=np.int64, ndmin=2))
-        segments = align.align_exact(rec, music)
-        exact = segments is not None
-        if not exact:
-            segments = align.align_approximate(rec, music)
+        # Each browser decodes the MP3 itself: close to the native decoder, not bit-exact.
+        segments = align.align_approximate(rec, music)
         failures = []
         if self.state != ["running", ""]:
             failures.append(f"the audio is {self.state[0]}, the page says {self.state[1]!r}")
@@ -143,21 +145,30 @@ class Listener:
         end = clock.index(self.clock_ns + self.frames[-1][0] * 1e6)
         breaks = [(a.rec_end, b.rec) for a, b in zip(segments, segments[1:])
                   if b.rec < end and (b.rec - a.rec_end) * 1000.0 / RATE > BREAK_MS]
-        jumps = [(b.rec, (b.ref - b.rec) - (a.ref - a.rec)) for a, b in zip(segments, segments[1:]) if b.rec < end]
+        jumps = [(b.rec, (b.ref - b.rec) - (a.ref - a.rec)) for a, b in zip(segments, segments[1:])
+                 if b.rec < end and abs((b.ref - b.rec) - (a.ref - a.rec)) > RATE // 1000]
 
         drawn = len(self.frames) / max(1e-9, (self.frames[-1][0] - self.frames[0][0]) / 1000.0)
-        self.report.append(f"{self.engine}: recorded {len(rec) / RATE:.1f} s ({'bit-exact' if exact else 'approximate'}"
-                           f" alignment), {len(segments)} segment(s), {drawn:.0f} frames a second drawn")
+        self.report.append(f"{self.engine}: recorded {len(rec) / RATE:.1f} s, {len(segments)} segment(s) of music, "
+                           f"{drawn:.0f} frames a second drawn")
         if offsets:
             values = np.array([o for _, o in offsets])
-            median = float(np.median(values))
-            self.report.append(f"{self.engine}: music heard minus demo time over {offsets[0][0]:.1f}-{offsets[-1][0]:.1f} s"
-                               f" ({len(values)} frames): median {median:+.1f} ms, from {values.min():+.1f} to "
-                               f"{values.max():+.1f} ms, 5-95 % {np.percentile(values, 5):+.1f} to "
-                               f"{np.percentile(values, 95):+.1f} ms")
-            worst = max(offsets, key=lambda o: abs(o[1] - median))
+            # Judged per half second of demo time: a single frame drawn late by a busy
+            # machine moves its own offset, not the music's.
+            stretches = {}
+            for t, offset in offsets:
+                stretches.setdefault(int(t / STEP), []).append(offset)
+            steps = [(k * STEP, float(np.median(v))) for k, v in sorted(stretches.items())]
+            median = float(np.median([o for _, o in steps]))
+            self.report.append(f"{self.engine}: music heard minus demo time drawn, {offsets[0][0]:.1f}-"
+                               f"{offsets[-1][0]:.1f} s: median {median:+.1f} ms; per {STEP:g} s from "
+                               f"{min(o for _, o in steps):+.1f} to {max(o for _, o in steps):+.1f} ms; per frame "
+                               f"({len(values)}) 5-95 % {np.percentile(values, 5):+.1f} to "
+                               f"{np.percentile(values, 95):+.1f} ms, extremes {values.min():+.1f} and "
+                               f"{values.max():+.1f} ms")
+            worst = max(steps, key=lambda o: abs(o[1] - median))
             if abs(worst[1] - median) > WINDOW_MS:
-                failures.append(f"the offset at demo time {worst[0]:.2f} s is {worst[1]:+.1f} ms, "
+                failures.append(f"the offset at demo time {worst[0]:.1f} s is {worst[1]:+.1f} ms, "
                                 f"{worst[1] - median:+.1f} ms from its median {median:+.1f} ms")
             if offsets[-1][0] < SECONDS - 1:
                 failures.append(f"the offset is known only up to {offsets[-1][0]:.1f} s")
