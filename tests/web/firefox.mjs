@@ -43,9 +43,17 @@ const handlers = {
     await page.goto(url, { waitUntil: 'load', timeout: 120000 });
   },
   // `body` is a script body as for Selenium's execute_script: its `return` value, awaited.
+  // A promise that never settles fails after a minute, as Selenium's script timeout does.
   async run({ body }) {
-    const value = await page.evaluate(`(async () => { ${body} })()`);
-    return value === undefined ? null : value;
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error('the script took longer than 60 s')), 60000);
+    });
+    try {
+      return await Promise.race([page.evaluate(`(async () => { ${body} })()`), late]);
+    } finally {
+      clearTimeout(timer);
+    }
   },
   async keys({ keys }) {
     for (const key of keys) await page.keyboard.press(key === 'Space' ? ' ' : key);

@@ -62,6 +62,7 @@ class LayoutTest(webtest.BrowserCase):
             time.sleep(0.1)
 
     def check_shot(self, name, canvas, rect):
+        self.browser.after_frames()  # the refitted picture drawn and on screen
         path = os.path.join(self.shots or self.folder, f"layout-{webtest.ENGINE}-{name.replace(' ', '-')}.png")
         shot, width, height = self.browser.screenshot(path)
         viewport = self.browser.run(

@@ -142,6 +142,12 @@ class PageTest(webtest.BrowserCase):
         scale = min(view_w // 160, view_h // 120)
         self.assertGreaterEqual(scale, 4, "the window is too small for this check")
         left, top = (view_w - 160 * scale) // 2, (view_h - 120 * scale) // 2
+        # The picture refitted to this viewport and drawn since: a browser may show the last
+        # picture stretched over the new place until then.
+        self.browser.wait_for("(() => { const c = document.getElementById('screen'), r = c.getBoundingClientRect();"
+                              f" return r.width === {160 * scale} && r.height === {120 * scale} &&"
+                              f" c.width === {160 * scale} && c.height === {120 * scale}; }})()", 10)
+        self.browser.after_frames()
         shot, shot_w, shot_h = self.browser.screenshot(os.path.join(self.temporary("web-test-shot-"), "shot.png"))
         self.assertEqual((shot_w, shot_h), (view_w, view_h))
         mismatch = webtest.screenshot_mismatch(shot, shot_w, shot_h, canvas, (left, top, 160 * scale, 120 * scale))
