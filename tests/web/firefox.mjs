@@ -25,18 +25,21 @@ const browser = await puppeteer.launch({
     'browser.shell.checkDefaultBrowser': false,
   },
 });
-const [page] = await browser.pages();
+let [page] = await browser.pages();
 
 // The console since the last read, as Selenium's log entries: SEVERE for errors and uncaught
 // exceptions, WARNING for warnings.
 let consoleEntries = [];
 const LEVELS = { error: 'SEVERE', warn: 'WARNING', warning: 'WARNING' };
-page.on('console', (message) => {
-  consoleEntries.push({ level: LEVELS[message.type()] || 'INFO', message: message.text() });
-});
-page.on('pageerror', (error) => {
-  consoleEntries.push({ level: 'SEVERE', message: `uncaught: ${error.message || error}` });
-});
+function watch(target) {
+  target.on('console', (message) => {
+    consoleEntries.push({ level: LEVELS[message.type()] || 'INFO', message: message.text() });
+  });
+  target.on('pageerror', (error) => {
+    consoleEntries.push({ level: 'SEVERE', message: `uncaught: ${error.message || error}` });
+  });
+}
+watch(page);
 
 const handlers = {
   async goto({ url }) {
@@ -63,7 +66,16 @@ const handlers = {
   },
   // Without a width: the window's own viewport again.
   async viewport({ width, height, ratio }) {
-    await page.setViewport(width ? { width, height, deviceScaleFactor: ratio } : null);
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+  },
+  // A new tab in place of the page: no viewport or other override left. (Lifting an override
+  // with page.setViewport(null) can take this Firefox minutes.)
+  async fresh() {
+    const old = page;
+    page = await browser.newPage();
+    watch(page);
+    await old.close();
+    await page.bringToFront();
   },
   async screenshot({ path }) {
     await page.screenshot({ path });

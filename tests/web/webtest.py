@@ -422,7 +422,7 @@ class Browser:
         """Sizes the browser's own window (outside it, no emulation, so that full screen
         gives the page the whole screen)."""
         if self.engine == "firefox":
-            self._firefox("viewport", width=None, height=None, ratio=None)
+            self._firefox("fresh")
             subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "firefox", "windowsize", str(width),
                             str(height)], env=self.env, check=True, stdout=subprocess.DEVNULL, timeout=30)
         else:
@@ -470,7 +470,7 @@ class Browser:
                 self.cdp("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
                                                              "downloadThroughput": -1, "uploadThroughput": -1})
             elif self.engine == "firefox":
-                self._firefox("viewport", width=None, height=None, ratio=None)
+                self._firefox("fresh")
             self.get("about:blank")
             self.console()
         except Exception:
