@@ -37,8 +37,10 @@ class PageTest(webtest.BrowserCase):
             pictures.append(self.canvas_bytes())
             self.browser.wait_for(f"window.demoTime > {self.browser.run('return window.demoTime')}", 5)
         self.assertEqual(len(set(pictures)), len(pictures), "the picture did not change from frame to frame")
-        # The music plays: the audio clock runs and the spectrum is not silent.
-        self.assertEqual(self.browser.run("return window.demoAudioState()"), "running")
+        # The music plays: the audio clock runs (a loaded machine may take Firefox a second
+        # more to open its stream; the music then starts where the clock is) and the
+        # spectrum is not silent.
+        self.browser.wait_for("window.demoAudioState() === 'running'", 5)
         self.assertGreater(self.browser.wait_for(SPECTRUM_MAX, 10), 0.0)
         self.assertEqual(self.text("note"), "")
         self.assertEqual(self.browser.errors(), [])
