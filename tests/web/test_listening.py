@@ -1,4 +1,5 @@
-"""The page as a listener hears it, in every engine at once: each browser plays to a
+"""The page as a listener hears it, in every engine (at once where there are cores enough
+for three browsers, else in two rounds): each browser plays to a
 PulseAudio server of its own (a null sink, idle until then, as a desktop's), whose monitor is
 recorded from before the start; the demo plays from a key press for 66 s of demo time. The
 recording is set against the decoded music (tools/listen/align.py: the browsers decode and mix
@@ -67,7 +68,9 @@ class Listener:
         recorder = None
         site = webtest.Site(webtest.SITE_DIR)
         try:
-            browser.viewport(640, 480)
+            # A small picture: three engines drawing with software GL share two cores
+            # (2x; 3x in WebKit, whose window is never narrower than 447 pixels).
+            browser.viewport(*((480, 360) if self.engine == "webkit" else (320, 240)))
             browser.get(site.url + "index.html?hooks")
             browser.wait_for(webtest.MUSIC_READY, 120)
             recorder = subprocess.Popen([sys.executable, os.path.join(webtest.HERE, "..", "..", "tools", "listen",
@@ -192,13 +195,22 @@ class ListeningTest(unittest.TestCase):
             subprocess.run([os.path.join(webtest.BUILD_DIR, "tools", "listen", "music_pcm"),
                             os.path.join(webtest.SITE_DIR, "demo.mp3")], stdout=out, check=True)
         reference = np.fromfile(music, dtype="<i2").reshape(-1, 2)
-        # The engines play side by side, each to its own server: one minute for all three.
-        listeners = [Listener(engine, work) for engine in engines]
-        threads = [threading.Thread(target=listener.run) for listener in listeners]
-        for thread in threads:
-            thread.start()
-        for thread in threads:
-            thread.join()
+        # The engines play side by side, each to its own server. Three browsers drawing with
+        # software GL need more than two cores (on two, headless Chromium drew 35 frames a
+        # second beside the others, and its picture fell 150 ms behind the music): there
+        # Chromium and Firefox play together, then WebKit.
+        listeners = {engine: Listener(engine, work) for engine in engines}
+        if len(os.sched_getaffinity(0)) >= 4:
+            rounds = [engines]
+        else:
+            rounds = [[e for e in engines if e != "webkit"], [e for e in engines if e == "webkit"]]
+        for round_ in rounds:
+            threads = [threading.Thread(target=listeners[engine].run) for engine in round_]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+        listeners = list(listeners.values())
         failed = False
         for listener in listeners:
             with self.subTest(engine=listener.engine):
