@@ -70,6 +70,31 @@ function setUpCredits() {
   return close;
 }
 
+// The pointer hides while the demo plays and shows again for a while when moved.
+function hidePointerWhileStill() {
+  let pointerTimer = 0;
+  document.addEventListener('mousemove', () => {
+    document.body.classList.add('pointer');
+    clearTimeout(pointerTimer);
+    pointerTimer = setTimeout(() => document.body.classList.remove('pointer'), 2000);
+  });
+}
+
+// The full-screen button and the double-click. A button clicked with the pointer gives its
+// focus back, so that Space or Enter pressed later does not press it again; reached with Tab,
+// it keeps the focus and its keys. On the start screen the focus goes back to the start
+// button, the next thing to press.
+function setUpFullScreenButton() {
+  document.addEventListener('dblclick', toggleFullscreen);
+  $('fullscreen').addEventListener('click', (event) => {
+    event.stopPropagation();
+    if (shown('start')) focusQuietly($('start'));
+    else if (event.detail > 0) event.currentTarget.blur();
+    toggleFullscreen();
+  });
+  if (!document.fullscreenEnabled) show('fullscreen', false);
+}
+
 // Shows the start screen and takes the viewer's gestures from then on. onStart runs once, in
 // the first gesture that starts the demo (a click, a tap or a starting key); onAgain on "play
 // again". Returns { waiting(), playing(on), ended() }: waiting() says the demo starts once the
@@ -115,24 +140,8 @@ export function takeGestures({ onStart, onAgain }) {
     if ((event.key === 'f' || event.key === 'F') && plainKey(event)) toggleFullscreen();
   });
   document.addEventListener('click', start);
-  document.addEventListener('dblclick', toggleFullscreen);
-  // The pointer hides while the demo plays and shows again for a while when moved.
-  let pointerTimer = 0;
-  document.addEventListener('mousemove', () => {
-    document.body.classList.add('pointer');
-    clearTimeout(pointerTimer);
-    pointerTimer = setTimeout(() => document.body.classList.remove('pointer'), 2000);
-  });
-  // A button clicked with the pointer gives its focus back, so that Space or Enter pressed
-  // later does not press it again; reached with Tab, it keeps the focus and its keys. On the
-  // start screen the focus goes back to the start button, the next thing to press.
-  $('fullscreen').addEventListener('click', (event) => {
-    event.stopPropagation();
-    if (shown('start')) focusQuietly($('start'));
-    else if (event.detail > 0) event.currentTarget.blur();
-    toggleFullscreen();
-  });
-  if (!document.fullscreenEnabled) show('fullscreen', false);
+  hidePointerWhileStill();
+  setUpFullScreenButton();
   const again = $('again').querySelector('button');
   again.addEventListener('click', (event) => {
     event.stopPropagation();

@@ -80,7 +80,8 @@ export function createLoader(onChange) {
 // program names) when it cannot be read.
 export async function siteFiles() {
   try {
-    const response = await fetch('files.json', { priority: 'high' });
+    // Revalidated, so the sizes are those of the files the server has now.
+    const response = await fetch('files.json', { priority: 'high', cache: 'no-cache' });
     if (!response.ok) throw new Error(`files.json: ${response.status} ${response.statusText}`);
     const list = await response.json();
     if (!Array.isArray(list)) throw new Error('files.json is not a list');
