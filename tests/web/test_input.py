@@ -43,6 +43,7 @@ class InputTest(webtest.BrowserCase):
         self.assertTrue(self.browser.run(FULL_SCREEN))
 
         # Running: the full-screen button clicked with the mouse does not keep the keys.
+        self.browser.settled("#fullscreen")
         self.browser.click("#fullscreen")
         self.browser.wait_for("document.fullscreenElement === null", 10)
         self.assertNotEqual(self.browser.run(FOCUSED), "fullscreen")

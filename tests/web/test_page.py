@@ -53,6 +53,7 @@ class PageTest(webtest.BrowserCase):
         self.browser.wait_for("document.fullscreenElement === null", 10)
         self.browser.click("#screen", count=2)
         self.browser.wait_for("document.fullscreenElement !== null", 10)
+        self.browser.settled("#fullscreen")
         self.browser.click("#fullscreen")
         self.browser.wait_for("document.fullscreenElement === null", 10)
         # The music plays whichever way full screen came first.

@@ -15,7 +15,6 @@ import http.server
 import io
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -30,7 +29,8 @@ from selenium.webdriver.chrome.service import Service as ChromeService
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.webkitgtk.webdriver import WebDriver as WebKitDriver
+from selenium.webdriver.remote.webdriver import WebDriver as RemoteDriver
+from selenium.webdriver.webkitgtk.service import Service as WebKitService
 
 SKIP = 77  # CTest's skip status: the site has not been built
 
@@ -309,14 +309,7 @@ class Browser:
         self.log_path = os.path.join(self.profile, "driver.log")
         capabilities = {"webkitgtk:browserOptions": {"binary": MINIBROWSER, "args": [
             "--automation", "--autoplay-policy=allow"]}}
-        saved = dict(os.environ)
-        os.environ.update(self.env)  # the driver's service inherits this process's environment
-        try:
-            self.driver = WebKitDriver(executable_path="/usr/bin/WebKitWebDriver",
-                                       desired_capabilities=capabilities, service_log_path=self.log_path)
-        finally:
-            os.environ.clear()
-            os.environ.update(saved)
+        self.driver = WebKitDriver(capabilities, self.env, self.log_path)
         self.driver.set_script_timeout(60)
         self.driver.set_window_rect(0, 0, 1400, 1000)
 
@@ -335,6 +328,8 @@ class Browser:
         self.wait_for("document.hasFocus()", 10)
 
     def _firefox(self, op, **args):
+        if getattr(self, "wedged", None):
+            raise RuntimeError(f"Firefox no longer answers scripts (since: {self.wedged})")
         self.node.stdin.write(json.dumps(dict(args, op=op)) + "\n")
         self.node.stdin.flush()
         line = self.node.stdout.readline()
@@ -342,6 +337,10 @@ class Browser:
             raise RuntimeError(f"the Firefox driver ended (status {self.node.wait()})")
         answer = json.loads(line)
         if "error" in answer:
+            # A script that never came back: the cases after it fail at once instead of each
+            # waiting for its own minute.
+            if "longer than 60 s" in answer["error"] and op != "quit":
+                self.wedged = f"{op}: {args}"[:200]
             raise RuntimeError(f"Firefox, {op}: {answer['error']}")
         return answer.get("value")
 
@@ -376,6 +375,21 @@ class Browser:
         self.run("return new Promise((done) => { let left = %d;"
                  " const step = () => (--left > 0 ? requestAnimationFrame(step) : done(true));"
                  " requestAnimationFrame(step); })" % count)
+
+    def settled(self, selector, timeout=10):
+        """Waits until the element stays in place over three drawn frames (a full-screen
+        change may move the page for a while), so that a click lands on it."""
+        where = f"JSON.stringify(document.querySelector('{selector}').getBoundingClientRect())"
+        deadline = time.monotonic() + timeout
+        before = self.run("return " + where)
+        while True:
+            self.after_frames()
+            now = self.run("return " + where)
+            if now == before:
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{selector} still moves after {timeout} s")
+            before = now
 
     def keys(self, *keys):
         """Presses and releases each key in turn: names as in KeyboardEvent.key ("Space" for
@@ -479,6 +493,7 @@ class Browser:
     def close(self):
         try:
             if self.engine == "firefox" and getattr(self, "node", None):
+                self.wedged = None
                 try:
                     self._firefox("quit")
                 except (RuntimeError, OSError):
@@ -496,6 +511,26 @@ class Browser:
             if self.sound:
                 self.sound.close()
             shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class WebKitDriver(RemoteDriver):
+    """Selenium on a WebKitWebDriver of its own, started with `env` (Selenium's WebKitGTK
+    driver passes no environment, and adds a browserName that WebKitWebDriver refuses)."""
+
+    def __init__(self, capabilities, env, log_path):
+        self.service = WebKitService("/usr/bin/WebKitWebDriver", log_path=log_path, env=env)
+        self.service.start()
+        try:
+            super().__init__(command_executor=self.service.service_url, desired_capabilities=capabilities)
+        except BaseException:
+            self.service.stop()
+            raise
+
+    def quit(self):
+        try:
+            super().quit()
+        finally:
+            self.service.stop()
 
 
 class BrowserCase(unittest.TestCase):
