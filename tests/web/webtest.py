@@ -493,10 +493,10 @@ class Browser:
     def close(self):
         try:
             if self.engine == "firefox" and getattr(self, "node", None):
-                self.wedged = None
-                try:
-                    self._firefox("quit")
-                except (RuntimeError, OSError):
+                try:  # not waiting for an answer: a wedged Firefox may give none
+                    self.node.stdin.write(json.dumps({"op": "quit"}) + "\n")
+                    self.node.stdin.close()
+                except OSError:
                     pass
                 try:
                     self.node.wait(timeout=20)
