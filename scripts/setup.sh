@@ -60,10 +60,16 @@ xz-utils bzip2 patch debian-archive-keyring libstb-dev
 zip wine wine64
 "
 
-# Testing the browser build: headless Chromium with software WebGL, driven by Selenium.
+# Testing the browser build in three engines: headless Chromium with software WebGL driven by
+# Selenium through chromedriver; WebKitGTK's MiniBrowser through WebKitWebDriver; Firefox ESR
+# through WebDriver BiDi from puppeteer-core (npm, below); the last two with a window on
+# Xvfb under openbox (xprop tells when it runs), playing to a PulseAudio server of their own.
 WEB_TEST_PACKAGES="
 chromium chromium-driver python3-selenium
+webkit2gtk-driver firefox-esr nodejs openbox x11-utils
 "
+# npm comes in its own package in Debian; a Node.js from elsewhere brings its own npm.
+command -v npm >/dev/null 2>&1 || WEB_TEST_PACKAGES="$WEB_TEST_PACKAGES npm"
 
 packages=$BUILD_PACKAGES
 case "${1:-}" in
@@ -75,6 +81,20 @@ case "${1:-}" in
     *) echo "usage: $0 [--web | --windows | --listen | --tests]" >&2; exit 2 ;;
 esac
 
+# The browser tests' Node modules (tests/web/package-lock.json: puppeteer-core alone), from
+# the npm registry, after the packages; puppeteer downloads no browser of its own.
+web_test_modules() {
+    [ "${1:-}" = --tests ] || return 0
+    web="$(dirname "$0")/../tests/web"
+    stamp="$web/node_modules/.installed-from-lock"
+    if cmp -s "$web/package-lock.json" "$stamp" 2>/dev/null; then
+        return 0
+    fi
+    echo "setup: installing the browser tests' Node modules (tests/web/node_modules)" >&2
+    (cd "$web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+    cp "$web/package-lock.json" "$stamp"
+}
+
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -83,6 +103,7 @@ for p in $packages; do
 done
 
 if [ -z "$missing" ]; then
+    web_test_modules "${1:-}"
     exit 0
 fi
 
@@ -95,3 +116,4 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -q --no-install-recommends $missing
+web_test_modules "${1:-}"

@@ -2,33 +2,21 @@
 demo.mp3: the page still reaches its start screen and plays. The image table refuses what
 passes the picture budget with one console warning each, as natively, and nothing aborts.
 Music too long for the program's heap is refused in the same way: the demo plays on.
-Usage: test_bad_pictures.py SITE_DIR RUN_DIR BUILD_DIR"""
+Usage: test_bad_pictures.py SITE_DIR RUN_DIR BUILD_DIR [ENGINE]"""
 
 import os
 import shutil
 import subprocess
-import tempfile
-import unittest
-
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.keys import Keys
 
 import webtest
 
 BUDGET_WARNING = "left of the budget of 67108864 pixels (256 MB) for all pictures"
 
 
-class BadPicturesTest(unittest.TestCase):
+class BadPicturesTest(webtest.BrowserCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="web-test-bombs-")
-        self.browser = webtest.Browser()
-        self.site = None
-
-    def tearDown(self):
-        self.browser.close()
-        if self.site:
-            self.site.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
+        super().setUp()
+        self.folder = self.temporary("web-test-bombs-")
 
     def test_every_picture_a_bomb_and_random_music_still_play(self):
         media = os.path.join(self.folder, "media")
@@ -44,12 +32,10 @@ class BadPicturesTest(unittest.TestCase):
         site = os.path.join(self.folder, "site")
         os.rename(webtest.site_copy(replace={"media": media, "demo.mp3": music}), site)
 
-        self.site = webtest.Site(site)
-        self.browser.driver.get(self.site.url + "index.html?hooks")
-        self.browser.wait_for("!document.getElementById('start').classList.contains('hidden')"
-                              " || window.demoTestError", 120)
-        self.assertIsNone(self.browser.driver.execute_script("return window.demoTestError"))
-        ActionChains(self.browser.driver).send_keys(Keys.SPACE).perform()
+        self.open(folder=site, wait=None)
+        self.browser.wait_for(webtest.START_SHOWN + " || window.demoTestError", 120)
+        self.assertIsNone(self.browser.run("return window.demoTestError"))
+        self.browser.keys("Space")
         self.browser.wait_for("window.demoTime > 1", 30)
 
         console = self.browser.console()
@@ -61,16 +47,13 @@ class BadPicturesTest(unittest.TestCase):
         self.assertTrue(all(entry["level"] == "WARNING" for entry in console if BUDGET_WARNING in entry["message"]))
 
     def test_music_longer_than_the_heap_can_hold_is_refused(self):
-        self.site = webtest.Site(webtest.SITE_DIR)
-        driver = self.browser.driver
-        driver.get(self.site.url + "index.html?hooks")
-        self.browser.wait_for("!document.getElementById('start').classList.contains('hidden')", 60)
+        self.open()
         # 300 million samples a channel (about two hours) need 2.4 GB, more than the heap can
         # grow to: the program says no instead of ending the page.
         for count in (300_000_000, 2**31 - 1):
-            self.assertEqual(driver.execute_script(f"return window.demoProgram()._webMusicChannels({count})"), 0)
-            self.assertEqual(driver.execute_script("return window.demoProgram()._webMusicLength()"), 0)
-        ActionChains(driver).send_keys(Keys.SPACE).perform()
+            self.assertEqual(self.browser.run(f"return window.demoProgram()._webMusicChannels({count})"), 0)
+            self.assertEqual(self.browser.run("return window.demoProgram()._webMusicLength()"), 0)
+        self.browser.keys("Space")
         self.browser.wait_for("window.demoTime > 1", 30)
         self.assertFalse([e["message"] for e in self.browser.console() if "Abort" in e["message"]])
 

@@ -2,11 +2,10 @@
 per-scene table of vook-capture --bench; this prints it beside the native table of the same
 run. At 10 fps, which reaches every row with a sixth of the frames: the figures are for
 looking at, the frame counts are what the test holds.
-Usage: test_bench.py SITE_DIR RUN_DIR BUILD_DIR"""
+Usage: test_bench.py SITE_DIR RUN_DIR BUILD_DIR [ENGINE]"""
 
 import os
 import subprocess
-import unittest
 
 import webtest
 
@@ -15,21 +14,19 @@ ROWS = ["0 title landscape", "1 plasma, tunnel, image", "2 tunnel, heart sprites
         "8 shaken image, plasma", "9 tunnel, sprites twice", "- after 128 s (black)", "all"]
 
 
-class BenchTest(unittest.TestCase):
+ENGINE_NAMES = {"chromium": "headless Chromium", "firefox": "Firefox", "webkit": "WebKitGTK (MiniBrowser)"}
+
+
+class BenchTest(webtest.BrowserCase):
     def test_bench_table_covers_the_timeline_like_demo_capture(self):
         native = subprocess.run([os.path.join(webtest.RUN_DIR, "vook-capture"), "--quiet", "--bench", "--fps", "10"],
                                 cwd=webtest.RUN_DIR, check=True, stdout=subprocess.PIPE, text=True).stdout
-        site = webtest.Site(webtest.SITE_DIR)
-        browser = webtest.Browser()
-        try:
-            browser.driver.get(site.url + "index.html?bench&fps=10")
-            web = browser.wait_for("window.demoBench || window.demoTestError", 600, poll=1)
-            shown = browser.driver.execute_script("return document.getElementById('report').textContent")
-            console = [e for e in browser.console() if e["level"] == "SEVERE"]
-        finally:
-            browser.close()
-            site.close()
-        print(f"\n== index.html?bench in headless Chromium\n{web}\n== vook-capture --bench\n{native}")
+        browser = self.browser
+        browser.get(self.serve().url + "index.html?bench&fps=10")
+        web = browser.wait_for("window.demoBench || window.demoTestError", 600, poll=1)
+        shown = browser.run("return document.getElementById('report').textContent")
+        console = browser.errors()
+        print(f"\n== index.html?bench in {ENGINE_NAMES[webtest.ENGINE]}\n{web}\n== vook-capture --bench\n{native}")
         self.assertIn(web, shown)
         self.assertEqual(console, [])
         # The same frames land in the same rows: the frame counts agree line by line.

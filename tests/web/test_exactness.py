@@ -3,14 +3,11 @@ fixed rate without music, and the hash of every frame's canvas, per scene, equal
 vook-capture --digest --no-audio prints for the same frames and media/, in every scene, the
 stateful ones (sprites, swarm, greetings) included; the canvases of a few frames are also
 compared byte for byte with vook-capture --canvas.
-Usage: test_exactness.py SITE_DIR RUN_DIR BUILD_DIR"""
+Usage: test_exactness.py SITE_DIR RUN_DIR BUILD_DIR [ENGINE]"""
 
 import base64
 import os
-import shutil
 import subprocess
-import tempfile
-import unittest
 
 import webtest
 
@@ -21,27 +18,22 @@ FRAMES_60 = [240, 480, 1200, 2400, 2880, 3600, 4800, 5461, 6000, 6900, 7500, 768
 COMPARED_60 = [480, 5461, 7680]
 
 
-class ExactnessTest(unittest.TestCase):
+class ExactnessTest(webtest.BrowserCase):
     def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="web-test-exact-")
-        self.site = webtest.Site(webtest.SITE_DIR)
-        self.browser = webtest.Browser()
-
-    def tearDown(self):
-        self.browser.close()
-        self.site.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
+        super().setUp()
+        self.folder = self.temporary("web-test-exact-")
+        self.site = self.serve()
 
     def web_run(self, fps, frames):
         """The canvases of `frames` and the per-scene digests of every frame up to the last."""
-        self.browser.driver.get(f"{self.site.url}index.html?test&fps={fps}&frames={','.join(map(str, frames))}&digests")
+        self.browser.get(f"{self.site.url}index.html?test&fps={fps}&frames={','.join(map(str, frames))}&digests")
         self.browser.wait_for("window.demoTestDone", 600, poll=1)
-        self.assertIsNone(self.browser.driver.execute_script("return window.demoTestError"))
+        self.assertIsNone(self.browser.run("return window.demoTestError"))
         canvases = {int(k): base64.b64decode(v)
-                    for k, v in self.browser.driver.execute_script("return window.demoTestFrames").items()}
-        digests = self.browser.driver.execute_script("return window.demoTestDigests")
+                    for k, v in self.browser.run("return window.demoTestFrames").items()}
+        digests = self.browser.run("return window.demoTestDigests")
         self.assertEqual(sorted(canvases), sorted(frames))
-        self.assertEqual([e for e in self.browser.console() if e["level"] == "SEVERE"], [])
+        self.assertEqual(self.browser.errors(), [])
         return canvases, digests
 
     def native_digests(self, fps, last):

@@ -3,15 +3,15 @@
 would leave more than a fifth of the limiting side empty, that side filled. devicePixelRatio
 is taken into account, and the page refits when the viewport, its density, its orientation or
 the full-screen state changes. Every screenshot shows crisp blocks of the viewer's colours.
+Chromium visits every size (with phone emulation: touch, a mobile viewport); Firefox every
+size too, without touch; WebKit, which sizes its window instead, those at one device pixel
+per CSS pixel that its window can take (not narrower than 447 pixels here).
 Set DEMO_WEB_SHOTS to a folder to keep the screenshots.
-Usage: test_layout.py SITE_DIR RUN_DIR BUILD_DIR"""
+Usage: test_layout.py SITE_DIR RUN_DIR BUILD_DIR [ENGINE]"""
 
 import base64
 import os
-import shutil
-import tempfile
 import time
-import unittest
 
 import webtest
 
@@ -34,41 +34,38 @@ RECT = ("const r = document.getElementById('screen').getBoundingClientRect(), d 
         "return [r.left * d, r.top * d, r.width * d, r.height * d]")
 
 
-class LayoutTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="web-test-layout-")
-        self.shots = os.environ.get("DEMO_WEB_SHOTS")
-        self.site = webtest.Site(webtest.SITE_DIR)
-        self.browser = webtest.Browser()
-        self.driver = self.browser.driver
+# WebKit's window (MiniBrowser's) is never narrower than this.
+WEBKIT_MIN_WIDTH = 447
 
-    def tearDown(self):
-        self.browser.close()
-        self.site.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
+
+def reachable(width, ratio):
+    return webtest.ENGINE != "webkit" or (ratio == 1 and width >= WEBKIT_MIN_WIDTH)
+
+
+class LayoutTest(webtest.BrowserCase):
+    def setUp(self):
+        super().setUp()
+        self.folder = self.temporary("web-test-layout-")
+        self.shots = os.environ.get("DEMO_WEB_SHOTS")
 
     def emulate(self, width, height, ratio, phone):
-        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": phone,
-            "screenWidth": width, "screenHeight": height,
-            "screenOrientation": {"type": "portraitPrimary" if height >= width else "landscapePrimary",
-                                  "angle": 0 if height >= width else 90}})
-        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": phone, "maxTouchPoints": 5})
+        self.browser.viewport(width, height, ratio, phone and webtest.ENGINE == "chromium")
 
     def picture(self, expected, timeout=10):
         """The canvas's rectangle in device pixels, once it is `expected` (or at the deadline),
         rounded where it lies within a twentieth of a pixel of a whole one."""
         deadline = time.monotonic() + timeout
         while True:
-            rect = [round(v) if abs(v - round(v)) < 0.05 else v for v in self.driver.execute_script(RECT)]
+            rect = [round(v) if abs(v - round(v)) < 0.05 else v for v in self.browser.run(RECT)]
             if tuple(rect) == tuple(expected) or time.monotonic() > deadline:
                 return tuple(rect)
             time.sleep(0.1)
 
     def check_shot(self, name, canvas, rect):
-        path = os.path.join(self.shots or self.folder, f"layout-{name.replace(' ', '-')}.png")
-        shot, width, height = webtest.screenshot_rgba(self.driver, path)
-        viewport = self.driver.execute_script(
+        self.browser.after_frames()  # the refitted picture drawn and on screen
+        path = os.path.join(self.shots or self.folder, f"layout-{webtest.ENGINE}-{name.replace(' ', '-')}.png")
+        shot, width, height = self.browser.screenshot(path)
+        viewport = self.browser.run(
             "return [Math.floor(innerWidth * devicePixelRatio), Math.floor(innerHeight * devicePixelRatio)]")
         self.assertEqual([width, height], viewport)
         self.assertIsNone(webtest.screenshot_mismatch(shot, width, height, canvas, rect))
@@ -78,7 +75,7 @@ class LayoutTest(unittest.TestCase):
         device pixels, centred, the largest that fits. Returns the viewport and the picture."""
         deadline = time.monotonic() + timeout
         while True:
-            view_w, view_h = self.driver.execute_script(
+            view_w, view_h = self.browser.run(
                 "return [Math.floor(innerWidth * devicePixelRatio), Math.floor(innerHeight * devicePixelRatio)]")
             scale = min(view_w // 160, view_h // 120)
             expected = ((view_w - 160 * scale) // 2, (view_h - 120 * scale) // 2, 160 * scale, 120 * scale)
@@ -89,13 +86,13 @@ class LayoutTest(unittest.TestCase):
             time.sleep(0.1)
 
     def test_sizes_and_refits(self):
-        first = SIZES[0]
-        self.emulate(*first[1:5])
-        self.driver.get(self.site.url + "index.html?test&fps=60&frames=1200")
+        sizes = [row for row in SIZES if reachable(row[1], row[3])]
+        self.emulate(*sizes[0][1:5])
+        self.browser.get(self.serve().url + "index.html?test&fps=60&frames=1200")
         self.browser.wait_for("window.demoTestDone", 120)
-        self.assertIsNone(self.driver.execute_script("return window.demoTestError"))
-        canvas = base64.b64decode(self.driver.execute_script("return window.demoTestFrames[1200]"))
-        for name, width, height, ratio, phone, expected in SIZES:
+        self.assertIsNone(self.browser.run("return window.demoTestError"))
+        canvas = base64.b64decode(self.browser.run("return window.demoTestFrames[1200]"))
+        for name, width, height, ratio, phone, expected in sizes:
             with self.subTest(viewport=name):
                 self.emulate(width, height, ratio, phone)
                 self.assertEqual(self.picture(expected), expected)
@@ -103,20 +100,18 @@ class LayoutTest(unittest.TestCase):
         self.assertEqual(self.browser.errors(), [])
 
     def test_full_screen_refits(self):
-        # A 1366x768 window; full screen gives the page the headless browser's whole screen.
-        self.driver.set_window_size(1366, 768)
-        self.driver.get(self.site.url + "index.html?test&fps=60&frames=0")
-        self.browser.wait_for("window.demoTestDone", 120)
+        # A 1366x768 window; full screen (F on the start screen) gives the page the whole
+        # screen: the headless browser's, or the X server's 1920x1080.
+        self.browser.window(1366, 768)
+        self.open()
         window = self.fitted()
-        self.driver.execute_cdp_cmd("Runtime.evaluate", {
-            "expression": "document.documentElement.requestFullscreen()", "userGesture": True, "awaitPromise": True})
+        self.browser.keys("f")
         self.browser.wait_for("document.fullscreenElement !== null", 10)
         full = self.fitted()
-        self.driver.execute_script("document.exitFullscreen()")
+        self.browser.keys("f")
         self.browser.wait_for("document.fullscreenElement === null", 10)
         self.assertEqual(self.fitted(), window)
         print(f"\nwindow (viewport, picture): {window}; full screen: {full}")
-
 
 if __name__ == "__main__":
     webtest.main()

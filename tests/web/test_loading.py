@@ -4,26 +4,21 @@ music is still loading; a start asked for then waits for the music and plays wit
 describes itself for shared links (relative addresses that resolve from any path, a preview
 frame and the icon), says what it needs when scripts are off, and plays again without a
 network once it has been visited, taking a file changed on the server at the next visit.
-Usage: test_loading.py SITE_DIR RUN_DIR BUILD_DIR"""
+The slow link is the test's server's own (3 Mbit/s shared by all answers, 40 ms before the
+first byte), so every engine meets the same; scripts turned off is Chromium's alone (DevTools).
+Usage: test_loading.py SITE_DIR RUN_DIR BUILD_DIR [ENGINE]"""
 
 import os
 import re
 import shutil
 import subprocess
-import tempfile
 import time
-import unittest
 import urllib.parse
 import urllib.request
 
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
-
 import webtest
-
-START_SHOWN = "!document.getElementById('start').classList.contains('hidden')"
-MUSIC_READY = START_SHOWN + " && document.getElementById('music-status').textContent === ''"
+from webtest import MUSIC_READY, SPECTRUM_MAX, only_in
+from selenium.webdriver.common.by import By
 
 # What the test reads every tenth of a second while the page loads.
 STATE = """
@@ -39,41 +34,19 @@ def png_size(data):
     return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
 
 
-class LoadingTest(unittest.TestCase):
-    def setUp(self):
-        self.folders = []
-        self.site = None
-        self.browser = webtest.Browser()
-        self.driver = self.browser.driver
-
-    def tearDown(self):
-        self.browser.close()
-        if self.site:
-            self.site.close()
-        for folder in self.folders:
-            shutil.rmtree(folder, ignore_errors=True)
-
-    def serve(self, folder):
-        self.site = webtest.Site(folder)
-        return self.site.url
-
-    def press(self, key):
-        ActionChains(self.driver).send_keys(key).perform()
-
+class LoadingTest(webtest.BrowserCase):
     def test_progress_and_the_start_screen_on_a_slow_connection(self):
-        url = self.serve(webtest.SITE_DIR)
-        self.driver.execute_cdp_cmd("Network.enable", {})
-        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-            "offline": False, "latency": 40, "downloadThroughput": 3e6 / 8, "uploadThroughput": 3e6 / 8})
-        self.driver.get(url + "index.html?hooks")
+        site = webtest.Site(webtest.SITE_DIR, rate=3e6 / 8, latency=0.04)
+        self.sites.append(site)
+        self.browser.get(site.url + "index.html?hooks")
         samples = []
         pressed = None
         deadline = time.monotonic() + 180
         while time.monotonic() < deadline:
-            progress, start, status, arrived, started = self.driver.execute_script(STATE)
+            progress, start, status, arrived, started = self.browser.run(STATE)
             samples.append((progress, start, status, arrived, started))
             if start and not arrived and pressed is None and status.startswith("loading the music"):
-                self.press(Keys.SPACE)  # asked for early: the demo waits for the music
+                self.browser.keys("Space")  # asked for early: the demo waits for the music
                 pressed = len(samples)
             if started:
                 break
@@ -93,23 +66,21 @@ class LoadingTest(unittest.TestCase):
             if started:
                 self.assertTrue(arrived, "started before the music arrived")
         self.assertEqual(music, sorted(music))
-        self.assertEqual(self.driver.find_element(By.ID, "action").text, "")  # the start screen is gone
-        self.assertEqual(self.driver.execute_script("return window.demoAudioState()"), "running")
-        self.assertGreater(self.browser.wait_for(
-            "Math.max(...Array.from({length: 32}, (_, k) => window.demoSpectrum(k)))", 10), 0.0)
+        self.assertEqual(self.text("action"), "")  # the start screen is gone
+        self.browser.wait_for("window.demoAudioState() === 'running'", 5)
+        self.assertGreater(self.browser.wait_for(SPECTRUM_MAX, 10), 0.0)
         self.assertEqual(self.browser.errors(), [])
 
     def test_shared_link_tags_and_icons_from_a_sub_path(self):
         # The site served from a folder deeper down: every address in the page is relative.
-        root = tempfile.mkdtemp(prefix="web-test-path-")
-        self.folders.append(root)
+        root = self.temporary("web-test-path-")
         os.makedirs(os.path.join(root, "demos", "2024"))
         os.symlink(webtest.SITE_DIR, os.path.join(root, "demos", "2024", "vook"))
-        page = self.serve(root) + "demos/2024/vook/"
-        self.driver.get(page)
+        page = self.serve(root).url + "demos/2024/vook/"
+        self.browser.get(page)
         self.browser.wait_for(MUSIC_READY, 60)
 
-        head = self.driver.execute_script("""
+        head = self.browser.run("""
           const meta = {};
           for (const m of document.querySelectorAll('meta[name], meta[property]')) {
             meta[m.getAttribute('name') || m.getAttribute('property')] = m.getAttribute('content');
@@ -142,45 +113,47 @@ class LoadingTest(unittest.TestCase):
         self.assertGreater(len({pixel(x, y) for y in range(0, 480, 4) for x in range(0, 640, 4)}), 500)
         self.assertEqual(self.browser.errors(), [])
 
+    @only_in("chromium")
     def test_without_scripts_it_says_what_it_needs(self):
-        self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
-        self.driver.get(self.serve(webtest.SITE_DIR) + "index.html")
-        text = self.driver.find_element(By.TAG_NAME, "body").text
+        self.browser.cdp("Emulation.setScriptExecutionDisabled", {"value": True})
+        self.browser.get(self.serve().url + "index.html")
+        driver = self.browser.driver
+        text = driver.find_element(By.TAG_NAME, "body").text
         self.assertIn("JavaScript", text)
         self.assertNotIn("loading", text)
-        self.assertFalse(self.driver.find_element(By.ID, "loading").is_displayed())
+        self.assertFalse(driver.find_element(By.ID, "loading").is_displayed())
 
     def test_plays_offline_after_a_visit_and_takes_changed_files(self):
         folder = webtest.site_copy()
         self.folders.append(folder)
-        url = self.serve(folder) + "index.html?hooks"
-        self.driver.get(url)
+        site = self.serve(folder)
+        url = site.url + "index.html?hooks"
+        self.browser.get(url)
         self.browser.wait_for(MUSIC_READY, 60)
         # The offline copy holds every file once its worker runs.
         self.browser.wait_for("navigator.serviceWorker.ready.then(() => caches.open('vook-site'))"
                               ".then((c) => c.match('demo.mp3')).then((r) => r !== undefined)", 60)
 
-        self.site.down = True
-        self.driver.get(url + "&start=1")
+        site.down = True
+        self.browser.get(url + "&start=1")
         self.browser.wait_for(MUSIC_READY, 60)
-        self.assertEqual(self.driver.find_element(By.ID, "note").text, "")
-        self.press(Keys.SPACE)
+        self.assertEqual(self.text("note"), "")
+        self.browser.keys("Space")
         self.browser.wait_for("window.demoTime > 2", 30)
-        self.assertEqual(self.driver.execute_script("return window.demoAudioState()"), "running")
-        self.assertGreater(self.browser.wait_for(
-            "Math.max(...Array.from({length: 32}, (_, k) => window.demoSpectrum(k)))", 10), 0.0)
+        self.browser.wait_for("window.demoAudioState() === 'running'", 5)
+        self.assertGreater(self.browser.wait_for(SPECTRUM_MAX, 10), 0.0)
 
         # Back online with another picture in place of one: the next visit uses and keeps it.
-        self.site.down = False
+        site.down = False
         name = "media/velmora.png"
         other = os.path.join(webtest.SITE_DIR, "icon-180.png")
         os.remove(os.path.join(folder, "media"))
         shutil.copytree(os.path.join(webtest.SITE_DIR, "media"), os.path.join(folder, "media"))
         shutil.copyfile(other, os.path.join(folder, name))
-        self.driver.get(url)
+        self.browser.get(url)
         self.browser.wait_for(MUSIC_READY, 60)
         size = os.path.getsize(other)
-        self.assertEqual(self.driver.execute_script(f"return window.demoProgram().FS.readFile('{name}').length"), size)
+        self.assertEqual(self.browser.run(f"return window.demoProgram().FS.readFile('{name}').length"), size)
         self.assertEqual(self.browser.wait_for(
             f"caches.open('vook-site').then((c) => c.match('{name}')).then((r) => r.arrayBuffer())"
             f".then((b) => b.byteLength === {size} && b.byteLength)", 10), size)

@@ -1,0 +1,106 @@
+// Drives the system's Firefox through WebDriver BiDi (puppeteer-core) for the browser tests:
+// one JSON request a line on standard input, one JSON answer a line on standard output, in
+// order. Firefox runs with a window on the display in DISPLAY and the profile folder given.
+// Usage: node firefox.mjs PROFILE_DIR
+import readline from 'node:readline';
+import puppeteer from 'puppeteer-core';
+
+const profile = process.argv[2];
+const browser = await puppeteer.launch({
+  browser: 'firefox',
+  protocol: 'webDriverBiDi',
+  executablePath: '/usr/bin/firefox-esr',
+  headless: false,
+  userDataDir: profile,
+  defaultViewport: null,
+  args: ['--no-remote'],
+  extraPrefsFirefox: {
+    // Sound may start without a gesture only where the tests say so themselves; the page's
+    // own gestures are real input events.
+    'media.autoplay.default': 0,
+    'media.autoplay.blocking_policy': 0,
+    'full-screen-api.warning.timeout': 0,
+    'full-screen-api.transition-duration.enter': '0 0',
+    'full-screen-api.transition-duration.leave': '0 0',
+    'browser.shell.checkDefaultBrowser': false,
+  },
+});
+let [page] = await browser.pages();
+
+// The console since the last read, as Selenium's log entries: SEVERE for errors and uncaught
+// exceptions, WARNING for warnings.
+let consoleEntries = [];
+const LEVELS = { error: 'SEVERE', warn: 'WARNING', warning: 'WARNING' };
+function watch(target) {
+  target.on('console', (message) => {
+    consoleEntries.push({ level: LEVELS[message.type()] || 'INFO', message: message.text() });
+  });
+  target.on('pageerror', (error) => {
+    consoleEntries.push({ level: 'SEVERE', message: `uncaught: ${error.message || error}` });
+  });
+}
+watch(page);
+
+const handlers = {
+  async goto({ url }) {
+    await page.goto(url, { waitUntil: 'load', timeout: 120000 });
+  },
+  // `body` is a script body as for Selenium's execute_script: its `return` value, awaited.
+  // A promise that never settles fails after a minute, as Selenium's script timeout does.
+  async run({ body }) {
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error('the script took longer than 60 s')), 60000);
+    });
+    try {
+      return await Promise.race([page.evaluate(`(async () => { ${body} })()`), late]);
+    } finally {
+      clearTimeout(timer);
+    }
+  },
+  async keys({ keys }) {
+    for (const key of keys) await page.keyboard.press(key === 'Space' ? ' ' : key);
+  },
+  async click({ selector, count }) {
+    await page.click(selector, { count: count || 1 });
+  },
+  // Without a width: the window's own viewport again.
+  async viewport({ width, height, ratio }) {
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+  },
+  // A new tab in place of the page: no viewport or other override left. (Lifting an override
+  // with page.setViewport(null) can take this Firefox minutes.)
+  async fresh() {
+    const old = page;
+    page = await browser.newPage();
+    watch(page);
+    await old.close();
+    await page.bringToFront();
+  },
+  async screenshot({ path }) {
+    await page.screenshot({ path });
+  },
+  async console() {
+    const entries = consoleEntries;
+    consoleEntries = [];
+    return entries;
+  },
+  async quit() {
+    await browser.close();
+    process.exit(0);
+  },
+};
+
+const lines = readline.createInterface({ input: process.stdin });
+for await (const line of lines) {
+  const { op, ...args } = JSON.parse(line);
+  let answer;
+  try {
+    const value = await handlers[op](args);
+    answer = { value: value === undefined ? null : value };
+  } catch (error) {
+    answer = { error: String(error && error.message ? error.message : error) };
+  }
+  process.stdout.write(JSON.stringify(answer) + '\n');
+}
+await browser.close();
