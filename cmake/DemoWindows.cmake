@@ -88,3 +88,7 @@ if(DEMO_BUILD_TESTS)
     enable_testing()
     add_subdirectory(tests/windows)
 endif()
+
+# The warnings and the exact arithmetic (-ffp-contract=off, no fast-math) of demo_flags, and
+# its include root, for every library and program of this build too.
+demo_use_flags(${CMAKE_SOURCE_DIR} demo_flags)

@@ -4,6 +4,7 @@
 #include "audio/music_stream.h"
 #include "audio/offline_spectrum.h"
 #include "audio/spectrum_analyser.h"
+#include "base/file_system.h"
 #include "base/report.h"
 
 #include <SDL.h>
@@ -226,7 +227,7 @@ int FSOUND_Init(int mixRate, int, unsigned)
     // callback always sees exactly this format.
     // Sound servers list the stream under the program's name rather than "SDL Application"
     // (SDL reads its hints from the environment; a name the user set stays).
-    setenv("SDL_AUDIO_DEVICE_APP_NAME", "vOOk", 0);
+    setEnvironmentDefault("SDL_AUDIO_DEVICE_APP_NAME", "vOOk");
     std::string lastNoise;
     const bool opened = openQuietly([&l, &wanted] {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)

@@ -83,8 +83,8 @@ BringUp bringUpListening(std::unique_ptr<Demo>& demo, const std::string& media, 
     while (!done && Screen::ticks() - asked < STOP_GRACE_MS)
         Screen::delay(5);
     if (!done) {
-        // Not SDL_Quit: the loader may be inside SDL's surface calls. The window goes with
-        // the process.
+        // Not Screen::close: the loader may be inside SDL's surface calls. The window goes
+        // with the process.
         std::fflush(nullptr);
         std::_Exit(0);
     }
@@ -121,6 +121,7 @@ public:
         handle(window);
         if (!started) {
             presentCanvas(screen.texture(), blank(), screen.layout(), screen.width(), screen.height());
+            screen.swap();
             frameLog.blackFrame();
         } else {
             show();
@@ -167,7 +168,11 @@ private:
         return demo->screen();
     }
 
-    void show() { presentCanvas(screen.texture(), demo->screen(), screen.layout(), screen.width(), screen.height()); }
+    void show()
+    {
+        presentCanvas(screen.texture(), demo->screen(), screen.layout(), screen.width(), screen.height());
+        screen.swap();
+    }
 
     // After the timeline: the screen stays black; look for the user's keys every IDLE_WAIT_MS.
     void idle(std::vector<PlayerCommand>& commands, bool& quit)

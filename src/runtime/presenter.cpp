@@ -4,7 +4,6 @@
 
 // OpenGL 1.1 straight from the GL headers: SDL_opengl.h would also pull in GLU, unused here.
 #include <GL/gl.h>
-#include <SDL.h>
 
 #include <cstring>
 #include <vector>
@@ -125,7 +124,6 @@ void showCanvas(unsigned texture, const Bitmap& screen, const ScreenLayout& layo
 void endFrame()
 {
     glFlush();
-    SDL_GL_SwapBuffers();
 }
 
 void presentCanvas(unsigned texture, const Bitmap& screen, const ScreenLayout& layout, int screenWidth,

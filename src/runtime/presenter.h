@@ -31,10 +31,10 @@ void beginFrame(const ScreenLayout& layout, int screenWidth, int screenHeight);
 // default over the whole of a 640x480 screen).
 void showCanvas(unsigned texture, const Bitmap& screen, const ScreenLayout& layout = ScreenLayout{});
 
-// Ends a frame: flushes and swaps the buffers.
+// Ends a frame: flushes the drawing; the screen shows it at its next swap (Screen::swap).
 void endFrame();
 
 // One whole frame of a canvas the caller has drawn on a screen of screenWidth x screenHeight:
-// clear around the picture, show it, swap.
+// clear around the picture, draw it, flush (the caller swaps).
 void presentCanvas(unsigned texture, const Bitmap& screen, const ScreenLayout& layout, int screenWidth,
                    int screenHeight);

@@ -1,7 +1,7 @@
 #pragma once
 // The player's window or full screen with its OpenGL context, and the user's keys and window
-// events as commands. One platform file implements it (screen_sdl1.cpp: SDL 1.2); the rest of
-// the player sees only this.
+// events as commands. One platform file implements it (screen_sdl1.cpp: SDL 1.2;
+// screen_sdl2_win32.cpp: SDL2 on Windows); the rest of the player sees only this.
 
 #include "runtime/player_controls.h"
 
@@ -28,6 +28,9 @@ public:
     bool open(const ScreenRequest& request);
     // Ends the video system (and everything SDL started).
     void close();
+
+    // Shows the frame drawn since the last swap (waiting for the display when vsync is on).
+    void swap();
 
     // Full screen at the desktop's size, or back to the window at its last size.
     void toggleFullScreen();
@@ -64,6 +67,9 @@ private:
     int surfaceWidth = 640;
     int surfaceHeight = 480;
     unsigned displayTexture = 0;
+    // SDL2's window and its OpenGL context (SDL 1.2 has one window of its own: unused there).
+    void* window = nullptr;
+    void* context = nullptr;
 };
 
 // When the user has not chosen, Mesa's software renderer (llvmpipe) draws on the calling

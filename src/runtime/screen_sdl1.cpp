@@ -187,6 +187,11 @@ void Screen::close()
     SDL_Quit();
 }
 
+void Screen::swap()
+{
+    SDL_GL_SwapBuffers();
+}
+
 bool Screen::setMode(int width, int height, bool full)
 {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);

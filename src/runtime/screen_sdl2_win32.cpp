@@ -1,220 +1,269 @@
-// The Windows player's screen on SDL2: the SDL 1.2 video calls of sdl2_win32/SDL.h. A window
-// of 640x480 shows the presenter's frame as it is drawn. Full screen takes the desktop as it
-// is (no mode change): the presenter draws its 640x480 frame into a framebuffer object, and
-// each swap draws that at the largest whole multiple of 160x120 that fits the screen, centred
-// on black (letterboxed on a wide screen), with nearest filtering: a k-times picture takes
-// every 4x4 block of the frame to one k x k block. Without framebuffer objects full screen
-// falls back to a 640x480 display mode.
+// The screen on SDL2 (the Windows player): a window that the user may resize, or full screen
+// at the desktop's own size (no mode change), each with an OpenGL context of exactly its
+// size, so that the presenter can draw whole blocks, as on SDL 1.2 (screen_sdl1.cpp).
+
+#include "runtime/screen.h"
+
+#include "base/file_system.h"
+#include "base/report.h"
+#include "runtime/presenter.h"
 
 #include <SDL.h>
 
-#include <GL/gl.h>
-
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
-
-#undef SDL_GL_SetAttribute
+#include <string>
 
 namespace {
 
-constexpr int CANVAS_W = 160;
-constexpr int CANVAS_H = 120;
-
-// EXT_framebuffer_object, reached through the driver (opengl32 exports OpenGL 1.1 alone).
-constexpr GLenum FRAMEBUFFER = 0x8D40;
-constexpr GLenum COLOR_ATTACHMENT0 = 0x8CE0;
-constexpr GLenum FRAMEBUFFER_COMPLETE = 0x8CD5;
-using GenFramebuffers = void(APIENTRY*)(GLsizei, GLuint*);
-using BindFramebuffer = void(APIENTRY*)(GLenum, GLuint);
-using FramebufferTexture2D = void(APIENTRY*)(GLenum, GLenum, GLenum, GLuint, GLint);
-using CheckFramebufferStatus = GLenum(APIENTRY*)(GLenum);
-
-struct Screen {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    SDL_Surface surface{}; // what SDL_SetVideoMode returns: only its address is used
-    int swapControl = -1;  // SDL_GL_SWAP_CONTROL as asked for; -1: not asked
-    int width = 0;         // the frame the presenter draws
-    int height = 0;
-    BindFramebuffer bindFramebuffer = nullptr;
-    GLuint framebuffer = 0; // 0: the presenter draws straight into the window
-    GLuint frameTexture = 0;
-    int textureWidth = 0;
-    int textureHeight = 0;
-};
-
-Screen& screen()
+// Without any display SDL falls back to an invisible driver by itself; the demo would then
+// run unseen. Accept such a driver only when the user asked for it.
+bool hasVisibleDisplay(const char* requestedDriver)
 {
-    static Screen s;
-    return s;
+    if (requestedDriver != nullptr && requestedDriver[0] != '\0')
+        return true;
+    const char* name = SDL_GetCurrentVideoDriver();
+    if (name == nullptr)
+        return false;
+    return std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0;
 }
 
-int powerOfTwoAtLeast(int n)
+// The video libraries of Windows print nothing while SDL starts (unlike X's and Mesa's on
+// Linux), so SDL's own error says all there is.
+std::string because(const std::string& sdlError)
 {
-    int p = 1;
-    while (p < n)
-        p *= 2;
-    return p;
+    return sdlError.empty() ? std::string() : " (" + sdlError + ")";
 }
 
-// The frame's own framebuffer object, bound; false when the driver has none.
-bool makeFramebuffer(Screen& s)
+void addKey(const SDL_KeyboardEvent& key, std::vector<PlayerCommand>& commands)
 {
-    const auto gen = reinterpret_cast<GenFramebuffers>(SDL_GL_GetProcAddress("glGenFramebuffersEXT"));
-    const auto bind = reinterpret_cast<BindFramebuffer>(SDL_GL_GetProcAddress("glBindFramebufferEXT"));
-    const auto attach = reinterpret_cast<FramebufferTexture2D>(SDL_GL_GetProcAddress("glFramebufferTexture2DEXT"));
-    const auto check = reinterpret_cast<CheckFramebufferStatus>(SDL_GL_GetProcAddress("glCheckFramebufferStatusEXT"));
-    if (!SDL_GL_ExtensionSupported("GL_EXT_framebuffer_object") || gen == nullptr || bind == nullptr ||
-        attach == nullptr || check == nullptr)
-        return false;
-    s.textureWidth = powerOfTwoAtLeast(s.width);
-    s.textureHeight = powerOfTwoAtLeast(s.height);
-    glGenTextures(1, &s.frameTexture);
-    glBindTexture(GL_TEXTURE_2D, s.frameTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s.textureWidth, s.textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    gen(1, &s.framebuffer);
-    bind(FRAMEBUFFER, s.framebuffer);
-    attach(FRAMEBUFFER, COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.frameTexture, 0);
-    if (check(FRAMEBUFFER) != FRAMEBUFFER_COMPLETE) {
-        bind(FRAMEBUFFER, 0);
-        s.framebuffer = 0;
-        return false;
+    // SDL 1.2 repeats no keys unless asked; a key held down counts once here too.
+    if (key.repeat != 0)
+        return;
+    switch (key.keysym.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_q:
+        commands.push_back({PlayerAction::Quit});
+        break;
+    case SDLK_SPACE:
+    case SDLK_p:
+        commands.push_back({PlayerAction::TogglePause});
+        break;
+    case SDLK_LEFT:
+        commands.push_back({PlayerAction::SeekBy, -SHORT_SEEK_SECONDS});
+        break;
+    case SDLK_RIGHT:
+        commands.push_back({PlayerAction::SeekBy, SHORT_SEEK_SECONDS});
+        break;
+    case SDLK_DOWN:
+        commands.push_back({PlayerAction::SeekBy, -LONG_SEEK_SECONDS});
+        break;
+    case SDLK_UP:
+        commands.push_back({PlayerAction::SeekBy, LONG_SEEK_SECONDS});
+        break;
+    case SDLK_HOME:
+        commands.push_back({PlayerAction::SeekTo, 0.0});
+        break;
+    case SDLK_f:
+        commands.push_back({PlayerAction::ToggleFullScreen});
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        if ((key.keysym.mod & KMOD_ALT) != 0)
+            commands.push_back({PlayerAction::ToggleFullScreen});
+        break;
+    default:
+        break;
     }
-    s.bindFramebuffer = bind;
-    glViewport(0, 0, s.width, s.height);
-    return true;
 }
 
-// Draws the frame's texture into the window: the largest whole multiple of the canvas that
-// fits, centred, black around it. Leaves every state the presenter set as it was.
-void showFramebuffer(const Screen& s)
+void addEvent(const SDL_Event& event, std::vector<PlayerCommand>& commands)
 {
-    int windowWidth = 0;
-    int windowHeight = 0;
-    SDL_GL_GetDrawableSize(s.window, &windowWidth, &windowHeight);
-    const int scale = std::max(1, std::min(windowWidth / CANVAS_W, windowHeight / CANVAS_H));
-    const int w = CANVAS_W * scale;
-    const int h = CANVAS_H * scale;
-    const int x = (windowWidth - w) / 2;
-    const int y = (windowHeight - h) / 2;
-
-    GLint binding = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    s.bindFramebuffer(FRAMEBUFFER, 0);
-    glViewport(0, 0, windowWidth, windowHeight);
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(x, y, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, s.frameTexture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    const float u = static_cast<float>(s.width) / static_cast<float>(s.textureWidth);
-    const float v = static_cast<float>(s.height) / static_cast<float>(s.textureHeight);
-    // The texture's rows run bottom up, as the window's do.
-    glBegin(GL_TRIANGLE_STRIP);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(0.0f, 0.0f);
-    glTexCoord2f(u, 0.0f);
-    glVertex2f(1.0f, 0.0f);
-    glTexCoord2f(0.0f, v);
-    glVertex2f(0.0f, 1.0f);
-    glTexCoord2f(u, v);
-    glVertex2f(1.0f, 1.0f);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(binding));
-    glFlush();
+    switch (event.type) {
+    case SDL_QUIT:
+        commands.push_back({PlayerAction::Quit});
+        break;
+    case SDL_KEYDOWN:
+        addKey(event.key, commands);
+        break;
+    case SDL_WINDOWEVENT:
+        // A size the user or the system gave the window (SDL 1.2's SDL_VIDEORESIZE), and a
+        // window that needs its picture again (SDL_VIDEOEXPOSE).
+        if (event.window.event == SDL_WINDOWEVENT_RESIZED)
+            commands.push_back({PlayerAction::Resized, 0.0, event.window.data1, event.window.data2});
+        else if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+            commands.push_back({PlayerAction::Redraw});
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
 
-int demoSetGLAttribute(SDL_GLattr attribute, int value)
+void preferSingleThreadedSoftwareGl()
 {
-    if (attribute == SDL_GL_SWAP_CONTROL) {
-        screen().swapControl = value;
-        return 0;
-    }
-    return SDL_GL_SetAttribute(attribute, value);
+    setEnvironmentDefault("LP_NUM_THREADS", "0");
 }
 
-SDL_Surface* SDL_SetVideoMode(int width, int height, int, Uint32 flags)
+Screen::~Screen()
 {
-    Screen& s = screen();
-    s.width = width;
-    s.height = height;
-    const bool fullScreen = (flags & SDL_FULLSCREEN) != 0;
-    Uint32 windowFlags = SDL_WINDOW_OPENGL;
-    if (fullScreen)
-        windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    s.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, windowFlags);
-    if (s.window == nullptr)
-        return nullptr;
-    s.context = SDL_GL_CreateContext(s.window);
-    if (s.context == nullptr) {
-        SDL_DestroyWindow(s.window);
-        s.window = nullptr;
-        return nullptr;
-    }
-    if (s.swapControl >= 0)
-        SDL_GL_SetSwapInterval(s.swapControl);
-    int drawableWidth = 0;
-    int drawableHeight = 0;
-    SDL_GL_GetDrawableSize(s.window, &drawableWidth, &drawableHeight);
-    if (fullScreen && (drawableWidth != width || drawableHeight != height) && !makeFramebuffer(s)) {
-        // No framebuffer objects: a real 640x480 mode instead.
-        SDL_DisplayMode mode{};
-        mode.w = width;
-        mode.h = height;
-        SDL_SetWindowDisplayMode(s.window, &mode);
-        SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN);
-    }
-    s.surface.w = width;
-    s.surface.h = height;
-    return &s.surface;
+    close();
 }
 
-void SDL_GL_SwapBuffers()
+bool Screen::open(const ScreenRequest& request)
 {
-    Screen& s = screen();
-    if (s.window == nullptr)
+    wanted = request;
+    windowWidth = request.windowWidth;
+    windowHeight = request.windowHeight;
+    const char* requestedDriver = std::getenv("SDL_VIDEODRIVER");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        reportNotice("cannot start the video system" + because(SDL_GetError()));
+        return false;
+    }
+    isOpen = true;
+    if (!hasVisibleDisplay(requestedDriver)) {
+        reportNotice("no display found: set DISPLAY (or WAYLAND_DISPLAY) to a running display");
+        return false;
+    }
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        desktopWidth = desktop.w;
+        desktopHeight = desktop.h;
+    }
+    if (desktopWidth <= 0 || desktopHeight <= 0) {
+        desktopWidth = 640;
+        desktopHeight = 480;
+    }
+
+    const bool full = request.fullScreen;
+    return setMode(full ? desktopWidth : windowWidth, full ? desktopHeight : windowHeight, full);
+}
+
+void Screen::close()
+{
+    if (!isOpen)
         return;
-    if (s.framebuffer != 0)
-        showFramebuffer(s);
-    SDL_GL_SwapWindow(s.window);
-    if (s.framebuffer != 0) {
-        s.bindFramebuffer(FRAMEBUFFER, s.framebuffer);
-        glViewport(0, 0, s.width, s.height);
+    isOpen = false;
+    if (context != nullptr)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    if (window != nullptr)
+        SDL_DestroyWindow(static_cast<SDL_Window*>(window));
+    context = nullptr;
+    window = nullptr;
+    SDL_Quit();
+}
+
+void Screen::swap()
+{
+    if (window != nullptr)
+        SDL_GL_SwapWindow(static_cast<SDL_Window*>(window));
+}
+
+bool Screen::setMode(int width, int height, bool full)
+{
+    // A new window each time, with a new OpenGL context, as SDL 1.2 gives a new video mode.
+    if (context != nullptr)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+    if (window != nullptr)
+        SDL_DestroyWindow(static_cast<SDL_Window*>(window));
+    context = nullptr;
+    window = nullptr;
+
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    flags |= full ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
+    SDL_Window* created =
+        SDL_CreateWindow("vOOk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    SDL_GLContext made = created != nullptr ? SDL_GL_CreateContext(created) : nullptr;
+    if (made == nullptr) {
+        const std::string error = SDL_GetError();
+        if (created != nullptr)
+            SDL_DestroyWindow(created);
+        reportNotice("cannot set the " + std::to_string(width) + "x" + std::to_string(height) +
+                     (full ? " full screen" : " window") + " video mode" + because(error));
+        return false;
     }
+    window = created;
+    context = made;
+    if (wanted.vsync)
+        SDL_GL_SetSwapInterval(1);
+    isFullScreen = full;
+    SDL_ShowCursor(SDL_DISABLE);
+    // The drawable says what the window really is; the picture is laid out on that.
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(created, &w, &h);
+    if (w <= 0 || h <= 0) {
+        w = width;
+        h = height;
+    }
+    setupOrtho2D(w, h);
+    surfaceWidth = w;
+    surfaceHeight = h;
+    currentLayout = fitCanvas(w, h);
+    // The new context has no texture of the old one.
+    if (displayTexture == 0 || !isDisplayTexture(displayTexture))
+        displayTexture = createDisplayTexture();
+    return true;
 }
 
-void SDL_WM_SetCaption(const char* title, const char*)
+void Screen::toggleFullScreen()
 {
-    if (screen().window != nullptr)
-        SDL_SetWindowTitle(screen().window, title);
+    const bool full = !isFullScreen;
+    // As on SDL 1.2: a new window opened full screen covers the screen whatever the window
+    // manager does with an existing one (Wine's on an X server without one keeps its place).
+    displayTexture = 0;
+    if (!setMode(full ? desktopWidth : windowWidth, full ? desktopHeight : windowHeight, full))
+        setMode(isFullScreen ? desktopWidth : windowWidth, isFullScreen ? desktopHeight : windowHeight, isFullScreen);
 }
 
-char* SDL_VideoDriverName(char* name, int size)
+void Screen::resize(int width, int height)
 {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || size <= 0)
-        return nullptr;
-    std::strncpy(name, driver, static_cast<std::size_t>(size) - 1);
-    name[size - 1] = '\0';
-    return name;
+    if (isFullScreen || width <= 0 || height <= 0 || window == nullptr)
+        return;
+    windowWidth = width;
+    windowHeight = height;
+    // The window keeps its context; the drawing surface follows the window's new size.
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window), &w, &h);
+    if (w <= 0 || h <= 0) {
+        w = width;
+        h = height;
+    }
+    setupOrtho2D(w, h);
+    surfaceWidth = w;
+    surfaceHeight = h;
+    currentLayout = fitCanvas(w, h);
+}
+
+void Screen::poll(std::vector<PlayerCommand>& commands)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        addEvent(event, commands);
+}
+
+void Screen::wait(std::vector<PlayerCommand>& commands, std::uint32_t timeoutMs)
+{
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, static_cast<int>(timeoutMs)))
+        return;
+    addEvent(event, commands);
+    poll(commands);
+}
+
+std::uint32_t Screen::ticks()
+{
+    return SDL_GetTicks();
+}
+
+void Screen::delay(std::uint32_t ms)
+{
+    SDL_Delay(ms);
 }

@@ -38,7 +38,9 @@ grep -q "$(printf '\r')" "$work/win.digest" && fail "output lines end in CR LF"
 echo "ok: digests at 60 fps equal the native ones"
 
 # PNG frames, byte for byte: viewer pictures at the default scale and at 2, raw canvases.
+# vook-capture makes the frames' own folder, not the folders above it.
 dir="$work/kuvat-äö"
+mkdir "$dir"
 for run in "default:" "scale2:--scale 2" "canvas:--canvas"; do
     name=${run%%:*}
     options=${run#*:}
