@@ -66,7 +66,14 @@ const handlers = {
   },
   // Without a width: the window's own viewport again.
   async viewport({ width, height, ratio }) {
-    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    try {
+      await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    } catch (error) {
+      // puppeteer sends a screen orientation override beside the viewport, a command Firefox
+      // ESR 140 (Debian 12 before its updates) does not know; the viewport itself is set, and
+      // the tests ask for no orientation.
+      if (!/unknown command emulation\.setScreenOrientationOverride/.test(String(error && error.message))) throw error;
+    }
   },
   // A new tab in place of the page: no viewport or other override left. (Lifting an override
   // with page.setViewport(null) can take this Firefox minutes.)
