@@ -2,6 +2,7 @@
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "base/report.h"
+#include "base/stderr_capture.h"
 
 #include "report_collector.h"
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -182,6 +184,68 @@ TEST(ReportChannel, StandardErrorNamesTheProgramOnNoticesAndTheCaptionOnBoxes)
     testing::internal::CaptureStderr();
     reportNotice("back");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "back\n") << "an empty sink restores standard error";
+}
+
+// What a call writes to standard error, through stdio's buffer or straight to the descriptor
+// (as C libraries do), stays off the real standard error, which is back in place afterwards
+// whatever the call returned; the last non-empty line of it is kept, and nothing written
+// leaves the caller's text as it was.
+TEST(StderrCapture, KeepsTheLastLineAndRestoresStandardError)
+{
+    const struct {
+        const char* name;
+        const char* buffered;   // written with fputs, through the stderr stream
+        const char* descriptor; // written with write(2)
+        bool result;
+        const char* lastLine;
+    } cases[] = {
+        {"one line, success", "ALSA lib confmisc.c: cannot find card '0'\n", "", true,
+         "ALSA lib confmisc.c: cannot find card '0'"},
+        {"several lines, failure", "first\n", "second\n\n  \nthird\n\n", false, "third"},
+        {"the stream's line comes first", "from stdio\n", "from the descriptor\n", false, "from the descriptor"},
+        {"no line end", "", "XDG_RUNTIME_DIR is invalid", false, "XDG_RUNTIME_DIR is invalid"},
+        {"carriage returns", "", "dsound: no device\r\n\r\n", false, "dsound: no device"},
+        {"nothing written, failure", "", "", false, "as before"},
+        {"only blank lines", "\n\r\n", "\n", true, "as before"},
+    };
+    for (const auto& c : cases) {
+        std::string lastLine = "as before";
+        testing::internal::CaptureStderr();
+        const bool result = runCapturingStderr(
+            [&c] {
+                std::fputs(c.buffered, stderr);
+                const std::size_t size = std::strlen(c.descriptor);
+                return (size == 0 || ::write(STDERR_FILENO, c.descriptor, size) == static_cast<ssize_t>(size)) &&
+                       c.result;
+            },
+            lastLine);
+        std::fputs("after\n", stderr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "after\n") << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(lastLine, c.lastLine) << c.name;
+    }
+    // A line longer than the reader's 511 bytes: its last piece counts.
+    std::string lastLine;
+    const std::string longLine = std::string(511, 'a') + "tail";
+    EXPECT_TRUE(runCapturingStderr([&longLine] { return std::fprintf(stderr, "%s\n", longLine.c_str()) > 0; }, lastLine));
+    EXPECT_EQ(lastLine, "tail");
+}
+
+// With no standard error to send aside the call still runs, once, and its result comes back.
+TEST(StderrCapture, RunsTheCallWhenStandardErrorIsClosed)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ::close(STDERR_FILENO);
+    int calls = 0;
+    std::string lastLine = "as before";
+    const bool result = runCapturingStderr([&calls] { return ++calls == 1; }, lastLine);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(lastLine, "as before");
 }
 
 } // namespace
