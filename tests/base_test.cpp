@@ -1,3 +1,4 @@
+#include "base/command_line.h"
 #include "base/file_bytes.h"
 #include "base/file_system.h"
 #include "base/paths.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,76 @@ TEST(ReportChannel, StandardErrorNamesTheProgramOnNoticesAndTheCaptionOnBoxes)
     testing::internal::CaptureStderr();
     reportNotice("back");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "back\n") << "an empty sink restores standard error";
+}
+
+// The arguments as the C runtime's parser splits a command line (the rules since 2008: 2n
+// backslashes before a quote give n and the quote opens or closes, 2n+1 give n and a literal
+// quote; other backslashes are literal; outside quotes spaces and tabs separate).
+std::vector<std::wstring> splitCommandLine(const std::wstring& line)
+{
+    std::vector<std::wstring> arguments;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == L' ' || line[i] == L'\t'))
+            ++i;
+        if (i == line.size())
+            break;
+        std::wstring argument;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != L' ' && line[i] != L'\t'))) {
+            std::size_t backslashes = 0;
+            while (i < line.size() && line[i] == L'\\') {
+                ++backslashes;
+                ++i;
+            }
+            if (i < line.size() && line[i] == L'"') {
+                argument.append(backslashes / 2, L'\\');
+                if (backslashes % 2 == 1) {
+                    argument += L'"';
+                } else if (quoted && i + 1 < line.size() && line[i + 1] == L'"') {
+                    argument += L'"'; // "" inside quotes: a literal quote
+                    ++i;
+                } else {
+                    quoted = !quoted;
+                }
+                ++i;
+            } else {
+                argument.append(backslashes, L'\\');
+                if (i < line.size() && backslashes == 0)
+                    argument += line[i++];
+            }
+        }
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+// Each argument comes back whole from the line, spaces, quotes and backslashes and all, and
+// a plain argument passes unquoted.
+TEST(QuotedCommandLine, TheCRuntimeReadsTheArgumentsBack)
+{
+    const struct {
+        std::vector<std::wstring> arguments;
+        std::wstring line;
+    } cases[] = {
+        {{L"ffmpeg", L"-i", L"pipe:0", L"out.mp4"}, L"ffmpeg -i pipe:0 out.mp4"},
+        {{L"C:\\Program Files\\ffmpeg.exe", L"-y"}, L"\"C:\\Program Files\\ffmpeg.exe\" -y"},
+        {{L"tab\there", L"line\nend", L"v\vt"}, L"\"tab\there\" \"line\nend\" \"v\vt\""},
+        {{L"say \"hi\""}, L"\"say \\\"hi\\\"\""},
+        {{L"a\\\"b"}, L"\"a\\\\\\\"b\""},
+        {{L"C:\\frames\\"}, L"C:\\frames\\"},
+        {{L"C:\\my frames\\"}, L"\"C:\\my frames\\\\\""},
+        {{L"two\\\\ here"}, L"\"two\\\\ here\""},
+        {{L"ffmpeg", L"", L"-y"}, L"ffmpeg \"\" -y"},
+        {{L""}, L"\"\""},
+        {{}, L""},
+        {{L"file:\u00dcnpacked\\f\u00fcr \"\u00e9t\u00e9\"\\\\"}, L"\"file:\u00dcnpacked\\f\u00fcr \\\"\u00e9t\u00e9\\\"\\\\\\\\\""},
+    };
+    for (const auto& c : cases) {
+        const std::wstring line = quotedCommandLine(c.arguments);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(splitCommandLine(line), c.arguments) << std::string(line.begin(), line.end());
+    }
 }
 
 // What a call writes to standard error, through stdio's buffer or straight to the descriptor
