@@ -7,6 +7,7 @@
 #include "base/report.h"
 #include "base/stderr_capture.h"
 #include "runtime/presenter.h"
+#include "runtime/screen_keys.h"
 
 #include <SDL.h>
 
@@ -46,45 +47,6 @@ std::string because(const std::string& sdlError, const std::string& noise)
     return why.empty() ? std::string() : " (" + why + ")";
 }
 
-void addKey(const SDL_KeyboardEvent& key, std::vector<PlayerCommand>& commands)
-{
-    switch (key.keysym.sym) {
-    case SDLK_ESCAPE:
-    case SDLK_q:
-        commands.push_back({PlayerAction::Quit});
-        break;
-    case SDLK_SPACE:
-    case SDLK_p:
-        commands.push_back({PlayerAction::TogglePause});
-        break;
-    case SDLK_LEFT:
-        commands.push_back({PlayerAction::SeekBy, -SHORT_SEEK_SECONDS});
-        break;
-    case SDLK_RIGHT:
-        commands.push_back({PlayerAction::SeekBy, SHORT_SEEK_SECONDS});
-        break;
-    case SDLK_DOWN:
-        commands.push_back({PlayerAction::SeekBy, -LONG_SEEK_SECONDS});
-        break;
-    case SDLK_UP:
-        commands.push_back({PlayerAction::SeekBy, LONG_SEEK_SECONDS});
-        break;
-    case SDLK_HOME:
-        commands.push_back({PlayerAction::SeekTo, 0.0});
-        break;
-    case SDLK_f:
-        commands.push_back({PlayerAction::ToggleFullScreen});
-        break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        if ((key.keysym.mod & KMOD_ALT) != 0)
-            commands.push_back({PlayerAction::ToggleFullScreen});
-        break;
-    default:
-        break;
-    }
-}
-
 void addEvent(const SDL_Event& event, std::vector<PlayerCommand>& commands)
 {
     switch (event.type) {
@@ -92,7 +54,7 @@ void addEvent(const SDL_Event& event, std::vector<PlayerCommand>& commands)
         commands.push_back({PlayerAction::Quit});
         break;
     case SDL_KEYDOWN:
-        addKey(event.key, commands);
+        addKeyCommand(event.key.keysym.sym, event.key.keysym.mod, commands);
         break;
     case SDL_VIDEORESIZE:
         commands.push_back({PlayerAction::Resized, 0.0, event.resize.w, event.resize.h});
