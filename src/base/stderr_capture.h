@@ -9,8 +9,7 @@
 // Runs call with the standard error descriptor sent to a scratch file, then puts it back, and
 // returns what call returned. lastLine receives the last non-empty line written meanwhile
 // (without its line end; a line longer than 511 bytes is read in pieces of 511, and its last
-// piece counts as a line) and keeps its
-// value when nothing was written. Where standard error cannot be sent aside, call runs with it
-// as it is. The descriptor calls are the C runtime's, the same on POSIX and on Windows; only
-// one thread at a time may run here.
+// piece counts as a line) and keeps its value when nothing was written. Where standard error
+// cannot be sent aside, call runs with it as it is. The descriptor calls are the C runtime's,
+// the same on POSIX and on Windows; only one thread at a time may run here.
 bool runCapturingStderr(const std::function<bool()>& call, std::string& lastLine);

@@ -16,10 +16,12 @@ inline void addKeyCommand(int sym, int mod, std::vector<PlayerCommand>& commands
         int sym;
         PlayerKey key;
     } CODES[] = {
-        {SDLK_ESCAPE, PlayerKey::Escape}, {SDLK_q, PlayerKey::Q},         {SDLK_SPACE, PlayerKey::Space},
-        {SDLK_p, PlayerKey::P},           {SDLK_LEFT, PlayerKey::Left},   {SDLK_RIGHT, PlayerKey::Right},
-        {SDLK_DOWN, PlayerKey::Down},     {SDLK_UP, PlayerKey::Up},       {SDLK_HOME, PlayerKey::Home},
-        {SDLK_f, PlayerKey::F},           {SDLK_RETURN, PlayerKey::Return}, {SDLK_KP_ENTER, PlayerKey::KeypadEnter},
+        {SDLK_ESCAPE, PlayerKey::Escape}, {SDLK_q, PlayerKey::Q},
+        {SDLK_SPACE, PlayerKey::Space},   {SDLK_p, PlayerKey::P},
+        {SDLK_LEFT, PlayerKey::Left},     {SDLK_RIGHT, PlayerKey::Right},
+        {SDLK_DOWN, PlayerKey::Down},     {SDLK_UP, PlayerKey::Up},
+        {SDLK_HOME, PlayerKey::Home},     {SDLK_f, PlayerKey::F},
+        {SDLK_RETURN, PlayerKey::Return}, {SDLK_KP_ENTER, PlayerKey::KeypadEnter},
     };
     for (const auto& code : CODES)
         if (code.sym == sym) {
