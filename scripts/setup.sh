@@ -53,11 +53,11 @@ emscripten libstb-dev python3
 # The Windows build (scripts/windows.sh): mingw-w64's C and C++ compilers (the -posix
 # thread model is the one used), its zlib, the unpackers of Debian's source tarballs and the
 # archive keyring apt checks them with (scripts/windows-deps.sh), stb_image's header for the
-# pictures, zip for the release, Wine to run and test the programs.
+# pictures, Wine to run and test the programs. CMake itself writes the release zip.
 WINDOWS_PACKAGES="
 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
 xz-utils bzip2 patch debian-archive-keyring libstb-dev
-zip wine wine64
+wine wine64
 "
 
 # Testing the browser build in three engines: headless Chromium with software WebGL driven by

@@ -1,7 +1,9 @@
+#include "base/command_line.h"
 #include "base/file_bytes.h"
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "base/report.h"
+#include "base/stderr_capture.h"
 
 #include "report_collector.h"
 
@@ -10,10 +12,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -182,6 +186,138 @@ TEST(ReportChannel, StandardErrorNamesTheProgramOnNoticesAndTheCaptionOnBoxes)
     testing::internal::CaptureStderr();
     reportNotice("back");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "back\n") << "an empty sink restores standard error";
+}
+
+// The arguments as the C runtime's parser splits a command line (the rules since 2008: 2n
+// backslashes before a quote give n and the quote opens or closes, 2n+1 give n and a literal
+// quote; other backslashes are literal; outside quotes spaces and tabs separate).
+std::vector<std::wstring> splitCommandLine(const std::wstring& line)
+{
+    std::vector<std::wstring> arguments;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == L' ' || line[i] == L'\t'))
+            ++i;
+        if (i == line.size())
+            break;
+        std::wstring argument;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != L' ' && line[i] != L'\t'))) {
+            std::size_t backslashes = 0;
+            while (i < line.size() && line[i] == L'\\') {
+                ++backslashes;
+                ++i;
+            }
+            if (i < line.size() && line[i] == L'"') {
+                argument.append(backslashes / 2, L'\\');
+                if (backslashes % 2 == 1) {
+                    argument += L'"';
+                } else if (quoted && i + 1 < line.size() && line[i + 1] == L'"') {
+                    argument += L'"'; // "" inside quotes: a literal quote
+                    ++i;
+                } else {
+                    quoted = !quoted;
+                }
+                ++i;
+            } else {
+                argument.append(backslashes, L'\\');
+                if (i < line.size() && backslashes == 0)
+                    argument += line[i++];
+            }
+        }
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+// Each argument comes back whole from the line, spaces, quotes and backslashes and all, and
+// a plain argument passes unquoted.
+TEST(QuotedCommandLine, TheCRuntimeReadsTheArgumentsBack)
+{
+    const struct {
+        std::vector<std::wstring> arguments;
+        std::wstring line;
+    } cases[] = {
+        {{L"ffmpeg", L"-i", L"pipe:0", L"out.mp4"}, L"ffmpeg -i pipe:0 out.mp4"},
+        {{L"C:\\Program Files\\ffmpeg.exe", L"-y"}, L"\"C:\\Program Files\\ffmpeg.exe\" -y"},
+        {{L"tab\there", L"line\nend", L"v\vt"}, L"\"tab\there\" \"line\nend\" \"v\vt\""},
+        {{L"say \"hi\""}, L"\"say \\\"hi\\\"\""},
+        {{L"a\\\"b"}, L"\"a\\\\\\\"b\""},
+        {{L"C:\\frames\\"}, L"C:\\frames\\"},
+        {{L"C:\\my frames\\"}, L"\"C:\\my frames\\\\\""},
+        {{L"two\\\\ here"}, L"\"two\\\\ here\""},
+        {{L"ffmpeg", L"", L"-y"}, L"ffmpeg \"\" -y"},
+        {{L""}, L"\"\""},
+        {{}, L""},
+        {{L"file:\u00dcnpacked\\f\u00fcr \"\u00e9t\u00e9\"\\\\"}, L"\"file:\u00dcnpacked\\f\u00fcr \\\"\u00e9t\u00e9\\\"\\\\\\\\\""},
+    };
+    for (const auto& c : cases) {
+        const std::wstring line = quotedCommandLine(c.arguments);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(splitCommandLine(line), c.arguments) << std::string(line.begin(), line.end());
+    }
+}
+
+// What a call writes to standard error, through stdio's buffer or straight to the descriptor
+// (as C libraries do), stays off the real standard error, which is back in place afterwards
+// whatever the call returned; the last non-empty line of it is kept, and nothing written
+// leaves the caller's text as it was.
+TEST(StderrCapture, KeepsTheLastLineAndRestoresStandardError)
+{
+    const struct {
+        const char* name;
+        const char* buffered;   // written with fputs, through the stderr stream
+        const char* descriptor; // written with write(2)
+        bool result;
+        const char* lastLine;
+    } cases[] = {
+        {"one line, success", "ALSA lib confmisc.c: cannot find card '0'\n", "", true,
+         "ALSA lib confmisc.c: cannot find card '0'"},
+        {"several lines, failure", "first\n", "second\n\n  \nthird\n\n", false, "third"},
+        {"the stream's line comes first", "from stdio\n", "from the descriptor\n", false, "from the descriptor"},
+        {"no line end", "", "XDG_RUNTIME_DIR is invalid", false, "XDG_RUNTIME_DIR is invalid"},
+        {"carriage returns", "", "dsound: no device\r\n\r\n", false, "dsound: no device"},
+        {"nothing written, failure", "", "", false, "as before"},
+        {"only blank lines", "\n\r\n", "\n", true, "as before"},
+    };
+    for (const auto& c : cases) {
+        std::string lastLine = "as before";
+        testing::internal::CaptureStderr();
+        const bool result = runCapturingStderr(
+            [&c] {
+                std::fputs(c.buffered, stderr);
+                const std::size_t size = std::strlen(c.descriptor);
+                return (size == 0 || ::write(STDERR_FILENO, c.descriptor, size) == static_cast<ssize_t>(size)) &&
+                       c.result;
+            },
+            lastLine);
+        std::fputs("after\n", stderr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "after\n") << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_EQ(lastLine, c.lastLine) << c.name;
+    }
+    // A line longer than the reader's 511 bytes: its last piece counts.
+    std::string lastLine;
+    const std::string longLine = std::string(511, 'a') + "tail";
+    EXPECT_TRUE(runCapturingStderr([&longLine] { return std::fprintf(stderr, "%s\n", longLine.c_str()) > 0; }, lastLine));
+    EXPECT_EQ(lastLine, "tail");
+}
+
+// With no standard error to send aside the call still runs, once, and its result comes back.
+TEST(StderrCapture, RunsTheCallWhenStandardErrorIsClosed)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ::close(STDERR_FILENO);
+    int calls = 0;
+    std::string lastLine = "as before";
+    const bool result = runCapturingStderr([&calls] { return ++calls == 1; }, lastLine);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(lastLine, "as before");
 }
 
 } // namespace

@@ -122,6 +122,42 @@ TEST(PlayerSeek, FramesOfTheTimeline)
     EXPECT_EQ(seekFrameTime(466), static_cast<float>(466.0 / 60.0));
 }
 
+// The keys of the README's table, with Alt held down and without: Alt changes nothing but
+// Enter, which switches full screen only with it.
+TEST(PlayerKeys, WhatEachKeyAsksFor)
+{
+    struct Case {
+        PlayerKey key;
+        PlayerAction action;
+        double seconds;
+    };
+    const Case cases[] = {
+        {PlayerKey::Escape, PlayerAction::Quit, 0.0},
+        {PlayerKey::Q, PlayerAction::Quit, 0.0},
+        {PlayerKey::Space, PlayerAction::TogglePause, 0.0},
+        {PlayerKey::P, PlayerAction::TogglePause, 0.0},
+        {PlayerKey::Left, PlayerAction::SeekBy, -5.0},
+        {PlayerKey::Right, PlayerAction::SeekBy, 5.0},
+        {PlayerKey::Down, PlayerAction::SeekBy, -30.0},
+        {PlayerKey::Up, PlayerAction::SeekBy, 30.0},
+        {PlayerKey::Home, PlayerAction::SeekTo, 0.0},
+        {PlayerKey::F, PlayerAction::ToggleFullScreen, 0.0},
+    };
+    for (const Case& c : cases)
+        for (const bool alt : {false, true}) {
+            PlayerCommand command{PlayerAction::Redraw, 99.0};
+            ASSERT_TRUE(keyCommand(c.key, alt, command)) << static_cast<int>(c.key) << " alt " << alt;
+            EXPECT_EQ(command.action, c.action) << static_cast<int>(c.key) << " alt " << alt;
+            EXPECT_EQ(command.seconds, c.seconds) << static_cast<int>(c.key) << " alt " << alt;
+        }
+    for (const PlayerKey enter : {PlayerKey::Return, PlayerKey::KeypadEnter}) {
+        PlayerCommand command{PlayerAction::Redraw};
+        EXPECT_FALSE(keyCommand(enter, false, command)) << static_cast<int>(enter);
+        ASSERT_TRUE(keyCommand(enter, true, command)) << static_cast<int>(enter);
+        EXPECT_EQ(command.action, PlayerAction::ToggleFullScreen);
+    }
+}
+
 TEST(PlayerScreen, LargestWholeScaleCentred)
 {
     struct Case {

@@ -6,18 +6,17 @@
 #include "audio/spectrum_analyser.h"
 #include "base/file_system.h"
 #include "base/report.h"
+#include "base/stderr_capture.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <pthread.h>
 #include <sched.h>
 #include <string>
-#include <unistd.h>
 
 // The device runs one channel. Its callback (DeviceOutput) only copies frames that the playing
 // stream's own thread decoded ahead, placing them on the clock; it takes no lock. Everything
@@ -115,42 +114,6 @@ void zeroSpectrum(Layer& l)
     std::fill(l.spectrum, l.spectrum + FSOUND_SPECTRUM_SIZE, 0.0f);
 }
 
-// Runs open() with standard error sent to a scratch file: while SDL tries its drivers, the
-// sound libraries print their complaints there (ALSA several lines per missing card). When
-// open() fails, the last line they printed is kept in lastNoise, for the one line FSOUND_Init
-// writes. Only the main thread runs here.
-template <class Open>
-bool openQuietly(Open open, std::string& lastNoise)
-{
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    std::FILE* scratch = std::tmpfile();
-    if (saved < 0 || scratch == nullptr || dup2(fileno(scratch), STDERR_FILENO) < 0) {
-        if (saved >= 0)
-            close(saved);
-        if (scratch != nullptr)
-            std::fclose(scratch);
-        return open();
-    }
-    const bool opened = open();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    if (!opened) {
-        std::rewind(scratch);
-        char line[512];
-        while (std::fgets(line, sizeof line, scratch) != nullptr) {
-            std::string text(line);
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
-            if (!text.empty())
-                lastNoise = text;
-        }
-    }
-    std::fclose(scratch);
-    return opened;
-}
-
 // One line for the user when there is no sound: which driver was tried, what SDL said and the
 // last thing the sound libraries said.
 void reportNoDevice(const std::string& lastNoise)
@@ -228,8 +191,11 @@ int FSOUND_Init(int mixRate, int, unsigned)
     // Sound servers list the stream under the program's name rather than "SDL Application"
     // (SDL reads its hints from the environment; a name the user set stays).
     setEnvironmentDefault("SDL_AUDIO_DEVICE_APP_NAME", "vOOk");
+    // While SDL tries its drivers the sound libraries complain on standard error (ALSA several
+    // lines per missing card): kept off the terminal, the last line goes into the one line
+    // reportNoDevice writes.
     std::string lastNoise;
-    const bool opened = openQuietly([&l, &wanted] {
+    const bool opened = runCapturingStderr([&l, &wanted] {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         l.epoch = SDL_GetTicks();

@@ -1,5 +1,6 @@
 #include "capture/ffmpeg_pipe.h"
 
+#include "base/command_line.h"
 #include "base/file_system.h"
 #include "base/paths.h"
 #include "base/utf8_win32.h"
@@ -30,33 +31,6 @@ HANDLE childJob()
 // handler may end the job at any moment.
 std::atomic<bool> childRunning{false};
 std::atomic<bool> childKilled{false};
-
-// One argument as the C runtime's command-line parser (and CommandLineToArgvW) reads it back:
-// quoted when it is empty or holds a space, a tab or a quote; a quote becomes \" and the
-// backslashes before a quote, or before the closing quote, are doubled.
-void appendQuoted(std::wstring& line, const std::wstring& argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"')
-            line.append(backslashes * 2 + 1, L'\\');
-        else
-            line.append(backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
 
 // Our environment block plus the NAME=VALUE entries whose name is not set yet.
 std::wstring environmentBlock(const std::vector<std::string>& environment)
@@ -141,12 +115,10 @@ bool ChildPipe::start(const std::string& path, const std::vector<std::string>& a
         error = "cannot create a job object for the encoder: " + windowsError(GetLastError());
         return false;
     }
-    std::wstring commandLine;
-    for (const std::string& argument : arguments) {
-        if (!commandLine.empty())
-            commandLine += L' ';
-        appendQuoted(commandLine, widePath(argument));
-    }
+    std::vector<std::wstring> wideArguments;
+    for (const std::string& argument : arguments)
+        wideArguments.push_back(widePath(argument));
+    std::wstring commandLine = quotedCommandLine(wideArguments);
     std::wstring block = environmentBlock(environment);
 
     SECURITY_ATTRIBUTES attributes{};

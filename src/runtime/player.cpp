@@ -119,13 +119,11 @@ public:
                 command.action == PlayerAction::ToggleFullScreen)
                 window.push_back(command);
         handle(window);
-        if (!started) {
-            presentCanvas(screen.texture(), blank(), screen.layout(), screen.width(), screen.height());
-            screen.swap();
+        // Until a first frame is drawn (--start draws one), the screen canvas is all zeros: the
+        // black start-up frame.
+        show();
+        if (!started)
             frameLog.blackFrame();
-        } else {
-            show();
-        }
         startMusic(data.music.c_str(), t);
         clock.restartAt(Screen::ticks(), startMs, 0);
         musicFollowsClock(clock.startTicks);
@@ -162,12 +160,6 @@ public:
     }
 
 private:
-    const Bitmap& blank()
-    {
-        // The screen canvas is still all zeros before the first frame.
-        return demo->screen();
-    }
-
     void show()
     {
         presentCanvas(screen.texture(), demo->screen(), screen.layout(), screen.width(), screen.height());

@@ -6,6 +6,43 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// What each key asks for, and whether only with Alt held down.
+struct KeyRule {
+    PlayerKey key;
+    bool needsAlt;
+    PlayerCommand command;
+};
+const KeyRule KEY_RULES[] = {
+    {PlayerKey::Escape, false, {PlayerAction::Quit}},
+    {PlayerKey::Q, false, {PlayerAction::Quit}},
+    {PlayerKey::Space, false, {PlayerAction::TogglePause}},
+    {PlayerKey::P, false, {PlayerAction::TogglePause}},
+    {PlayerKey::Left, false, {PlayerAction::SeekBy, -SHORT_SEEK_SECONDS}},
+    {PlayerKey::Right, false, {PlayerAction::SeekBy, SHORT_SEEK_SECONDS}},
+    {PlayerKey::Down, false, {PlayerAction::SeekBy, -LONG_SEEK_SECONDS}},
+    {PlayerKey::Up, false, {PlayerAction::SeekBy, LONG_SEEK_SECONDS}},
+    {PlayerKey::Home, false, {PlayerAction::SeekTo, 0.0}},
+    {PlayerKey::F, false, {PlayerAction::ToggleFullScreen}},
+    {PlayerKey::Return, true, {PlayerAction::ToggleFullScreen}},
+    {PlayerKey::KeypadEnter, true, {PlayerAction::ToggleFullScreen}},
+};
+
+} // namespace
+
+bool keyCommand(PlayerKey key, bool alt, PlayerCommand& command)
+{
+    for (const KeyRule& rule : KEY_RULES)
+        if (rule.key == key) {
+            if (rule.needsAlt && !alt)
+                return false;
+            command = rule.command;
+            return true;
+        }
+    return false;
+}
+
 std::int64_t seekFrame(double seconds)
 {
     if (!(seconds > 0.0))

@@ -29,6 +29,29 @@ struct PlayerCommand {
     int height = 0;
 };
 
+// The keys the player answers to, whatever a platform's key codes are (screen_keys.h gives
+// SDL's).
+enum class PlayerKey {
+    Escape,
+    Q,
+    Space,
+    P,
+    Left,
+    Right,
+    Down,
+    Up,
+    Home,
+    F,
+    Return,
+    KeypadEnter,
+};
+
+// What key asks for, pressed with Alt held down (alt) or not: Escape and Q quit, Space and P
+// pause and resume, Left and Right seek 5 s back and forward, Down and Up 30 s, Home goes to the
+// start, F and Alt with either Enter switch full screen. False when it asks for nothing (Enter
+// without Alt).
+bool keyCommand(PlayerKey key, bool alt, PlayerCommand& command);
+
 // The frame of SEEK_FRAME_RATE nearest to seconds, clamped to the timeline 0..128 s.
 std::int64_t seekFrame(double seconds);
 // Demo time of that frame: k / 60 in double precision, rounded once to a float (as

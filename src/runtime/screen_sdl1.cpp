@@ -5,15 +5,15 @@
 #include "runtime/screen.h"
 
 #include "base/report.h"
+#include "base/stderr_capture.h"
 #include "runtime/presenter.h"
+#include "runtime/screen_keys.h"
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -36,84 +36,15 @@ bool hasVisibleDisplay(const char* requestedDriver)
     return std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0;
 }
 
-// Runs call with standard error sent to a scratch file: the video libraries print to the
-// terminal while SDL tries its drivers ("XDG_RUNTIME_DIR is invalid", Mesa's loader). The
-// last line they printed is kept in lastNoise, for the message when the call fails.
-template <class Call>
-bool quietly(Call call, std::string& lastNoise)
-{
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    std::FILE* scratch = std::tmpfile();
-    if (saved < 0 || scratch == nullptr || dup2(fileno(scratch), STDERR_FILENO) < 0) {
-        if (saved >= 0)
-            close(saved);
-        if (scratch != nullptr)
-            std::fclose(scratch);
-        return call();
-    }
-    const bool succeeded = call();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::rewind(scratch);
-    char line[512];
-    while (std::fgets(line, sizeof line, scratch) != nullptr) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        if (!text.empty())
-            lastNoise = text;
-    }
-    std::fclose(scratch);
-    return succeeded;
-}
-
+// The reason for a failed video call: SDL's error and the last line the video libraries printed
+// while SDL tried its drivers ("XDG_RUNTIME_DIR is invalid", Mesa's loader), which the calls
+// keep off the terminal.
 std::string because(const std::string& sdlError, const std::string& noise)
 {
     std::string why = sdlError;
     if (!noise.empty() && noise != why)
         why += (why.empty() ? "" : "; ") + noise;
     return why.empty() ? std::string() : " (" + why + ")";
-}
-
-void addKey(const SDL_KeyboardEvent& key, std::vector<PlayerCommand>& commands)
-{
-    switch (key.keysym.sym) {
-    case SDLK_ESCAPE:
-    case SDLK_q:
-        commands.push_back({PlayerAction::Quit});
-        break;
-    case SDLK_SPACE:
-    case SDLK_p:
-        commands.push_back({PlayerAction::TogglePause});
-        break;
-    case SDLK_LEFT:
-        commands.push_back({PlayerAction::SeekBy, -SHORT_SEEK_SECONDS});
-        break;
-    case SDLK_RIGHT:
-        commands.push_back({PlayerAction::SeekBy, SHORT_SEEK_SECONDS});
-        break;
-    case SDLK_DOWN:
-        commands.push_back({PlayerAction::SeekBy, -LONG_SEEK_SECONDS});
-        break;
-    case SDLK_UP:
-        commands.push_back({PlayerAction::SeekBy, LONG_SEEK_SECONDS});
-        break;
-    case SDLK_HOME:
-        commands.push_back({PlayerAction::SeekTo, 0.0});
-        break;
-    case SDLK_f:
-        commands.push_back({PlayerAction::ToggleFullScreen});
-        break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        if ((key.keysym.mod & KMOD_ALT) != 0)
-            commands.push_back({PlayerAction::ToggleFullScreen});
-        break;
-    default:
-        break;
-    }
 }
 
 void addEvent(const SDL_Event& event, std::vector<PlayerCommand>& commands)
@@ -123,7 +54,7 @@ void addEvent(const SDL_Event& event, std::vector<PlayerCommand>& commands)
         commands.push_back({PlayerAction::Quit});
         break;
     case SDL_KEYDOWN:
-        addKey(event.key, commands);
+        addKeyCommand(event.key.keysym.sym, event.key.keysym.mod, commands);
         break;
     case SDL_VIDEORESIZE:
         commands.push_back({PlayerAction::Resized, 0.0, event.resize.w, event.resize.h});
@@ -156,7 +87,7 @@ bool Screen::open(const ScreenRequest& request)
     const char* requestedDriver = std::getenv("SDL_VIDEODRIVER");
     preferCrispScaling();
     std::string noise;
-    if (!quietly([] { return SDL_Init(SDL_INIT_VIDEO) == 0; }, noise)) {
+    if (!runCapturingStderr([] { return SDL_Init(SDL_INIT_VIDEO) == 0; }, noise)) {
         reportNotice("cannot start the video system" + because(SDL_GetError(), noise));
         return false;
     }
@@ -205,7 +136,7 @@ bool Screen::setMode(int width, int height, bool full)
     flags |= full ? SDL_FULLSCREEN : SDL_RESIZABLE;
     std::string noise;
     SDL_Surface* surface = nullptr;
-    if (!quietly([&] { return (surface = SDL_SetVideoMode(width, height, 32, flags)) != nullptr; }, noise)) {
+    if (!runCapturingStderr([&] { return (surface = SDL_SetVideoMode(width, height, 32, flags)) != nullptr; }, noise)) {
         reportNotice("cannot set the " + std::to_string(width) + "x" + std::to_string(height) +
                      (full ? " full screen" : " window") + " video mode" + because(SDL_GetError(), noise));
         return false;
@@ -235,7 +166,7 @@ void Screen::toggleFullScreen()
     // OpenGL context and the texture with it).
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     std::string noise;
-    if (!quietly([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }, noise)) {
+    if (!runCapturingStderr([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }, noise)) {
         reportNotice("cannot start the video system again" + because(SDL_GetError(), noise));
         std::exit(1);
     }

@@ -7,6 +7,7 @@
 #include "base/file_system.h"
 #include "base/report.h"
 #include "runtime/presenter.h"
+#include "runtime/screen_keys.h"
 
 #include <SDL.h>
 
@@ -40,41 +41,7 @@ void addKey(const SDL_KeyboardEvent& key, std::vector<PlayerCommand>& commands)
     // SDL 1.2 repeats no keys unless asked; a key held down counts once here too.
     if (key.repeat != 0)
         return;
-    switch (key.keysym.sym) {
-    case SDLK_ESCAPE:
-    case SDLK_q:
-        commands.push_back({PlayerAction::Quit});
-        break;
-    case SDLK_SPACE:
-    case SDLK_p:
-        commands.push_back({PlayerAction::TogglePause});
-        break;
-    case SDLK_LEFT:
-        commands.push_back({PlayerAction::SeekBy, -SHORT_SEEK_SECONDS});
-        break;
-    case SDLK_RIGHT:
-        commands.push_back({PlayerAction::SeekBy, SHORT_SEEK_SECONDS});
-        break;
-    case SDLK_DOWN:
-        commands.push_back({PlayerAction::SeekBy, -LONG_SEEK_SECONDS});
-        break;
-    case SDLK_UP:
-        commands.push_back({PlayerAction::SeekBy, LONG_SEEK_SECONDS});
-        break;
-    case SDLK_HOME:
-        commands.push_back({PlayerAction::SeekTo, 0.0});
-        break;
-    case SDLK_f:
-        commands.push_back({PlayerAction::ToggleFullScreen});
-        break;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        if ((key.keysym.mod & KMOD_ALT) != 0)
-            commands.push_back({PlayerAction::ToggleFullScreen});
-        break;
-    default:
-        break;
-    }
+    addKeyCommand(key.keysym.sym, key.keysym.mod, commands);
 }
 
 void addEvent(const SDL_Event& event, std::vector<PlayerCommand>& commands)

@@ -12,6 +12,8 @@
 // text; "file:" arguments become the native paths they name. The native ffmpeg is
 // DEMO_NATIVE_FFMPEG, /usr/bin/ffmpeg by default.
 
+#include "base/command_line.h"
+
 #include <winsock2.h>
 #include <windows.h>
 
@@ -45,28 +47,6 @@ std::wstring wide(const std::string& text)
     if (n > 1)
         MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
     return out;
-}
-
-// As the C runtime reads it back (the same rules as vook-capture's own quoting).
-void appendQuoted(std::wstring& line, const std::wstring& argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
 }
 
 // $0: the status file, $1: the heartbeat file, $2: ffmpeg, the rest its arguments. The
@@ -172,12 +152,7 @@ int wmain(int argc, wchar_t** argv)
             argument = L"tcp://127.0.0.1:" + std::to_wstring(port) + L"?listen=1";
         arguments.push_back(argument);
     }
-    std::wstring line;
-    for (const std::wstring& argument : arguments) {
-        if (!line.empty())
-            line += L' ';
-        appendQuoted(line, argument);
-    }
+    std::wstring line = quotedCommandLine(arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
