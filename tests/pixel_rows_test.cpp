@@ -104,6 +104,43 @@ TEST(PixelRows, EveryLevelMatchesTheOnePixelFormsOverEveryChannelInput)
     }
 }
 
+// Blocks of opaque sources take forms of their own, which must give the same pixels: rows
+// where opaque and translucent sources come in runs of every length up to nine (so blocks of
+// four and eight are wholly opaque, wholly not, or mixed, at every offset), at every weight;
+// and every (destination, source) pair of channel values under an opaque source at the weights
+// whose opacity is lowest, highest and in between.
+TEST(PixelRows, OpaqueSourcesBlendLikeTheOnePixelForms)
+{
+    constexpr std::uint32_t THIRD = 21846;
+    for (const PixelRowOps* ops : availableLevels()) {
+        SCOPED_TRACE(levelName(ops->level));
+        const std::vector<WeightedForm> forms = weightedForms(*ops);
+
+        std::vector<Pixel> dst, src;
+        std::uint32_t k = 0;
+        for (std::uint32_t run = 1; run <= 9; ++run)
+            for (const std::uint32_t alpha : {255u, 254u, 255u, 0u, 255u, 128u})
+                for (std::uint32_t i = 0; i < run; ++i, ++k) {
+                    src.push_back(makePixel((k * 37) & 255, (k * 11) & 255, 255 - (k & 255), alpha));
+                    dst.push_back(makePixel((k * 13) & 255, (k * 7) & 255, k & 255, (k * 29) & 255));
+                }
+        for (std::int32_t weight = 0; weight < 256; ++weight)
+            for (const WeightedForm& form : forms)
+                ASSERT_EQ(firstDifference(form, dst, src, weight), "");
+
+        dst.resize(THIRD);
+        src.resize(THIRD);
+        for (std::uint32_t j = 0; j < THIRD; ++j) {
+            const std::uint32_t p[3] = {j, j + THIRD, (j + 2 * THIRD) & 0xFFFF};
+            dst[j] = makePixel(p[0] & 255, p[1] & 255, p[2] & 255, j & 255);
+            src[j] = makePixel(p[0] >> 8, p[1] >> 8, p[2] >> 8, 255);
+        }
+        for (const std::int32_t weight : {1, 2, 83, 128, 129, 254, 255})
+            for (const WeightedForm& form : forms)
+                ASSERT_EQ(firstDifference(form, dst, src, weight), "");
+    }
+}
+
 // The tinted blend: c = (s.C * t) >> 8 depends on the source channel and the tint alone, and
 // the result on c, the destination channel and a. White (above) reaches every c (0..254) with
 // every destination channel and every a; here every (source, tint) pair, over a spread of

@@ -156,6 +156,51 @@ inline __m128i blendAdd4(__m128i d, __m128i s, __m128i weight)
     return _mm_adds_epu8(d, increments);
 }
 
+// Every source pixel of the block has alpha 255.
+inline bool allOpaque4(__m128i s)
+{
+    const __m128i ones = _mm_cmpeq_epi32(s, s);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(s, _mm_srli_epi32(ones, 8)), ones)) == 0xFFFF;
+}
+
+// blendAlpha4 and blendAdd4 of opaque sources, whose opacity a is one number for the whole
+// row: a and 255 - a in every 16-bit lane, and a << 24 in every pixel.
+struct OpaqueWeights4 {
+    __m128i a, inverse, alphaBits;
+};
+inline OpaqueWeights4 opaqueWeights4(std::int32_t a)
+{
+    return {_mm_set1_epi16(static_cast<short>(a)), _mm_set1_epi16(static_cast<short>(255 - a)),
+            _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(a) << 24))};
+}
+
+inline __m128i blendAlphaOpaque4(__m128i d, __m128i s, const OpaqueWeights4& w)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), w.inverse),
+                                     _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), w.a));
+    const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), w.inverse),
+                                     _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), w.a));
+    const __m128i alpha = _mm_set1_epi32(ALPHA_BYTE);
+    return _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)),
+                        _mm_and_si128(alpha, _mm_adds_epu8(d, w.alphaBits)));
+}
+
+inline __m128i blendAddOpaque4(__m128i d, __m128i s, const OpaqueWeights4& w)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colours = _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), w.a),
+                                             _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), w.a));
+    return _mm_adds_epu8(d, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(ALPHA_BYTE), colours), w.alphaBits));
+}
+
+// The opacity of an opaque source at weight 0..255: (255 * weight) >> 8. The opaque forms
+// serve where it is above 0 (a weight of 0 or 1 leaves every pixel as it is).
+constexpr std::int32_t opaqueOpacity(std::int32_t weight)
+{
+    return (255 * weight) >> 8;
+}
+
 #endif
 
 // tint holds (R, G, B, 0) of the tint in each pixel's 16-bit lanes.
@@ -206,20 +251,43 @@ inline void forEachBlock4(Pixel* dst, const Pixel* src, std::size_t count, Step 
         dst[j] = single(dst[j], src[j]);
 }
 
+// On x86, blocks whose sources are all opaque (pictures, the plasma) take the opaque forms.
+// WebAssembly keeps the general ones: in Chromium the opaque forms gained nothing and the test
+// of each block cost time.
 void blendAlphaSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
 {
     const __m128i weight = _mm_set1_epi32(alpha);
-    forEachBlock4(
-        dst, src, count, [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); },
-        [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); });
+    const auto single = [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); };
+#ifndef __wasm_simd128__
+    if (opaqueOpacity(alpha) > 0) {
+        const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(alpha));
+        forEachBlock4(
+            dst, src, count,
+            [weight, opaque](__m128i d, __m128i s) {
+                return allOpaque4(s) ? blendAlphaOpaque4(d, s, opaque) : blendAlpha4(d, s, weight);
+            },
+            single);
+        return;
+    }
+#endif
+    forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); }, single);
 }
 
 void blendAddSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
 {
     const __m128i weight = _mm_set1_epi32(amount);
+    const auto single = [amount](Pixel d, Pixel s) { return blendAdd(d, s, amount); };
+#ifndef __wasm_simd128__
+    const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(amount));
     forEachBlock4(
-        dst, src, count, [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); },
-        [amount](Pixel d, Pixel s) { return blendAdd(d, s, amount); });
+        dst, src, count,
+        [weight, opaque](__m128i d, __m128i s) {
+            return allOpaque4(s) ? blendAddOpaque4(d, s, opaque) : blendAdd4(d, s, weight);
+        },
+        single);
+#else
+    forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); }, single);
+#endif
 }
 
 void addSaturatedSse2(Pixel* dst, const Pixel* add, std::size_t count)
@@ -293,6 +361,36 @@ AVX2 inline __m256i blendAdd8(__m256i d, __m256i s, __m256i weight)
     return _mm256_adds_epu8(d, increments);
 }
 
+AVX2 inline bool allOpaque8(__m256i s)
+{
+    return _mm256_testc_si256(s, _mm256_set1_epi32(ALPHA_BYTE)) != 0;
+}
+
+// The opaque forms of blendAlpha8 and blendAdd8 (as OpaqueWeights4).
+struct OpaqueWeights8 {
+    __m256i a, inverse, alphaBits;
+};
+
+AVX2 inline __m256i blendAlphaOpaque8(__m256i d, __m256i s, const OpaqueWeights8& w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), w.inverse),
+                                        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), w.a));
+    const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), w.inverse),
+                                        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), w.a));
+    const __m256i alpha = _mm256_set1_epi32(ALPHA_BYTE);
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, _mm256_packus_epi16(lo, hi)),
+                           _mm256_and_si256(alpha, _mm256_adds_epu8(d, w.alphaBits)));
+}
+
+AVX2 inline __m256i blendAddOpaque8(__m256i d, __m256i s, const OpaqueWeights8& w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colours = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), w.a),
+                                                _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), w.a));
+    return _mm256_adds_epu8(d, _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(ALPHA_BYTE), colours), w.alphaBits));
+}
+
 AVX2 inline __m256i blendTinted8(__m256i d, __m256i s, __m256i tint, __m256i weight)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -343,9 +441,21 @@ struct BlendAlphaStep8 {
     __m256i weight;
     AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAlpha8(d, s, weight); }
 };
-struct BlendAddStep8 {
+struct BlendAlphaOrOpaqueStep8 {
     __m256i weight;
-    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAdd8(d, s, weight); }
+    OpaqueWeights8 opaque;
+    AVX2 __m256i operator()(__m256i d, __m256i s) const
+    {
+        return allOpaque8(s) ? blendAlphaOpaque8(d, s, opaque) : blendAlpha8(d, s, weight);
+    }
+};
+struct BlendAddOrOpaqueStep8 {
+    __m256i weight;
+    OpaqueWeights8 opaque;
+    AVX2 __m256i operator()(__m256i d, __m256i s) const
+    {
+        return allOpaque8(s) ? blendAddOpaque8(d, s, opaque) : blendAdd8(d, s, weight);
+    }
 };
 struct AddSaturatedStep8 {
     AVX2 __m256i operator()(__m256i d, __m256i s) const { return _mm256_adds_epu8(d, s); }
@@ -355,14 +465,25 @@ struct BlendTintedStep8 {
     AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendTinted8(d, s, tint, weight); }
 };
 
+AVX2 OpaqueWeights8 opaqueWeights8(std::int32_t a)
+{
+    return {_mm256_set1_epi16(static_cast<short>(a)), _mm256_set1_epi16(static_cast<short>(255 - a)),
+            _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(a) << 24))};
+}
+
 AVX2 void blendAlphaAvx2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
 {
-    forEachBlock8(dst, src, count, BlendAlphaStep8{_mm256_set1_epi32(alpha)});
+    if (opaqueOpacity(alpha) <= 0)
+        forEachBlock8(dst, src, count, BlendAlphaStep8{_mm256_set1_epi32(alpha)});
+    else
+        forEachBlock8(dst, src, count,
+                      BlendAlphaOrOpaqueStep8{_mm256_set1_epi32(alpha), opaqueWeights8(opaqueOpacity(alpha))});
 }
 
 AVX2 void blendAddAvx2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
 {
-    forEachBlock8(dst, src, count, BlendAddStep8{_mm256_set1_epi32(amount)});
+    forEachBlock8(dst, src, count,
+                  BlendAddOrOpaqueStep8{_mm256_set1_epi32(amount), opaqueWeights8(opaqueOpacity(amount))});
 }
 
 AVX2 void addSaturatedAvx2(Pixel* dst, const Pixel* add, std::size_t count)
