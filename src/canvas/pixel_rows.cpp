@@ -70,6 +70,13 @@ inline __m128i withAlphaSum4(__m128i colours, __m128i d, __m128i a32)
     return _mm_or_si128(_mm_andnot_si128(alpha, colours), _mm_and_si128(alpha, sum));
 }
 
+// The opacity of an opaque source at weight 0..255: (255 * weight) >> 8. The opaque forms
+// serve where it is above 0 (a weight of 0 or 1 leaves every pixel as it is).
+constexpr std::int32_t opaqueOpacity(std::int32_t weight)
+{
+    return (255 * weight) >> 8;
+}
+
 #ifdef __wasm_simd128__
 // WebAssembly SIMD has no 16-bit high multiply: emscripten carries _mm_mulhi_epu16 as two
 // widening multiplies and a shuffle. Every product here is of two values up to 255, so it fits
@@ -122,6 +129,67 @@ inline __m128i blendAdd4(__m128i dIn, __m128i sIn, __m128i weightIn)
     const v128_t colours = wasm_u8x16_narrow_i16x8(scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a32)),
                                                    scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a32)));
     const v128_t increments = wasm_v128_bitselect(wasm_i32x4_shl(a32, 24), colours, wasm_i32x4_splat(ALPHA_BYTE));
+    return static_cast<__m128i>(wasm_u8x16_add_sat(d, increments));
+}
+
+// Every source pixel of the row has alpha 255: the AND of them all has. Asked once a row, as
+// a test of each block costs more here than the opaque forms save.
+inline bool rowOpaque(const Pixel* src, std::size_t count)
+{
+    const v128_t opaque = wasm_i32x4_splat(ALPHA_BYTE);
+    // Rows of other pictures mostly fail at once.
+    if (count >= 4 && !wasm_i32x4_all_true(wasm_u32x4_ge(wasm_v128_load(src), opaque)))
+        return false;
+    v128_t all = wasm_i32x4_splat(-1);
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4)
+        all = wasm_v128_and(all, wasm_v128_load(src + j));
+    Pixel rest = 0xFFFFFFFFu;
+    for (; j < count; ++j)
+        rest &= src[j];
+    const auto lanes = static_cast<Pixel>(wasm_i32x4_extract_lane(all, 0) & wasm_i32x4_extract_lane(all, 1) &
+                                          wasm_i32x4_extract_lane(all, 2) & wasm_i32x4_extract_lane(all, 3));
+    return pixelA(lanes & rest) == 255;
+}
+
+// blendAlpha4 and blendAdd4 of opaque sources, whose opacity a is one number for the whole
+// row: a and 255 - a in every 16-bit lane, and a << 24 in every pixel.
+struct OpaqueWeights4 {
+    v128_t a, inverse, alphaBits;
+};
+inline OpaqueWeights4 opaqueWeights4(std::int32_t a)
+{
+    return {wasm_i16x8_splat(static_cast<std::int16_t>(a)), wasm_i16x8_splat(static_cast<std::int16_t>(255 - a)),
+            wasm_i32x4_splat(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << 24))};
+}
+
+inline __m128i blendAlphaOpaque4(__m128i dIn, __m128i sIn, const OpaqueWeights4& w)
+{
+    const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
+    const v128_t lo = wasm_i16x8_add(scaled(wasm_u16x8_extend_low_u8x16(d), w.inverse),
+                                     scaled(wasm_u16x8_extend_low_u8x16(s), w.a));
+    const v128_t hi = wasm_i16x8_add(scaled(wasm_u16x8_extend_high_u8x16(d), w.inverse),
+                                     scaled(wasm_u16x8_extend_high_u8x16(s), w.a));
+    const v128_t sum = wasm_u8x16_add_sat(d, w.alphaBits);
+    return static_cast<__m128i>(wasm_v128_bitselect(sum, wasm_u8x16_narrow_i16x8(lo, hi), wasm_i32x4_splat(ALPHA_BYTE)));
+}
+
+// Opaque sources at weight 255: a = 254 and 255 - a = 1, so each colour is (254 s) >> 8 =
+// s - floor((s + 127) / 128) whatever the destination, with bytes alone.
+inline __m128i blendAlphaOpaqueFull4(__m128i dIn, __m128i sIn)
+{
+    const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
+    const v128_t colours = wasm_i8x16_sub(s, wasm_u8x16_shr(wasm_u8x16_avgr(s, wasm_u8x16_splat(126)), 6));
+    const v128_t sum = wasm_u8x16_add_sat(d, wasm_i32x4_splat(static_cast<std::int32_t>(254u << 24)));
+    return static_cast<__m128i>(wasm_v128_bitselect(sum, colours, wasm_i32x4_splat(ALPHA_BYTE)));
+}
+
+inline __m128i blendAddOpaque4(__m128i dIn, __m128i sIn, const OpaqueWeights4& w)
+{
+    const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
+    const v128_t colours = wasm_u8x16_narrow_i16x8(scaled(wasm_u16x8_extend_low_u8x16(s), w.a),
+                                                   scaled(wasm_u16x8_extend_high_u8x16(s), w.a));
+    const v128_t increments = wasm_v128_bitselect(w.alphaBits, colours, wasm_i32x4_splat(ALPHA_BYTE));
     return static_cast<__m128i>(wasm_u8x16_add_sat(d, increments));
 }
 
@@ -194,12 +262,6 @@ inline __m128i blendAddOpaque4(__m128i d, __m128i s, const OpaqueWeights4& w)
     return _mm_adds_epu8(d, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(ALPHA_BYTE), colours), w.alphaBits));
 }
 
-// The opacity of an opaque source at weight 0..255: (255 * weight) >> 8. The opaque forms
-// serve where it is above 0 (a weight of 0 or 1 leaves every pixel as it is).
-constexpr std::int32_t opaqueOpacity(std::int32_t weight)
-{
-    return (255 * weight) >> 8;
-}
 
 #endif
 
@@ -251,42 +313,54 @@ inline void forEachBlock4(Pixel* dst, const Pixel* src, std::size_t count, Step 
         dst[j] = single(dst[j], src[j]);
 }
 
-// On x86, blocks whose sources are all opaque (pictures, the plasma) take the opaque forms.
-// WebAssembly keeps the general ones: in Chromium the opaque forms gained nothing and the test
-// of each block cost time.
+// Blocks whose sources are all opaque (pictures, the plasma) take the opaque forms: on x86
+// tested block by block, in WebAssembly row by row.
 void blendAlphaSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
 {
     const __m128i weight = _mm_set1_epi32(alpha);
     const auto single = [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); };
-#ifndef __wasm_simd128__
-    if (opaqueOpacity(alpha) > 0) {
-        const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(alpha));
-        forEachBlock4(
-            dst, src, count,
-            [weight, opaque](__m128i d, __m128i s) {
-                return allOpaque4(s) ? blendAlphaOpaque4(d, s, opaque) : blendAlpha4(d, s, weight);
-            },
-            single);
+    const auto general = [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); };
+    if (opaqueOpacity(alpha) <= 0) {
+        forEachBlock4(dst, src, count, general, single);
         return;
     }
+    const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(alpha));
+#ifdef __wasm_simd128__
+    if (!rowOpaque(src, count))
+        forEachBlock4(dst, src, count, general, single);
+    else if (alpha == 255)
+        forEachBlock4(dst, src, count, [](__m128i d, __m128i s) { return blendAlphaOpaqueFull4(d, s); }, single);
+    else
+        forEachBlock4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAlphaOpaque4(d, s, opaque); },
+                      single);
+#else
+    forEachBlock4(
+        dst, src, count,
+        [weight, opaque](__m128i d, __m128i s) {
+            return allOpaque4(s) ? blendAlphaOpaque4(d, s, opaque) : blendAlpha4(d, s, weight);
+        },
+        single);
 #endif
-    forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); }, single);
 }
 
 void blendAddSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
 {
     const __m128i weight = _mm_set1_epi32(amount);
     const auto single = [amount](Pixel d, Pixel s) { return blendAdd(d, s, amount); };
-#ifndef __wasm_simd128__
     const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(amount));
+#ifdef __wasm_simd128__
+    if (rowOpaque(src, count))
+        forEachBlock4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAddOpaque4(d, s, opaque); },
+                      single);
+    else
+        forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); }, single);
+#else
     forEachBlock4(
         dst, src, count,
         [weight, opaque](__m128i d, __m128i s) {
             return allOpaque4(s) ? blendAddOpaque4(d, s, opaque) : blendAdd4(d, s, weight);
         },
         single);
-#else
-    forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); }, single);
 #endif
 }
 
