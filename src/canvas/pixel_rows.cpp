@@ -62,14 +62,6 @@ inline __m128i opacitySse2(__m128i src, __m128i weight)
     return _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(src, 24), weight), 8);
 }
 
-// The colour bytes of `colours` with the alpha byte min(255, d.A + a).
-inline __m128i withAlphaSum4(__m128i colours, __m128i d, __m128i a32)
-{
-    const __m128i alpha = _mm_set1_epi32(ALPHA_BYTE);
-    const __m128i sum = _mm_adds_epu8(d, _mm_slli_epi32(a32, 24));
-    return _mm_or_si128(_mm_andnot_si128(alpha, colours), _mm_and_si128(alpha, sum));
-}
-
 // The opacity of an opaque source at weight 0..255: (255 * weight) >> 8. The opaque forms
 // serve where it is above 0 (a weight of 0 or 1 leaves every pixel as it is).
 constexpr std::int32_t opaqueOpacity(std::int32_t weight)
@@ -101,10 +93,10 @@ inline v128_t scaled(v128_t c, v128_t w)
     return wasm_u16x8_shr(wasm_i16x8_mul(c, w), 8);
 }
 
-// (src.A * weight) >> 8 per pixel, in 32-bit lanes.
+// (src.A * weight) >> 8 per pixel, in 32-bit lanes; the product fits the low 16 bits of each.
 inline v128_t opacityWasm(v128_t s, v128_t weight)
 {
-    return wasm_u32x4_shr(wasm_i32x4_mul(wasm_u32x4_shr(s, 24), weight), 8);
+    return wasm_u32x4_shr(wasm_i16x8_mul(wasm_u32x4_shr(s, 24), weight), 8);
 }
 
 inline __m128i blendAlpha4(__m128i dIn, __m128i sIn, __m128i weightIn)
@@ -132,8 +124,9 @@ inline __m128i blendAdd4(__m128i dIn, __m128i sIn, __m128i weightIn)
     return static_cast<__m128i>(wasm_u8x16_add_sat(d, increments));
 }
 
-// Every source pixel of the row has alpha 255: the AND of them all has. Asked once a row, as
-// a test of each block costs more here than the opaque forms save.
+// Every source pixel in the row's whole blocks of four has alpha 255 (the last few pixels go
+// through the one-pixel forms anyway): the AND of them all has. Asked once a row, as a test of
+// each block costs more here than the opaque forms save.
 inline bool rowOpaque(const Pixel* src, std::size_t count)
 {
     const v128_t opaque = wasm_i32x4_splat(ALPHA_BYTE);
@@ -141,15 +134,9 @@ inline bool rowOpaque(const Pixel* src, std::size_t count)
     if (count >= 4 && !wasm_i32x4_all_true(wasm_u32x4_ge(wasm_v128_load(src), opaque)))
         return false;
     v128_t all = wasm_i32x4_splat(-1);
-    std::size_t j = 0;
-    for (; j + 4 <= count; j += 4)
+    for (std::size_t j = 0; j + 4 <= count; j += 4)
         all = wasm_v128_and(all, wasm_v128_load(src + j));
-    Pixel rest = 0xFFFFFFFFu;
-    for (; j < count; ++j)
-        rest &= src[j];
-    const auto lanes = static_cast<Pixel>(wasm_i32x4_extract_lane(all, 0) & wasm_i32x4_extract_lane(all, 1) &
-                                          wasm_i32x4_extract_lane(all, 2) & wasm_i32x4_extract_lane(all, 3));
-    return pixelA(lanes & rest) == 255;
+    return wasm_i32x4_all_true(wasm_u32x4_ge(all, opaque));
 }
 
 // blendAlpha4 and blendAdd4 of opaque sources, whose opacity a is one number for the whole
@@ -194,6 +181,14 @@ inline __m128i blendAddOpaque4(__m128i dIn, __m128i sIn, const OpaqueWeights4& w
 }
 
 #else
+
+// The colour bytes of `colours` with the alpha byte min(255, d.A + a).
+inline __m128i withAlphaSum4(__m128i colours, __m128i d, __m128i a32)
+{
+    const __m128i alpha = _mm_set1_epi32(ALPHA_BYTE);
+    const __m128i sum = _mm_adds_epu8(d, _mm_slli_epi32(a32, 24));
+    return _mm_or_si128(_mm_andnot_si128(alpha, colours), _mm_and_si128(alpha, sum));
+}
 
 inline __m128i blendAlpha4(__m128i d, __m128i s, __m128i weight)
 {
