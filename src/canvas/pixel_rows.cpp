@@ -76,15 +76,20 @@ constexpr std::int32_t opaqueOpacity(std::int32_t weight)
 // pixels are widened with one instruction per half and the weights spread with one shuffle.
 // The same pixels as the SSE2 forms, in fewer instructions.
 
-// The per-pixel weights of a32 (one per 32-bit lane) in the four 16-bit lanes of pixels 0-1
-// (low) and 2-3 (high).
-inline v128_t weightsLow(v128_t a32)
+// a in both 16-bit halves of each pixel's 32-bit lane, from a per 32-bit lane (up to 255).
+inline v128_t spreadWasm(v128_t a32)
 {
-    return wasm_i16x8_shuffle(a32, a32, 0, 0, 0, 0, 2, 2, 2, 2);
+    return wasm_v128_or(a32, wasm_i32x4_shl(a32, 16));
 }
-inline v128_t weightsHigh(v128_t a32)
+// The spread weights in the four 16-bit lanes of pixels 0-1 (low) and 2-3 (high): a shuffle of
+// 32-bit lanes, which the engines carry as one instruction.
+inline v128_t weightsLow(v128_t spread)
 {
-    return wasm_i16x8_shuffle(a32, a32, 4, 4, 4, 4, 6, 6, 6, 6);
+    return wasm_i32x4_shuffle(spread, spread, 0, 0, 1, 1);
+}
+inline v128_t weightsHigh(v128_t spread)
+{
+    return wasm_i32x4_shuffle(spread, spread, 2, 2, 3, 3);
 }
 
 // (c * w) >> 8 per 16-bit lane, c and w up to 255.
@@ -103,11 +108,12 @@ inline __m128i blendAlpha4(__m128i dIn, __m128i sIn, __m128i weightIn)
 {
     const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
     const v128_t a32 = opacityWasm(s, static_cast<v128_t>(weightIn));
-    const v128_t inv32 = wasm_i32x4_sub(wasm_i32x4_splat(255), a32);
-    const v128_t lo = wasm_i16x8_add(scaled(wasm_u16x8_extend_low_u8x16(d), weightsLow(inv32)),
-                                     scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a32)));
-    const v128_t hi = wasm_i16x8_add(scaled(wasm_u16x8_extend_high_u8x16(d), weightsHigh(inv32)),
-                                     scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a32)));
+    const v128_t a = spreadWasm(a32);
+    const v128_t inverse = wasm_i16x8_sub(wasm_i16x8_splat(255), a);
+    const v128_t lo = wasm_i16x8_add(scaled(wasm_u16x8_extend_low_u8x16(d), weightsLow(inverse)),
+                                     scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a)));
+    const v128_t hi = wasm_i16x8_add(scaled(wasm_u16x8_extend_high_u8x16(d), weightsHigh(inverse)),
+                                     scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a)));
     const v128_t alpha = wasm_i32x4_splat(ALPHA_BYTE);
     const v128_t sum = wasm_u8x16_add_sat(d, wasm_i32x4_shl(a32, 24));
     const v128_t blended = wasm_v128_bitselect(sum, wasm_u8x16_narrow_i16x8(lo, hi), alpha);
@@ -118,8 +124,9 @@ inline __m128i blendAdd4(__m128i dIn, __m128i sIn, __m128i weightIn)
 {
     const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
     const v128_t a32 = opacityWasm(s, static_cast<v128_t>(weightIn));
-    const v128_t colours = wasm_u8x16_narrow_i16x8(scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a32)),
-                                                   scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a32)));
+    const v128_t a = spreadWasm(a32);
+    const v128_t colours = wasm_u8x16_narrow_i16x8(scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a)),
+                                                   scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a)));
     const v128_t increments = wasm_v128_bitselect(wasm_i32x4_shl(a32, 24), colours, wasm_i32x4_splat(ALPHA_BYTE));
     return static_cast<__m128i>(wasm_u8x16_add_sat(d, increments));
 }
