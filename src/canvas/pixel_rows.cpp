@@ -264,6 +264,17 @@ inline __m128i blendAddOpaque4(__m128i d, __m128i s, const OpaqueWeights4& w)
     return _mm_adds_epu8(d, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(ALPHA_BYTE), colours), w.alphaBits));
 }
 
+// Opaque sources at weight 255: a = 254 and 255 - a = 1, so each colour is (254 s) >> 8 =
+// s - floor((s + 127) / 128) whatever the destination (the average rounds up, and the 16-bit
+// shift brings in bits that the mask drops).
+inline __m128i blendAlphaOpaqueFull4(__m128i d, __m128i s)
+{
+    const __m128i steps = _mm_and_si128(_mm_srli_epi16(_mm_avg_epu8(s, _mm_set1_epi8(126)), 6), _mm_set1_epi8(3));
+    const __m128i alpha = _mm_set1_epi32(ALPHA_BYTE);
+    return _mm_or_si128(_mm_andnot_si128(alpha, _mm_sub_epi8(s, steps)),
+                        _mm_and_si128(alpha, _mm_adds_epu8(d, _mm_set1_epi32(static_cast<int>(254u << 24)))));
+}
+
 
 #endif
 
@@ -336,12 +347,18 @@ void blendAlphaSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_
         forEachBlock4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAlphaOpaque4(d, s, opaque); },
                       single);
 #else
-    forEachBlock4(
-        dst, src, count,
-        [weight, opaque](__m128i d, __m128i s) {
-            return allOpaque4(s) ? blendAlphaOpaque4(d, s, opaque) : blendAlpha4(d, s, weight);
-        },
-        single);
+    if (alpha == 255)
+        forEachBlock4(
+            dst, src, count,
+            [weight](__m128i d, __m128i s) { return allOpaque4(s) ? blendAlphaOpaqueFull4(d, s) : blendAlpha4(d, s, weight); },
+            single);
+    else
+        forEachBlock4(
+            dst, src, count,
+            [weight, opaque](__m128i d, __m128i s) {
+                return allOpaque4(s) ? blendAlphaOpaque4(d, s, opaque) : blendAlpha4(d, s, weight);
+            },
+            single);
 #endif
 }
 
@@ -459,6 +476,16 @@ AVX2 inline __m256i blendAlphaOpaque8(__m256i d, __m256i s, const OpaqueWeights8
                            _mm256_and_si256(alpha, _mm256_adds_epu8(d, w.alphaBits)));
 }
 
+// blendAlphaOpaqueFull4 on eight pixels.
+AVX2 inline __m256i blendAlphaOpaqueFull8(__m256i d, __m256i s)
+{
+    const __m256i steps =
+        _mm256_and_si256(_mm256_srli_epi16(_mm256_avg_epu8(s, _mm256_set1_epi8(126)), 6), _mm256_set1_epi8(3));
+    const __m256i alpha = _mm256_set1_epi32(ALPHA_BYTE);
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, _mm256_sub_epi8(s, steps)),
+                           _mm256_and_si256(alpha, _mm256_adds_epu8(d, _mm256_set1_epi32(static_cast<int>(254u << 24)))));
+}
+
 AVX2 inline __m256i blendAddOpaque8(__m256i d, __m256i s, const OpaqueWeights8& w)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -525,6 +552,13 @@ struct BlendAlphaOrOpaqueStep8 {
         return allOpaque8(s) ? blendAlphaOpaque8(d, s, opaque) : blendAlpha8(d, s, weight);
     }
 };
+struct BlendAlphaFullOrOpaqueStep8 {
+    __m256i weight;
+    AVX2 __m256i operator()(__m256i d, __m256i s) const
+    {
+        return allOpaque8(s) ? blendAlphaOpaqueFull8(d, s) : blendAlpha8(d, s, weight);
+    }
+};
 struct BlendAddOrOpaqueStep8 {
     __m256i weight;
     OpaqueWeights8 opaque;
@@ -551,6 +585,8 @@ AVX2 void blendAlphaAvx2(Pixel* dst, const Pixel* src, std::size_t count, std::i
 {
     if (opaqueOpacity(alpha) <= 0)
         forEachBlock8(dst, src, count, BlendAlphaStep8{_mm256_set1_epi32(alpha)});
+    else if (alpha == 255)
+        forEachBlock8(dst, src, count, BlendAlphaFullOrOpaqueStep8{_mm256_set1_epi32(alpha)});
     else
         forEachBlock8(dst, src, count,
                       BlendAlphaOrOpaqueStep8{_mm256_set1_epi32(alpha), opaqueWeights8(opaqueOpacity(alpha))});
