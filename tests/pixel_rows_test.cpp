@@ -104,11 +104,11 @@ TEST(PixelRows, EveryLevelMatchesTheOnePixelFormsOverEveryChannelInput)
     }
 }
 
-// Blocks of opaque sources take forms of their own, which must give the same pixels: rows
-// where opaque and translucent sources come in runs of every length up to nine (so blocks of
-// four and eight are wholly opaque, wholly not, or mixed, at every offset), at every weight;
-// and every (destination, source) pair of channel values under an opaque source at the weights
-// whose opacity is lowest, highest and in between.
+// Rows of opaque sources take forms of their own, which must give the same pixels: rows of
+// every length up to 19 (whole blocks of four and eight, and tails), wholly opaque or with one
+// translucent pixel at any place, at every weight; and every (destination, source) pair of
+// channel values under an opaque source at the weights whose opacity is lowest, highest and
+// in between.
 TEST(PixelRows, OpaqueSourcesBlendLikeTheOnePixelForms)
 {
     constexpr std::uint32_t THIRD = 21846;
@@ -117,16 +117,19 @@ TEST(PixelRows, OpaqueSourcesBlendLikeTheOnePixelForms)
         const std::vector<WeightedForm> forms = weightedForms(*ops);
 
         std::vector<Pixel> dst, src;
-        std::uint32_t k = 0;
-        for (std::uint32_t run = 1; run <= 9; ++run)
-            for (const std::uint32_t alpha : {255u, 254u, 255u, 0u, 255u, 128u})
-                for (std::uint32_t i = 0; i < run; ++i, ++k) {
-                    src.push_back(makePixel((k * 37) & 255, (k * 11) & 255, 255 - (k & 255), alpha));
-                    dst.push_back(makePixel((k * 13) & 255, (k * 7) & 255, k & 255, (k * 29) & 255));
+        for (std::uint32_t length = 1; length <= 19; ++length)
+            for (std::uint32_t translucent = 0; translucent <= length; ++translucent) { // length: none
+                dst.clear();
+                src.clear();
+                for (std::uint32_t k = 0; k < length; ++k) {
+                    const std::uint32_t alpha = k != translucent ? 255 : (k % 3 == 0 ? 254 : k % 3 == 1 ? 0 : 128);
+                    src.push_back(makePixel((k * 37 + length) & 255, (k * 11) & 255, 255 - ((k * 5) & 255), alpha));
+                    dst.push_back(makePixel((k * 13) & 255, (k * 7 + length) & 255, k & 255, (k * 29) & 255));
                 }
-        for (std::int32_t weight = 0; weight < 256; ++weight)
-            for (const WeightedForm& form : forms)
-                ASSERT_EQ(firstDifference(form, dst, src, weight), "");
+                for (std::int32_t weight = 0; weight < 256; ++weight)
+                    for (const WeightedForm& form : forms)
+                        ASSERT_EQ(firstDifference(form, dst, src, weight), "") << length << " pixels";
+            }
 
         dst.resize(THIRD);
         src.resize(THIRD);

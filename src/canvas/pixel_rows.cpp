@@ -131,21 +131,6 @@ inline __m128i blendAdd4(__m128i dIn, __m128i sIn, __m128i weightIn)
     return static_cast<__m128i>(wasm_u8x16_add_sat(d, increments));
 }
 
-// Every source pixel in the row's whole blocks of four has alpha 255 (the last few pixels go
-// through the one-pixel forms anyway): the AND of them all has. Asked once a row, as a test of
-// each block costs more here than the opaque forms save.
-inline bool rowOpaque(const Pixel* src, std::size_t count)
-{
-    const v128_t opaque = wasm_i32x4_splat(ALPHA_BYTE);
-    // Rows of other pictures mostly fail at once.
-    if (count >= 4 && !wasm_i32x4_all_true(wasm_u32x4_ge(wasm_v128_load(src), opaque)))
-        return false;
-    v128_t all = wasm_i32x4_splat(-1);
-    for (std::size_t j = 0; j + 4 <= count; j += 4)
-        all = wasm_v128_and(all, wasm_v128_load(src + j));
-    return wasm_i32x4_all_true(wasm_u32x4_ge(all, opaque));
-}
-
 // blendAlpha4 and blendAdd4 of opaque sources, whose opacity a is one number for the whole
 // row: a and 255 - a in every 16-bit lane, and a << 24 in every pixel.
 struct OpaqueWeights4 {
@@ -224,13 +209,6 @@ inline __m128i blendAdd4(__m128i d, __m128i s, __m128i weight)
     const __m128i increments = _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(ALPHA_BYTE), _mm_packus_epi16(lo, hi)),
                                             _mm_slli_epi32(a32, 24));
     return _mm_adds_epu8(d, increments);
-}
-
-// Every source pixel of the block has alpha 255.
-inline bool allOpaque4(__m128i s)
-{
-    const __m128i ones = _mm_cmpeq_epi32(s, s);
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(s, _mm_srli_epi32(ones, 8)), ones)) == 0xFFFF;
 }
 
 // blendAlpha4 and blendAdd4 of opaque sources, whose opacity a is one number for the whole
@@ -314,6 +292,34 @@ inline void store4(Pixel* p, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
+// Every pixel of the block has alpha 255.
+inline bool allOpaque4(__m128i s)
+{
+    const __m128i ones = _mm_cmpeq_epi32(s, s);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(s, _mm_srli_epi32(ones, 8)), ones)) == 0xFFFF;
+}
+
+// Every source pixel of the row has alpha 255: the AND of them all has. Asked once a row and
+// not block by block, where rows that mix opaque and translucent blocks (a tunnel frame with
+// sprites added) would make the branch a guess each time.
+inline bool rowOpaque(const Pixel* src, std::size_t count)
+{
+    std::size_t j = 0;
+    __m128i all = _mm_set1_epi32(-1);
+    if (count >= 4) {
+        all = load4(src);
+        if (!allOpaque4(all))
+            return false; // rows of other pictures mostly fail at once
+        j = 4;
+    }
+    for (; j + 4 <= count; j += 4)
+        all = _mm_and_si128(all, load4(src + j));
+    Pixel rest = 0xFFFFFFFFu;
+    for (; j < count; ++j)
+        rest &= src[j];
+    return allOpaque4(all) && pixelA(rest) == 255;
+}
+
 // dst[j] = step(dst block, src block) over count pixels, four at a time, and the last few
 // one by one with the same operation's one-pixel form.
 template <typename Step, typename Single>
@@ -326,61 +332,33 @@ inline void forEachBlock4(Pixel* dst, const Pixel* src, std::size_t count, Step 
         dst[j] = single(dst[j], src[j]);
 }
 
-// Blocks whose sources are all opaque (pictures, the plasma) take the opaque forms: on x86
-// tested block by block, in WebAssembly row by row.
+// Rows whose sources are all opaque (pictures, the plasma) take the opaque forms.
 void blendAlphaSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
 {
     const __m128i weight = _mm_set1_epi32(alpha);
     const auto single = [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); };
-    const auto general = [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); };
-    if (opaqueOpacity(alpha) <= 0) {
-        forEachBlock4(dst, src, count, general, single);
-        return;
-    }
-    const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(alpha));
-#ifdef __wasm_simd128__
-    if (!rowOpaque(src, count))
-        forEachBlock4(dst, src, count, general, single);
-    else if (alpha == 255)
+    if (opaqueOpacity(alpha) <= 0 || !rowOpaque(src, count)) {
+        forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); }, single);
+    } else if (alpha == 255) {
         forEachBlock4(dst, src, count, [](__m128i d, __m128i s) { return blendAlphaOpaqueFull4(d, s); }, single);
-    else
+    } else {
+        const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(alpha));
         forEachBlock4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAlphaOpaque4(d, s, opaque); },
                       single);
-#else
-    if (alpha == 255)
-        forEachBlock4(
-            dst, src, count,
-            [weight](__m128i d, __m128i s) { return allOpaque4(s) ? blendAlphaOpaqueFull4(d, s) : blendAlpha4(d, s, weight); },
-            single);
-    else
-        forEachBlock4(
-            dst, src, count,
-            [weight, opaque](__m128i d, __m128i s) {
-                return allOpaque4(s) ? blendAlphaOpaque4(d, s, opaque) : blendAlpha4(d, s, weight);
-            },
-            single);
-#endif
+    }
 }
 
 void blendAddSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
 {
     const __m128i weight = _mm_set1_epi32(amount);
     const auto single = [amount](Pixel d, Pixel s) { return blendAdd(d, s, amount); };
-    const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(amount));
-#ifdef __wasm_simd128__
-    if (rowOpaque(src, count))
+    if (!rowOpaque(src, count)) {
+        forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); }, single);
+    } else {
+        const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(amount));
         forEachBlock4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAddOpaque4(d, s, opaque); },
                       single);
-    else
-        forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); }, single);
-#else
-    forEachBlock4(
-        dst, src, count,
-        [weight, opaque](__m128i d, __m128i s) {
-            return allOpaque4(s) ? blendAddOpaque4(d, s, opaque) : blendAdd4(d, s, weight);
-        },
-        single);
-#endif
+    }
 }
 
 void addSaturatedSse2(Pixel* dst, const Pixel* add, std::size_t count)
@@ -454,9 +432,19 @@ AVX2 inline __m256i blendAdd8(__m256i d, __m256i s, __m256i weight)
     return _mm256_adds_epu8(d, increments);
 }
 
-AVX2 inline bool allOpaque8(__m256i s)
+// rowOpaque eight pixels at a time.
+AVX2 inline bool rowOpaque8(const Pixel* src, std::size_t count)
 {
-    return _mm256_testc_si256(s, _mm256_set1_epi32(ALPHA_BYTE)) != 0;
+    const __m256i alpha = _mm256_set1_epi32(ALPHA_BYTE);
+    if (count < 8)
+        return rowOpaque(src, count);
+    __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    if (!_mm256_testc_si256(all, alpha))
+        return false;
+    std::size_t j = 8;
+    for (; j + 8 <= count; j += 8)
+        all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j)));
+    return _mm256_testc_si256(all, alpha) && rowOpaque(src + j, count - j);
 }
 
 // The opaque forms of blendAlpha8 and blendAdd8 (as OpaqueWeights4).
@@ -544,28 +532,20 @@ struct BlendAlphaStep8 {
     __m256i weight;
     AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAlpha8(d, s, weight); }
 };
-struct BlendAlphaOrOpaqueStep8 {
-    __m256i weight;
+struct BlendAlphaOpaqueStep8 {
     OpaqueWeights8 opaque;
-    AVX2 __m256i operator()(__m256i d, __m256i s) const
-    {
-        return allOpaque8(s) ? blendAlphaOpaque8(d, s, opaque) : blendAlpha8(d, s, weight);
-    }
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAlphaOpaque8(d, s, opaque); }
 };
-struct BlendAlphaFullOrOpaqueStep8 {
-    __m256i weight;
-    AVX2 __m256i operator()(__m256i d, __m256i s) const
-    {
-        return allOpaque8(s) ? blendAlphaOpaqueFull8(d, s) : blendAlpha8(d, s, weight);
-    }
+struct BlendAlphaOpaqueFullStep8 {
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAlphaOpaqueFull8(d, s); }
 };
-struct BlendAddOrOpaqueStep8 {
+struct BlendAddStep8 {
     __m256i weight;
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAdd8(d, s, weight); }
+};
+struct BlendAddOpaqueStep8 {
     OpaqueWeights8 opaque;
-    AVX2 __m256i operator()(__m256i d, __m256i s) const
-    {
-        return allOpaque8(s) ? blendAddOpaque8(d, s, opaque) : blendAdd8(d, s, weight);
-    }
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAddOpaque8(d, s, opaque); }
 };
 struct AddSaturatedStep8 {
     AVX2 __m256i operator()(__m256i d, __m256i s) const { return _mm256_adds_epu8(d, s); }
@@ -583,19 +563,20 @@ AVX2 OpaqueWeights8 opaqueWeights8(std::int32_t a)
 
 AVX2 void blendAlphaAvx2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
 {
-    if (opaqueOpacity(alpha) <= 0)
+    if (opaqueOpacity(alpha) <= 0 || !rowOpaque8(src, count))
         forEachBlock8(dst, src, count, BlendAlphaStep8{_mm256_set1_epi32(alpha)});
     else if (alpha == 255)
-        forEachBlock8(dst, src, count, BlendAlphaFullOrOpaqueStep8{_mm256_set1_epi32(alpha)});
+        forEachBlock8(dst, src, count, BlendAlphaOpaqueFullStep8{});
     else
-        forEachBlock8(dst, src, count,
-                      BlendAlphaOrOpaqueStep8{_mm256_set1_epi32(alpha), opaqueWeights8(opaqueOpacity(alpha))});
+        forEachBlock8(dst, src, count, BlendAlphaOpaqueStep8{opaqueWeights8(opaqueOpacity(alpha))});
 }
 
 AVX2 void blendAddAvx2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
 {
-    forEachBlock8(dst, src, count,
-                  BlendAddOrOpaqueStep8{_mm256_set1_epi32(amount), opaqueWeights8(opaqueOpacity(amount))});
+    if (!rowOpaque8(src, count))
+        forEachBlock8(dst, src, count, BlendAddStep8{_mm256_set1_epi32(amount)});
+    else
+        forEachBlock8(dst, src, count, BlendAddOpaqueStep8{opaqueWeights8(opaqueOpacity(amount))});
 }
 
 AVX2 void addSaturatedAvx2(Pixel* dst, const Pixel* add, std::size_t count)

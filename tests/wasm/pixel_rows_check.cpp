@@ -1,9 +1,9 @@
 // The row operations as the browser build runs them (its WebAssembly SIMD forms), checked
 // against the one-pixel forms of canvas/pixel.h on the inputs that reach every result: every
-// source alpha at every weight; opaque and translucent sources in runs of every length up to
-// nine, so that rows are wholly opaque, opaque but for a tail, or mixed, at every weight; and
-// every (destination, source) pair of channel values at every opacity. Built by scripts/web.sh,
-// run under node (tests/CMakeLists.txt); prints the first difference and exits 1.
+// source alpha at every weight; rows of every length up to 19, wholly opaque or with one
+// translucent pixel at any place, at every weight; and every (destination, source) pair of
+// channel values at every opacity. Built by scripts/web.sh, run under node (tests/CMakeLists.txt);
+// prints the first differences and exits 1.
 
 #include "canvas/pixel_rows.h"
 
@@ -56,23 +56,20 @@ int main()
         for (const Form& form : forms)
             check(form, dst, src, weight);
 
-    for (std::uint32_t run = 1; run <= 9; ++run) {
-        dst.clear();
-        src.clear();
-        std::uint32_t k = 0;
-        for (const std::uint32_t alpha : {255u, 254u, 255u, 0u, 255u, 128u, 255u})
-            for (std::uint32_t i = 0; i < 4 * run; ++i, ++k) {
-                src.push_back(makePixel((k * 37) & 255, (k * 11) & 255, 255 - (k & 255), alpha));
-                dst.push_back(makePixel((k * 13) & 255, (k * 7) & 255, k & 255, (k * 29) & 255));
+    // Rows of every length up to 19, wholly opaque or with one translucent pixel at any place.
+    for (std::uint32_t length = 1; length <= 19; ++length)
+        for (std::uint32_t translucent = 0; translucent <= length; ++translucent) { // length: none
+            dst.clear();
+            src.clear();
+            for (std::uint32_t k = 0; k < length; ++k) {
+                const std::uint32_t alpha = k != translucent ? 255 : (k % 3 == 0 ? 254 : k % 3 == 1 ? 0 : 128);
+                src.push_back(makePixel((k * 37 + length) & 255, (k * 11) & 255, 255 - ((k * 5) & 255), alpha));
+                dst.push_back(makePixel((k * 13) & 255, (k * 7 + length) & 255, k & 255, (k * 29) & 255));
             }
-        // Whole row, its opaque first run alone, and that run with one translucent pixel after.
-        for (std::int32_t weight = 0; weight < 256; ++weight)
-            for (const Form& form : forms) {
-                check(form, dst, src, weight);
-                check(form, {dst.begin(), dst.begin() + 4 * run}, {src.begin(), src.begin() + 4 * run}, weight);
-                check(form, {dst.begin(), dst.begin() + 4 * run + 1}, {src.begin(), src.begin() + 4 * run + 1}, weight);
-            }
-    }
+            for (std::int32_t weight = 0; weight < 256; ++weight)
+                for (const Form& form : forms)
+                    check(form, dst, src, weight);
+        }
 
     constexpr std::uint32_t THIRD = 21846; // 3 * 21846 >= 65536 pairs, one per colour lane
     dst.resize(THIRD);
