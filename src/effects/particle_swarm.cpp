@@ -16,11 +16,15 @@
 #include <immintrin.h>
 #endif
 
-// Blocks of four particles in SSE2 registers, on x86. In WebAssembly they ran about 1.25x
-// slower than one particle at a time (their shuffles and double conversions go through
-// emscripten's SSE2 mapping), so the web build steps the particles one by one.
+// Blocks of four particles in SSE2 registers on x86, and in WebAssembly SIMD registers in the
+// web build: through emscripten's SSE2 mapping the SSE2 blocks ran about 1.25x slower than one
+// particle at a time (the truncations there go lane by lane), so the web build has its own.
 #if defined(DEMO_SSE2) && !defined(__wasm_simd128__)
 #define SWARM_BLOCKS_OF_FOUR 1
+#endif
+#if defined(DEMO_SSE2) && defined(__wasm_simd128__)
+#define SWARM_BLOCKS_WASM 1
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -362,6 +366,239 @@ inline void glowParticles4(Bitmap& target, const SwarmLanes& l, ViewOrigin origi
 }
 #endif
 
+#ifdef SWARM_BLOCKS_WASM
+// The blocks of four in WebAssembly SIMD, written for it: the SSE2 form's conversions and
+// truncations go through emscripten's mapping, some of them lane by lane. Each lane does the
+// float and double operations of stepParticle in the same order, as in the SSE2 form; the
+// doubles take two lanes a register. Lanes are in particle order 0, 2, 1, 3, the unpacks of
+// the SSE2 form, which the engines turn into single instructions.
+struct SwarmLanesWasm {
+    v128_t alive, x, y, prevX, prevY, push;
+};
+static_assert(sizeof(SwarmParticle) == 24 && offsetof(SwarmParticle, x) == 4 && offsetof(SwarmParticle, pushFactor) == 20,
+              "six words per particle, alive in the first");
+
+inline v128_t unpackLow(v128_t a, v128_t b) { return wasm_i32x4_shuffle(a, b, 0, 4, 1, 5); }
+inline v128_t unpackHigh(v128_t a, v128_t b) { return wasm_i32x4_shuffle(a, b, 2, 6, 3, 7); }
+inline v128_t lowPairs(v128_t a, v128_t b) { return wasm_i64x2_shuffle(a, b, 0, 2); }  // a0 a1 b0 b1
+inline v128_t highPairs(v128_t a, v128_t b) { return wasm_i64x2_shuffle(a, b, 1, 3); } // a2 a3 b2 b3
+
+inline SwarmLanesWasm loadSwarmLanesWasm(const SwarmParticle* p)
+{
+    const float* words = reinterpret_cast<const float*>(p);
+    const v128_t v0 = wasm_v128_load(words), v1 = wasm_v128_load(words + 4), v2 = wasm_v128_load(words + 8);
+    const v128_t v3 = wasm_v128_load(words + 12), v4 = wasm_v128_load(words + 16), v5 = wasm_v128_load(words + 20);
+    const v128_t t0 = unpackLow(v0, v3);  // a0 a2 x0 x2
+    const v128_t t1 = unpackHigh(v0, v3); // y0 y2 px0 px2
+    const v128_t t2 = unpackLow(v1, v4);  // py0 py2 f0 f2
+    const v128_t t3 = unpackHigh(v1, v4); // a1 a3 x1 x3
+    const v128_t t4 = unpackLow(v2, v5);  // y1 y3 px1 px3
+    const v128_t t5 = unpackHigh(v2, v5); // py1 py3 f1 f3
+    return {lowPairs(t0, t3), highPairs(t0, t3), lowPairs(t1, t4),
+            highPairs(t1, t4), lowPairs(t2, t5), highPairs(t2, t5)};
+}
+
+inline void storeSwarmLanesWasm(SwarmParticle* p, const SwarmLanesWasm& l)
+{
+    float* words = reinterpret_cast<float*>(p);
+    const v128_t t0 = lowPairs(l.alive, l.x), t3 = highPairs(l.alive, l.x);
+    const v128_t t1 = lowPairs(l.y, l.prevX), t4 = highPairs(l.y, l.prevX);
+    const v128_t t2 = lowPairs(l.prevY, l.push), t5 = highPairs(l.prevY, l.push);
+    wasm_v128_store(words, wasm_i32x4_shuffle(t0, t1, 0, 2, 4, 6));
+    wasm_v128_store(words + 4, wasm_i32x4_shuffle(t2, t3, 0, 2, 4, 6));
+    wasm_v128_store(words + 8, wasm_i32x4_shuffle(t4, t5, 0, 2, 4, 6));
+    wasm_v128_store(words + 12, wasm_i32x4_shuffle(t0, t1, 1, 3, 5, 7));
+    wasm_v128_store(words + 16, wasm_i32x4_shuffle(t2, t3, 1, 3, 5, 7));
+    wasm_v128_store(words + 20, wasm_i32x4_shuffle(t4, t5, 1, 3, 5, 7));
+}
+
+// The doubles of lanes 0, 1 and of lanes 2, 3, and four floats back from two such pairs.
+inline v128_t lowDoubles(v128_t v) { return wasm_f64x2_promote_low_f32x4(v); }
+inline v128_t highDoubles(v128_t v) { return wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(v, v, 1, 1)); }
+inline v128_t toFloats(v128_t low, v128_t high)
+{
+    return wasm_i64x2_shuffle(wasm_f32x4_demote_f64x2_zero(low), wasm_f32x4_demote_f64x2_zero(high), 0, 2);
+}
+
+// float(double(a) * a + double(b) * b) per lane: dot(D, D) of four vectors.
+inline v128_t dotSelfWasm(v128_t a, v128_t b)
+{
+    const auto half = [](v128_t a2, v128_t b2) { return wasm_f64x2_add(wasm_f64x2_mul(a2, a2), wasm_f64x2_mul(b2, b2)); };
+    return toFloats(half(lowDoubles(a), lowDoubles(b)), half(highDoubles(a), highDoubles(b)));
+}
+
+// float((r2 / (double(d2) + r2) - 0.5) * double(push)) per lane, r2 per lane.
+inline v128_t pushAmountWasm(v128_t d2, v128_t r2, v128_t push)
+{
+    const v128_t half = wasm_f64x2_splat(0.5);
+    const auto amount = [half](v128_t d, v128_t r, v128_t f) {
+        return wasm_f64x2_mul(wasm_f64x2_sub(wasm_f64x2_div(r, wasm_f64x2_add(d, r)), half), f);
+    };
+    return toFloats(amount(lowDoubles(d2), lowDoubles(r2), lowDoubles(push)),
+                    amount(highDoubles(d2), highDoubles(r2), highDoubles(push)));
+}
+
+// Lanes whose point may lie inside the obstacle, as nearObstacle4 (a NaN counts as maybe).
+inline v128_t nearObstacleWasm(const SwarmObstacle& obstacle, v128_t x, v128_t y)
+{
+    const v128_t dx = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.x), x);
+    const v128_t dy = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.y), y);
+    const v128_t d2 = wasm_f32x4_add(wasm_f32x4_mul(dx, dx), wasm_f32x4_mul(dy, dy));
+    return wasm_v128_not(wasm_f32x4_gt(d2, wasm_f32x4_splat(obstacle.radiusSquared * OBSTACLE_MARGIN)));
+}
+
+// The obstacle push of each lane, as pushOut4: one exact test and push with each lane's own
+// obstacle, unless a lane is near two or a pushed point lands near another obstacle; then the
+// lanes go through the obstacles in turn.
+inline void pushOutWasm(v128_t& x, v128_t& y, v128_t push)
+{
+    const v128_t zero = wasm_i32x4_splat(0);
+    v128_t any = zero, twice = zero, cx = zero, cy = zero, r2 = zero;
+    v128_t nearOf[4];
+    for (int k = 0; k < 4; ++k) {
+        const SwarmObstacle& obstacle = swarmObstacles[k];
+        const v128_t near = nearObstacleWasm(obstacle, x, y);
+        nearOf[k] = near;
+        twice = wasm_v128_or(twice, wasm_v128_and(any, near));
+        any = wasm_v128_or(any, near);
+        cx = wasm_v128_bitselect(wasm_f32x4_splat(obstacle.centre.x), cx, near);
+        cy = wasm_v128_bitselect(wasm_f32x4_splat(obstacle.centre.y), cy, near);
+        r2 = wasm_v128_bitselect(wasm_f32x4_splat(obstacle.radiusSquared), r2, near);
+    }
+    if (!wasm_v128_any_true(any))
+        return;
+    if (!wasm_v128_any_true(twice)) {
+        const v128_t dx = wasm_f32x4_sub(cx, x);
+        const v128_t dy = wasm_f32x4_sub(cy, y);
+        const v128_t d2 = dotSelfWasm(dx, dy);
+        const v128_t inside = wasm_v128_and(any, wasm_f32x4_le(d2, r2));
+        const v128_t f = pushAmountWasm(d2, r2, push);
+        const v128_t pushedX = wasm_v128_bitselect(wasm_f32x4_sub(x, wasm_f32x4_mul(dx, f)), x, inside);
+        const v128_t pushedY = wasm_v128_bitselect(wasm_f32x4_sub(y, wasm_f32x4_mul(dy, f)), y, inside);
+        v128_t again = zero;
+        for (int k = 0; k < 4; ++k)
+            again = wasm_v128_or(again, wasm_v128_andnot(nearObstacleWasm(swarmObstacles[k], pushedX, pushedY), nearOf[k]));
+        if (!wasm_v128_any_true(wasm_v128_and(again, inside))) {
+            x = pushedX;
+            y = pushedY;
+            return;
+        }
+    }
+    for (const SwarmObstacle& obstacle : swarmObstacles) {
+        const v128_t dx = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.x), x);
+        const v128_t dy = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.y), y);
+        const v128_t d2 = dotSelfWasm(dx, dy);
+        const v128_t inside = wasm_f32x4_le(d2, wasm_f32x4_splat(obstacle.radiusSquared));
+        if (!wasm_v128_any_true(inside))
+            continue;
+        const v128_t f = pushAmountWasm(d2, wasm_f32x4_splat(obstacle.radiusSquared), push);
+        x = wasm_v128_bitselect(wasm_f32x4_sub(x, wasm_f32x4_mul(dx, f)), x, inside);
+        y = wasm_v128_bitselect(wasm_f32x4_sub(y, wasm_f32x4_mul(dy, f)), y, inside);
+    }
+}
+
+inline v128_t liveLanesWasm(v128_t alive)
+{
+    return wasm_i32x4_ne(wasm_v128_and(alive, wasm_i32x4_splat(0xFF)), wasm_i32x4_splat(0));
+}
+
+// Verlet step, damping, obstacles and death for the live lanes of four particles; the others
+// keep every bit.
+inline void stepParticlesWasm(SwarmLanesWasm& l, v128_t live, v128_t gravityY, double cameraY)
+{
+    const v128_t two = wasm_f32x4_splat(2.0f);
+    const v128_t damping = wasm_f32x4_splat(DAMPING);
+    // (position * 2 - previous) + gravity, gravity x being 0: the add keeps -0 + 0 = +0.
+    v128_t x = wasm_f32x4_add(wasm_f32x4_sub(wasm_f32x4_mul(l.x, two), l.prevX), wasm_f32x4_splat(0.0f));
+    v128_t y = wasm_f32x4_add(wasm_f32x4_sub(wasm_f32x4_mul(l.y, two), l.prevY), gravityY);
+    const v128_t prevX = wasm_f32x4_add(l.x, wasm_f32x4_mul(wasm_f32x4_sub(x, l.x), damping));
+    const v128_t prevY = wasm_f32x4_add(l.y, wasm_f32x4_mul(wasm_f32x4_sub(y, l.y), damping));
+    pushOutWasm(x, y, l.push);
+    // double(y) - cameraY > 240 clears the alive byte; each double's mask is two equal words.
+    const v128_t camera = wasm_f64x2_splat(cameraY);
+    const v128_t limit = wasm_f64x2_splat(DEATH_BELOW_CAMERA);
+    const v128_t deadLow = wasm_f64x2_gt(wasm_f64x2_sub(lowDoubles(y), camera), limit);
+    const v128_t deadHigh = wasm_f64x2_gt(wasm_f64x2_sub(highDoubles(y), camera), limit);
+    const v128_t dead = wasm_v128_and(live, wasm_i32x4_shuffle(deadLow, deadHigh, 0, 2, 4, 6));
+    l.alive = wasm_v128_andnot(l.alive, wasm_v128_and(dead, wasm_i32x4_splat(0xFF)));
+    l.x = wasm_v128_bitselect(x, l.x, live);
+    l.y = wasm_v128_bitselect(y, l.y, live);
+    l.prevX = wasm_v128_bitselect(prevX, l.prevX, live);
+    l.prevY = wasm_v128_bitselect(prevY, l.prevY, live);
+}
+
+// The glows of the lanes still alive after their step, as glowParticles8 does them.
+inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigin origin, bool smallOrigin)
+{
+    const v128_t ax = wasm_f32x4_abs(l.x);
+    const v128_t ay = wasm_f32x4_abs(l.y);
+    // |v| < 2^31 is false for NaN, as truncInRange's test.
+    const v128_t range = wasm_f32x4_splat(2147483648.0f);
+    const v128_t drawableLanes = wasm_v128_and(liveLanesWasm(l.alive),
+                                               wasm_v128_and(wasm_f32x4_lt(ax, range), wasm_f32x4_lt(ay, range)));
+    if (!wasm_v128_any_true(drawableLanes))
+        return;
+    const int drawable = static_cast<int>(wasm_i32x4_bitmask(drawableLanes));
+    // In range, the saturating truncation is C's.
+    const v128_t xs = wasm_i32x4_trunc_sat_f32x4(l.x);
+    const v128_t ys = wasm_i32x4_trunc_sat_f32x4(l.y);
+    alignas(16) std::int32_t px[4];
+    alignas(16) std::int32_t py[4];
+    // Below 2^30 on both sides the offsets from the origin fit 32 bits, and one unsigned compare
+    // each tests 1 <= px < width - 1 and 1 <= py < height - 1; the rare other lanes take glowAt.
+    const v128_t near = wasm_f32x4_splat(1073741824.0f);
+    const int easy = smallOrigin ? drawable & static_cast<int>(wasm_i32x4_bitmask(
+                                                  wasm_v128_and(wasm_f32x4_lt(ax, near), wasm_f32x4_lt(ay, near))))
+                                 : 0;
+    if (easy != 0) {
+        const v128_t dx = wasm_i32x4_sub(xs, wasm_i32x4_splat(origin.ox + 1)); // px - 1
+        const v128_t dy = wasm_i32x4_sub(ys, wasm_i32x4_splat(origin.oy + 1));
+        const v128_t in = wasm_v128_and(wasm_u32x4_lt(dx, wasm_i32x4_splat(target.width - 2)),
+                                        wasm_u32x4_lt(dy, wasm_i32x4_splat(target.height - 2)));
+        int inside = easy & static_cast<int>(wasm_i32x4_bitmask(in));
+        if (inside != 0) {
+            const v128_t one = wasm_i32x4_splat(1);
+            wasm_v128_store(px, wasm_i32x4_add(dx, one));
+            wasm_v128_store(py, wasm_i32x4_add(dy, one));
+            for (; inside != 0; inside &= inside - 1) {
+                const int lane = __builtin_ctz(static_cast<unsigned>(inside));
+                glowInside(target, px[lane], py[lane]);
+            }
+        }
+    }
+    int rest = drawable & ~easy;
+    if (rest == 0)
+        return;
+    wasm_v128_store(px, xs);
+    wasm_v128_store(py, ys);
+    for (; rest != 0; rest &= rest - 1) {
+        const int lane = __builtin_ctz(static_cast<unsigned>(rest));
+        glowAt(target, px[lane], py[lane], origin);
+    }
+}
+
+// Steps (and, when drawn, glows) the particles from first on in blocks of four; returns where
+// the blocks end.
+std::int32_t stepBlocksWasm(Bitmap& target, bool drawn, SwarmParticle* particles, std::int32_t first,
+                            std::int32_t count, float gravityY, float cameraY, ViewOrigin origin)
+{
+    const v128_t gravity = wasm_f32x4_splat(gravityY);
+    const bool smallOrigin = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30);
+    std::int32_t i = first;
+    for (; i + 4 <= count; i += 4) {
+        SwarmLanesWasm lanes = loadSwarmLanesWasm(particles + i);
+        const v128_t live = liveLanesWasm(lanes.alive);
+        if (!wasm_v128_any_true(live))
+            continue; // four idle slots
+        stepParticlesWasm(lanes, live, gravity, cameraY);
+        storeSwarmLanesWasm(particles + i, lanes);
+        if (drawn)
+            glowParticlesWasm(target, lanes, origin, smallOrigin);
+    }
+    return i;
+}
+#endif
+
 #ifdef DEMO_AVX2
 // The same eight particles at a time on AVX2 processors: each 128-bit half of a register holds
 // one group of four in the SSE2 form's lane order, and the doubles take four lanes a register.
@@ -684,6 +921,9 @@ void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* par
         if (drawn)
             glowParticles4(target, lanes, origin);
     }
+#endif
+#ifdef SWARM_BLOCKS_WASM
+    i = stepBlocksWasm(target, drawn, particles, i, count, gravity.y, cameraY, origin);
 #endif
     for (; i < count; ++i) {
         SwarmParticle& p = particles[i];
