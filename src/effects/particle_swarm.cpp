@@ -545,7 +545,8 @@ inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigi
     alignas(16) std::int32_t px[4];
     alignas(16) std::int32_t py[4];
     // Below 2^30 on both sides the offsets from the origin fit 32 bits, and one unsigned compare
-    // each tests 1 <= px < width - 1 and 1 <= py < height - 1; the rare other lanes take glowAt.
+    // each tests 1 <= px < width - 1 and 1 <= py < height - 1 (smallOrigin also holds that
+    // width - 2 and height - 2 are not negative); the rare other lanes take glowAt.
     const v128_t near = wasm_f32x4_splat(1073741824.0f);
     const int easy = smallOrigin ? drawable & static_cast<int>(wasm_i32x4_bitmask(
                                                   wasm_v128_and(wasm_f32x4_lt(ax, near), wasm_f32x4_lt(ay, near))))
@@ -583,7 +584,8 @@ std::int32_t stepBlocksWasm(Bitmap& target, bool drawn, SwarmParticle* particles
                             std::int32_t count, float gravityY, float cameraY, ViewOrigin origin)
 {
     const v128_t gravity = wasm_f32x4_splat(gravityY);
-    const bool smallOrigin = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30);
+    const bool smallOrigin = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30) &&
+                             target.width >= 2 && target.height >= 2;
     std::int32_t i = first;
     for (; i + 4 <= count; i += 4) {
         SwarmLanesWasm lanes = loadSwarmLanesWasm(particles + i);
@@ -804,9 +806,11 @@ AVX2 inline void glowParticles8(Bitmap& target, const SwarmLanes8& l, ViewOrigin
     alignas(32) std::int32_t px[8];
     alignas(32) std::int32_t py[8];
     // Below 2^30 on both sides the offsets from the origin fit 32 bits, and one unsigned compare
-    // each tests 1 <= px < width - 1 and 1 <= py < height - 1; the rare other lanes take glowAt.
+    // each tests 1 <= px < width - 1 and 1 <= py < height - 1 (width - 2 and height - 2 not
+    // negative); the rare other lanes take glowAt.
     const __m256 near = _mm256_set1_ps(1073741824.0f);
-    const bool small = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30);
+    const bool small = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30) &&
+                       target.width >= 2 && target.height >= 2;
     const int easy = small ? drawable & _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ax, near, _CMP_LT_OQ),
                                                                          _mm256_cmp_ps(ay, near, _CMP_LT_OQ)))
                            : 0;
