@@ -40,6 +40,30 @@ constexpr std::int32_t GLOW_ARM = 10;
 // Widens an obstacle for the quick float test of whether a point may lie inside it.
 [[maybe_unused]] constexpr float OBSTACLE_MARGIN = 1.001f;
 
+// A push keeps the point near its obstacle: with D = centre - position, the pushed point is
+// centre - D * (1 + f), f = (r2 / (d2 + r2) - 0.5) * pushFactor, and for d2 <= r2, u = |D| / r,
+// its distance from the centre is r * (u + pushFactor * (u / (1 + u^2) - u / 2)), at most
+// r * (1 + 0.1502 * pushFactor) (the bracket peaks at u = 0.486), and at most r for a factor
+// from -2 to 0. With |pushFactor| up to PUSH_STAYS_NEAR, a pushed point stays far from every
+// other obstacle, which the table's circles are checked for here, so no later obstacle can
+// push it again.
+[[maybe_unused]] constexpr float PUSH_STAYS_NEAR = 2.0f;
+constexpr bool pushedPointsStayApart()
+{
+    for (const SwarmObstacle& from : swarmObstacles)
+        for (const SwarmObstacle& other : swarmObstacles) {
+            if (&from == &other)
+                continue;
+            const double dx = from.centre.x - other.centre.x;
+            const double dy = from.centre.y - other.centre.y;
+            const double reach = from.radius * (1.0 + PUSH_STAYS_NEAR / 6.0) + other.radius * 1.001;
+            if (!(reach * reach < dx * dx + dy * dy))
+                return false;
+        }
+    return true;
+}
+static_assert(pushedPointsStayApart(), "a pushed point may come near another obstacle");
+
 // The per-channel increments (colour.C * amount) >> 8 of a tint as R, G, B bytes, with 255 in
 // the alpha byte: added with saturation, that sets the alpha to 255.
 constexpr Pixel tintIncrement(Pixel colour, std::int32_t amount)
@@ -448,37 +472,48 @@ inline v128_t nearObstacleWasm(const SwarmObstacle& obstacle, v128_t x, v128_t y
 }
 
 // The obstacle push of each lane, as pushOut4: one exact test and push with each lane's own
-// obstacle, unless a lane is near two or a pushed point lands near another obstacle; then the
-// lanes go through the obstacles in turn.
+// obstacle, unless a lane is near two, or a pushed point with a push factor beyond
+// PUSH_STAYS_NEAR lands near another obstacle; then the lanes go through the obstacles in turn.
 inline void pushOutWasm(v128_t& x, v128_t& y, v128_t push)
 {
-    const v128_t zero = wasm_i32x4_splat(0);
-    v128_t any = zero, twice = zero, cx = zero, cy = zero, r2 = zero;
-    v128_t nearOf[4];
+    // far[k]: all ones where the point is surely outside obstacle k (a NaN is not).
+    v128_t far[4];
     for (int k = 0; k < 4; ++k) {
         const SwarmObstacle& obstacle = swarmObstacles[k];
-        const v128_t near = nearObstacleWasm(obstacle, x, y);
-        nearOf[k] = near;
-        twice = wasm_v128_or(twice, wasm_v128_and(any, near));
-        any = wasm_v128_or(any, near);
-        cx = wasm_v128_bitselect(wasm_f32x4_splat(obstacle.centre.x), cx, near);
-        cy = wasm_v128_bitselect(wasm_f32x4_splat(obstacle.centre.y), cy, near);
-        r2 = wasm_v128_bitselect(wasm_f32x4_splat(obstacle.radiusSquared), r2, near);
+        const v128_t dx = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.x), x);
+        const v128_t dy = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.y), y);
+        const v128_t d2 = wasm_f32x4_add(wasm_f32x4_mul(dx, dx), wasm_f32x4_mul(dy, dy));
+        far[k] = wasm_f32x4_gt(d2, wasm_f32x4_splat(obstacle.radiusSquared * OBSTACLE_MARGIN));
     }
-    if (!wasm_v128_any_true(any))
+    const v128_t allFar = wasm_v128_and(wasm_v128_and(far[0], far[1]), wasm_v128_and(far[2], far[3]));
+    if (wasm_i32x4_all_true(allFar))
         return;
-    if (!wasm_v128_any_true(twice)) {
+    // Far masks are -1: a sum above -3 means near two or more.
+    const v128_t farCount = wasm_i32x4_add(wasm_i32x4_add(far[0], far[1]), wasm_i32x4_add(far[2], far[3]));
+    if (!wasm_v128_any_true(wasm_i32x4_gt(farCount, wasm_i32x4_splat(-3)))) {
+        v128_t cx = wasm_f32x4_splat(0.0f), cy = cx, r2 = cx;
+        for (int k = 0; k < 4; ++k) {
+            const SwarmObstacle& obstacle = swarmObstacles[k];
+            cx = wasm_v128_bitselect(cx, wasm_f32x4_splat(obstacle.centre.x), far[k]);
+            cy = wasm_v128_bitselect(cy, wasm_f32x4_splat(obstacle.centre.y), far[k]);
+            r2 = wasm_v128_bitselect(r2, wasm_f32x4_splat(obstacle.radiusSquared), far[k]);
+        }
         const v128_t dx = wasm_f32x4_sub(cx, x);
         const v128_t dy = wasm_f32x4_sub(cy, y);
         const v128_t d2 = dotSelfWasm(dx, dy);
-        const v128_t inside = wasm_v128_and(any, wasm_f32x4_le(d2, r2));
+        const v128_t inside = wasm_v128_andnot(wasm_f32x4_le(d2, r2), allFar);
         const v128_t f = pushAmountWasm(d2, r2, push);
         const v128_t pushedX = wasm_v128_bitselect(wasm_f32x4_sub(x, wasm_f32x4_mul(dx, f)), x, inside);
         const v128_t pushedY = wasm_v128_bitselect(wasm_f32x4_sub(y, wasm_f32x4_mul(dy, f)), y, inside);
-        v128_t again = zero;
-        for (int k = 0; k < 4; ++k)
-            again = wasm_v128_or(again, wasm_v128_andnot(nearObstacleWasm(swarmObstacles[k], pushedX, pushedY), nearOf[k]));
-        if (!wasm_v128_any_true(wasm_v128_and(again, inside))) {
+        const v128_t staysNear = wasm_f32x4_le(wasm_f32x4_abs(push), wasm_f32x4_splat(PUSH_STAYS_NEAR));
+        bool alone = !wasm_v128_any_true(wasm_v128_andnot(inside, staysNear));
+        if (!alone) {
+            v128_t again = wasm_i32x4_splat(0);
+            for (int k = 0; k < 4; ++k)
+                again = wasm_v128_or(again, wasm_v128_and(nearObstacleWasm(swarmObstacles[k], pushedX, pushedY), far[k]));
+            alone = !wasm_v128_any_true(wasm_v128_and(again, inside));
+        }
+        if (alone) {
             x = pushedX;
             y = pushedY;
             return;
