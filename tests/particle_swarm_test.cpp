@@ -328,6 +328,39 @@ TEST(ParticleSwarm, ParticleDiesMoreThan240PixelsBelowTheCamera)
     EXPECT_EQ(particles[1].alive, 0);
 }
 
+// The death line in blocks and one at a time, for cameras where the difference in double
+// rounds onto the line or is not a number: particles at rest on the floats around
+// cameraY + 240, and at the ends of the float range.
+TEST(ParticleSwarm, DeathLineIsTheSameInBlocks)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float cameraY : {300.0f, 299.99998f, -0.0f, 1e-30f, -1e-30f, 1e-5f, 0.3f, -240.0f, 1e9f, -1e9f, 3.4e38f, -3.4e38f, inf,
+                                -inf, nan}) {
+        std::vector<SwarmParticle> start;
+        const float line = static_cast<float>(static_cast<double>(cameraY) + 240.0);
+        float below = line, above = line;
+        for (int k = 0; k < 6; ++k) {
+            start.push_back(SwarmParticle{1, 1000.0f, below, 1000.0f, below, 1.0f});
+            start.push_back(SwarmParticle{1, 1000.0f, above, 1000.0f, above, 1.0f});
+            below = std::nextafter(below, -inf);
+            above = std::nextafter(above, inf);
+        }
+        for (const float y : {inf, -inf, nan, 3.4e38f, -3.4e38f, 0.0f, -0.0f, 1e-30f})
+            start.push_back(SwarmParticle{1, 1000.0f, y, 1000.0f, y, 1.0f});
+        std::vector<SwarmParticle> together = start;
+        stepParticles(together.data(), static_cast<std::int32_t>(together.size()), 0.0f, cameraY);
+        for (std::size_t i = 0; i < start.size(); ++i) {
+            SwarmParticle alone = start[i];
+            stepParticles(&alone, 1, 0.0f, cameraY);
+            // Where the step left it (doubling the largest floats overflows).
+            const bool dies = static_cast<double>(alone.y) - cameraY > 240.0;
+            EXPECT_EQ(alone.alive == 0, dies) << "camera " << cameraY << ", y " << start[i].y;
+            EXPECT_EQ(together[i].alive, alone.alive) << "camera " << cameraY << ", y " << start[i].y;
+        }
+    }
+}
+
 TEST(ParticleSwarm, FirstParticleAfter3Point0006Seconds)
 {
     Random random;

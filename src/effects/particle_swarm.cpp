@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <new>
 
 #ifdef DEMO_SSE2
@@ -152,6 +154,35 @@ inline void stepParticle(SwarmParticle& p, Vec2 gravity, float cameraY)
     p.prevY = previous.y;
     if (static_cast<double>(position.y) - cameraY > DEATH_BELOW_CAMERA)
         p.alive = 0;
+}
+
+// The least float y that stepParticle's death test, double(y) - cameraY > 240, holds for (the
+// test rises with y: a difference rounded to the nearest double never falls as y grows); NaN
+// when it holds for none. The blocks then compare floats: y >= deathFrom(cameraY).
+[[maybe_unused]] float deathFrom(float cameraY)
+{
+    const auto dies = [cameraY](std::uint32_t key) {
+        // Floats in order: key 0 is -infinity's bits complemented, key 2^32 - 1 +infinity's.
+        const std::uint32_t bits = key & 0x80000000u ? key & 0x7FFFFFFFu : ~key;
+        float y;
+        std::memcpy(&y, &bits, sizeof y);
+        return !std::isnan(y) && static_cast<double>(y) - cameraY > DEATH_BELOW_CAMERA;
+    };
+    constexpr std::uint32_t first = 0x007FFFFFu;  // -infinity
+    constexpr std::uint32_t last = 0xFF800000u;   // +infinity
+    if (!dies(last))
+        return std::numeric_limits<float>::quiet_NaN();
+    std::uint32_t low = first, high = last;  // dies(high), and nothing at or below low... yet
+    if (dies(low))
+        high = low;
+    while (high - low > 1) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        (dies(middle) ? high : low) = middle;
+    }
+    const std::uint32_t bits = high & 0x80000000u ? high & 0x7FFFFFFFu : ~high;
+    float y;
+    std::memcpy(&y, &bits, sizeof y);
+    return y;
 }
 
 // The plus centred on target pixel (px, py), which lies off the border.
@@ -539,7 +570,7 @@ inline v128_t liveLanesWasm(v128_t alive)
 
 // Verlet step, damping, obstacles and death for the live lanes of four particles; the others
 // keep every bit.
-inline void stepParticlesWasm(SwarmLanesWasm& l, v128_t live, v128_t gravityY, double cameraY)
+inline void stepParticlesWasm(SwarmLanesWasm& l, v128_t live, v128_t gravityY, v128_t deathY)
 {
     const v128_t two = wasm_f32x4_splat(2.0f);
     const v128_t damping = wasm_f32x4_splat(DAMPING);
@@ -549,12 +580,8 @@ inline void stepParticlesWasm(SwarmLanesWasm& l, v128_t live, v128_t gravityY, d
     const v128_t prevX = wasm_f32x4_add(l.x, wasm_f32x4_mul(wasm_f32x4_sub(x, l.x), damping));
     const v128_t prevY = wasm_f32x4_add(l.y, wasm_f32x4_mul(wasm_f32x4_sub(y, l.y), damping));
     pushOutWasm(x, y, l.push);
-    // double(y) - cameraY > 240 clears the alive byte; each double's mask is two equal words.
-    const v128_t camera = wasm_f64x2_splat(cameraY);
-    const v128_t limit = wasm_f64x2_splat(DEATH_BELOW_CAMERA);
-    const v128_t deadLow = wasm_f64x2_gt(wasm_f64x2_sub(lowDoubles(y), camera), limit);
-    const v128_t deadHigh = wasm_f64x2_gt(wasm_f64x2_sub(highDoubles(y), camera), limit);
-    const v128_t dead = wasm_v128_and(live, wasm_i32x4_shuffle(deadLow, deadHigh, 0, 2, 4, 6));
+    // double(y) - cameraY > 240, as y >= deathFrom(cameraY), clears the alive byte.
+    const v128_t dead = wasm_v128_and(live, wasm_f32x4_ge(y, deathY));
     l.alive = wasm_v128_andnot(l.alive, wasm_v128_and(dead, wasm_i32x4_splat(0xFF)));
     l.x = wasm_v128_bitselect(x, l.x, live);
     l.y = wasm_v128_bitselect(y, l.y, live);
@@ -619,6 +646,7 @@ std::int32_t stepBlocksWasm(Bitmap& target, bool drawn, SwarmParticle* particles
                             std::int32_t count, float gravityY, float cameraY, ViewOrigin origin)
 {
     const v128_t gravity = wasm_f32x4_splat(gravityY);
+    const v128_t deathY = wasm_f32x4_splat(deathFrom(cameraY));
     const bool smallOrigin = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30) &&
                              target.width >= 2 && target.height >= 2;
     std::int32_t i = first;
@@ -627,7 +655,7 @@ std::int32_t stepBlocksWasm(Bitmap& target, bool drawn, SwarmParticle* particles
         const v128_t live = liveLanesWasm(lanes.alive);
         if (!wasm_v128_any_true(live))
             continue; // four idle slots
-        stepParticlesWasm(lanes, live, gravity, cameraY);
+        stepParticlesWasm(lanes, live, gravity, deathY);
         storeSwarmLanesWasm(particles + i, lanes);
         if (drawn)
             glowParticlesWasm(target, lanes, origin, smallOrigin);
