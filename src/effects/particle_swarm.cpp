@@ -475,6 +475,53 @@ inline v128_t toFloats(v128_t low, v128_t high)
     return wasm_i64x2_shuffle(wasm_f32x4_demote_f64x2_zero(low), wasm_f32x4_demote_f64x2_zero(high), 0, 2);
 }
 
+// The constants of the blocks in registers. The engines build a v128.const anew wherever it is
+// used (three instructions for a splat), so the blocks take theirs from values made once a
+// frame, splats of numbers read from memory (volatile, which keeps the compiler from folding
+// them back into constants).
+struct WasmConstants {
+    v128_t centreX[4], centreY[4], nearSquared[4], radiusSquared[4];
+    v128_t two, damping, half, staysNear, aliveByte, range, smallRange, one, nearTwice, rowAdd, armAdd;
+};
+
+WasmConstants wasmConstants()
+{
+    static const volatile float obstacles[4][4] = {
+        {swarmObstacles[0].centre.x, swarmObstacles[0].centre.y, swarmObstacles[0].radiusSquared * OBSTACLE_MARGIN,
+         swarmObstacles[0].radiusSquared},
+        {swarmObstacles[1].centre.x, swarmObstacles[1].centre.y, swarmObstacles[1].radiusSquared * OBSTACLE_MARGIN,
+         swarmObstacles[1].radiusSquared},
+        {swarmObstacles[2].centre.x, swarmObstacles[2].centre.y, swarmObstacles[2].radiusSquared * OBSTACLE_MARGIN,
+         swarmObstacles[2].radiusSquared},
+        {swarmObstacles[3].centre.x, swarmObstacles[3].centre.y, swarmObstacles[3].radiusSquared * OBSTACLE_MARGIN,
+         swarmObstacles[3].radiusSquared},
+    };
+    static const volatile float floats[5] = {2.0f, DAMPING, PUSH_STAYS_NEAR, 2147483648.0f, 1073741824.0f};
+    static const volatile double half = 0.5;
+    static const volatile std::int32_t ints[5] = {0xFF, 1, -3, static_cast<std::int32_t>(tintIncrement(GLOW_COLOUR, GLOW_CENTRE)),
+                                                  static_cast<std::int32_t>(tintIncrement(GLOW_COLOUR, GLOW_ARM))};
+    WasmConstants c;
+    for (int k = 0; k < 4; ++k) {
+        c.centreX[k] = wasm_f32x4_splat(obstacles[k][0]);
+        c.centreY[k] = wasm_f32x4_splat(obstacles[k][1]);
+        c.nearSquared[k] = wasm_f32x4_splat(obstacles[k][2]);
+        c.radiusSquared[k] = wasm_f32x4_splat(obstacles[k][3]);
+    }
+    c.two = wasm_f32x4_splat(floats[0]);
+    c.damping = wasm_f32x4_splat(floats[1]);
+    c.staysNear = wasm_f32x4_splat(floats[2]);
+    c.range = wasm_f32x4_splat(floats[3]);
+    c.smallRange = wasm_f32x4_splat(floats[4]);
+    c.half = wasm_f64x2_splat(half);
+    c.aliveByte = wasm_i32x4_splat(ints[0]);
+    c.one = wasm_i32x4_splat(ints[1]);
+    c.nearTwice = wasm_i32x4_splat(ints[2]);
+    const std::int32_t arm = ints[4];
+    c.rowAdd = wasm_i32x4_make(arm, ints[3], arm, 0);
+    c.armAdd = wasm_i32x4_make(arm, 0, 0, 0);
+    return c;
+}
+
 // float(double(a) * a + double(b) * b) per lane: dot(D, D) of four vectors.
 inline v128_t dotSelfWasm(v128_t a, v128_t b)
 {
@@ -483,9 +530,9 @@ inline v128_t dotSelfWasm(v128_t a, v128_t b)
 }
 
 // float((r2 / (double(d2) + r2) - 0.5) * double(push)) per lane, r2 per lane.
-inline v128_t pushAmountWasm(v128_t d2, v128_t r2, v128_t push)
+inline v128_t pushAmountWasm(v128_t d2, v128_t r2, v128_t push, const WasmConstants& c)
 {
-    const v128_t half = wasm_f64x2_splat(0.5);
+    const v128_t half = c.half;
     const auto amount = [half](v128_t d, v128_t r, v128_t f) {
         return wasm_f64x2_mul(wasm_f64x2_sub(wasm_f64x2_div(r, wasm_f64x2_add(d, r)), half), f);
     };
@@ -494,54 +541,55 @@ inline v128_t pushAmountWasm(v128_t d2, v128_t r2, v128_t push)
 }
 
 // Lanes whose point may lie inside the obstacle, as nearObstacle4 (a NaN counts as maybe).
-inline v128_t nearObstacleWasm(const SwarmObstacle& obstacle, v128_t x, v128_t y)
+inline v128_t nearObstacleWasm(int k, v128_t x, v128_t y, const WasmConstants& c)
 {
-    const v128_t dx = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.x), x);
-    const v128_t dy = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.y), y);
+    const v128_t dx = wasm_f32x4_sub(c.centreX[k], x);
+    const v128_t dy = wasm_f32x4_sub(c.centreY[k], y);
     const v128_t d2 = wasm_f32x4_add(wasm_f32x4_mul(dx, dx), wasm_f32x4_mul(dy, dy));
-    return wasm_v128_not(wasm_f32x4_gt(d2, wasm_f32x4_splat(obstacle.radiusSquared * OBSTACLE_MARGIN)));
+    return wasm_v128_not(wasm_f32x4_gt(d2, c.nearSquared[k]));
 }
 
 // The obstacle push of each lane, as pushOut4: one exact test and push with each lane's own
 // obstacle, unless a lane is near two, or a pushed point with a push factor beyond
 // PUSH_STAYS_NEAR lands near another obstacle; then the lanes go through the obstacles in turn.
-inline void pushOutWasm(v128_t& x, v128_t& y, v128_t push)
+inline void pushOutWasm(v128_t& x, v128_t& y, v128_t push, const WasmConstants& c)
 {
     // far[k]: all ones where the point is surely outside obstacle k (a NaN is not).
     v128_t far[4];
     for (int k = 0; k < 4; ++k) {
-        const SwarmObstacle& obstacle = swarmObstacles[k];
-        const v128_t dx = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.x), x);
-        const v128_t dy = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.y), y);
+        const v128_t dx = wasm_f32x4_sub(c.centreX[k], x);
+        const v128_t dy = wasm_f32x4_sub(c.centreY[k], y);
         const v128_t d2 = wasm_f32x4_add(wasm_f32x4_mul(dx, dx), wasm_f32x4_mul(dy, dy));
-        far[k] = wasm_f32x4_gt(d2, wasm_f32x4_splat(obstacle.radiusSquared * OBSTACLE_MARGIN));
+        far[k] = wasm_f32x4_gt(d2, c.nearSquared[k]);
     }
     const v128_t allFar = wasm_v128_and(wasm_v128_and(far[0], far[1]), wasm_v128_and(far[2], far[3]));
     if (wasm_i32x4_all_true(allFar))
         return;
     // Far masks are -1: a sum above -3 means near two or more.
     const v128_t farCount = wasm_i32x4_add(wasm_i32x4_add(far[0], far[1]), wasm_i32x4_add(far[2], far[3]));
-    if (!wasm_v128_any_true(wasm_i32x4_gt(farCount, wasm_i32x4_splat(-3)))) {
-        v128_t cx = wasm_f32x4_splat(0.0f), cy = cx, r2 = cx;
-        for (int k = 0; k < 4; ++k) {
-            const SwarmObstacle& obstacle = swarmObstacles[k];
-            cx = wasm_v128_bitselect(cx, wasm_f32x4_splat(obstacle.centre.x), far[k]);
-            cy = wasm_v128_bitselect(cy, wasm_f32x4_splat(obstacle.centre.y), far[k]);
-            r2 = wasm_v128_bitselect(r2, wasm_f32x4_splat(obstacle.radiusSquared), far[k]);
+    if (!wasm_v128_any_true(wasm_i32x4_gt(farCount, c.nearTwice))) {
+        // Each lane near one obstacle at most: its centre and radius, or zeros.
+        v128_t cx = wasm_v128_andnot(c.centreX[0], far[0]);
+        v128_t cy = wasm_v128_andnot(c.centreY[0], far[0]);
+        v128_t r2 = wasm_v128_andnot(c.radiusSquared[0], far[0]);
+        for (int k = 1; k < 4; ++k) {
+            cx = wasm_v128_or(cx, wasm_v128_andnot(c.centreX[k], far[k]));
+            cy = wasm_v128_or(cy, wasm_v128_andnot(c.centreY[k], far[k]));
+            r2 = wasm_v128_or(r2, wasm_v128_andnot(c.radiusSquared[k], far[k]));
         }
         const v128_t dx = wasm_f32x4_sub(cx, x);
         const v128_t dy = wasm_f32x4_sub(cy, y);
         const v128_t d2 = dotSelfWasm(dx, dy);
         const v128_t inside = wasm_v128_andnot(wasm_f32x4_le(d2, r2), allFar);
-        const v128_t f = pushAmountWasm(d2, r2, push);
+        const v128_t f = pushAmountWasm(d2, r2, push, c);
         const v128_t pushedX = wasm_v128_bitselect(wasm_f32x4_sub(x, wasm_f32x4_mul(dx, f)), x, inside);
         const v128_t pushedY = wasm_v128_bitselect(wasm_f32x4_sub(y, wasm_f32x4_mul(dy, f)), y, inside);
-        const v128_t staysNear = wasm_f32x4_le(wasm_f32x4_abs(push), wasm_f32x4_splat(PUSH_STAYS_NEAR));
+        const v128_t staysNear = wasm_f32x4_le(wasm_f32x4_abs(push), c.staysNear);
         bool alone = !wasm_v128_any_true(wasm_v128_andnot(inside, staysNear));
         if (!alone) {
             v128_t again = wasm_i32x4_splat(0);
             for (int k = 0; k < 4; ++k)
-                again = wasm_v128_or(again, wasm_v128_and(nearObstacleWasm(swarmObstacles[k], pushedX, pushedY), far[k]));
+                again = wasm_v128_or(again, wasm_v128_and(nearObstacleWasm(k, pushedX, pushedY, c), far[k]));
             alone = !wasm_v128_any_true(wasm_v128_and(again, inside));
         }
         if (alone) {
@@ -550,53 +598,65 @@ inline void pushOutWasm(v128_t& x, v128_t& y, v128_t push)
             return;
         }
     }
-    for (const SwarmObstacle& obstacle : swarmObstacles) {
-        const v128_t dx = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.x), x);
-        const v128_t dy = wasm_f32x4_sub(wasm_f32x4_splat(obstacle.centre.y), y);
+    for (int k = 0; k < 4; ++k) {
+        const v128_t dx = wasm_f32x4_sub(c.centreX[k], x);
+        const v128_t dy = wasm_f32x4_sub(c.centreY[k], y);
         const v128_t d2 = dotSelfWasm(dx, dy);
-        const v128_t inside = wasm_f32x4_le(d2, wasm_f32x4_splat(obstacle.radiusSquared));
+        const v128_t inside = wasm_f32x4_le(d2, c.radiusSquared[k]);
         if (!wasm_v128_any_true(inside))
             continue;
-        const v128_t f = pushAmountWasm(d2, wasm_f32x4_splat(obstacle.radiusSquared), push);
+        const v128_t f = pushAmountWasm(d2, c.radiusSquared[k], push, c);
         x = wasm_v128_bitselect(wasm_f32x4_sub(x, wasm_f32x4_mul(dx, f)), x, inside);
         y = wasm_v128_bitselect(wasm_f32x4_sub(y, wasm_f32x4_mul(dy, f)), y, inside);
     }
 }
 
-inline v128_t liveLanesWasm(v128_t alive)
+inline v128_t liveLanesWasm(v128_t alive, const WasmConstants& c)
 {
-    return wasm_i32x4_ne(wasm_v128_and(alive, wasm_i32x4_splat(0xFF)), wasm_i32x4_splat(0));
+    return wasm_i32x4_ne(wasm_v128_and(alive, c.aliveByte), wasm_i32x4_splat(0));
 }
 
 // Verlet step, damping, obstacles and death for the live lanes of four particles; the others
 // keep every bit.
-inline void stepParticlesWasm(SwarmLanesWasm& l, v128_t live, v128_t gravityY, v128_t deathY)
+inline void stepParticlesWasm(SwarmLanesWasm& l, v128_t live, v128_t gravityY, v128_t deathY, const WasmConstants& c)
 {
-    const v128_t two = wasm_f32x4_splat(2.0f);
-    const v128_t damping = wasm_f32x4_splat(DAMPING);
+    const v128_t two = c.two;
+    const v128_t damping = c.damping;
     // (position * 2 - previous) + gravity, gravity x being 0: the add keeps -0 + 0 = +0.
     v128_t x = wasm_f32x4_add(wasm_f32x4_sub(wasm_f32x4_mul(l.x, two), l.prevX), wasm_f32x4_splat(0.0f));
     v128_t y = wasm_f32x4_add(wasm_f32x4_sub(wasm_f32x4_mul(l.y, two), l.prevY), gravityY);
     const v128_t prevX = wasm_f32x4_add(l.x, wasm_f32x4_mul(wasm_f32x4_sub(x, l.x), damping));
     const v128_t prevY = wasm_f32x4_add(l.y, wasm_f32x4_mul(wasm_f32x4_sub(y, l.y), damping));
-    pushOutWasm(x, y, l.push);
+    pushOutWasm(x, y, l.push, c);
     // double(y) - cameraY > 240, as y >= deathFrom(cameraY), clears the alive byte.
     const v128_t dead = wasm_v128_and(live, wasm_f32x4_ge(y, deathY));
-    l.alive = wasm_v128_andnot(l.alive, wasm_v128_and(dead, wasm_i32x4_splat(0xFF)));
+    l.alive = wasm_v128_andnot(l.alive, wasm_v128_and(dead, c.aliveByte));
     l.x = wasm_v128_bitselect(x, l.x, live);
     l.y = wasm_v128_bitselect(y, l.y, live);
     l.prevX = wasm_v128_bitselect(prevX, l.prevX, live);
     l.prevY = wasm_v128_bitselect(prevY, l.prevY, live);
 }
 
+// glowInside in WebAssembly SIMD, with the adds made once: the row as one saturating add of
+// four pixels, each vertical arm as a 32-bit load and store.
+inline void glowInsideWasm(Bitmap& target, std::int64_t px, std::int64_t py, const WasmConstants& c)
+{
+    const std::int64_t width = target.width;
+    Pixel* pixel = target.pixels + py * width + px;
+    wasm_v128_store(pixel - 1, wasm_u8x16_add_sat(wasm_v128_load(pixel - 1), c.rowAdd));
+    for (Pixel* vertical : {pixel - width, pixel + width})
+        wasm_v128_store32_lane(vertical, wasm_u8x16_add_sat(wasm_v128_load32_zero(vertical), c.armAdd), 0);
+}
+
 // The glows of the lanes still alive after their step, as glowParticles8 does them.
-inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigin origin, bool smallOrigin)
+inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigin origin, bool smallOrigin,
+                              const WasmConstants& c)
 {
     const v128_t ax = wasm_f32x4_abs(l.x);
     const v128_t ay = wasm_f32x4_abs(l.y);
     // |v| < 2^31 is false for NaN, as truncInRange's test.
-    const v128_t range = wasm_f32x4_splat(2147483648.0f);
-    const v128_t drawableLanes = wasm_v128_and(liveLanesWasm(l.alive),
+    const v128_t range = c.range;
+    const v128_t drawableLanes = wasm_v128_and(liveLanesWasm(l.alive, c),
                                                wasm_v128_and(wasm_f32x4_lt(ax, range), wasm_f32x4_lt(ay, range)));
     if (!wasm_v128_any_true(drawableLanes))
         return;
@@ -609,7 +669,7 @@ inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigi
     // Below 2^30 on both sides the offsets from the origin fit 32 bits, and one unsigned compare
     // each tests 1 <= px < width - 1 and 1 <= py < height - 1 (smallOrigin also holds that
     // width - 2 and height - 2 are not negative); the rare other lanes take glowAt.
-    const v128_t near = wasm_f32x4_splat(1073741824.0f);
+    const v128_t near = c.smallRange;
     const int easy = smallOrigin ? drawable & static_cast<int>(wasm_i32x4_bitmask(
                                                   wasm_v128_and(wasm_f32x4_lt(ax, near), wasm_f32x4_lt(ay, near))))
                                  : 0;
@@ -620,12 +680,12 @@ inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigi
                                         wasm_u32x4_lt(dy, wasm_i32x4_splat(target.height - 2)));
         int inside = easy & static_cast<int>(wasm_i32x4_bitmask(in));
         if (inside != 0) {
-            const v128_t one = wasm_i32x4_splat(1);
+            const v128_t one = c.one;
             wasm_v128_store(px, wasm_i32x4_add(dx, one));
             wasm_v128_store(py, wasm_i32x4_add(dy, one));
             for (; inside != 0; inside &= inside - 1) {
                 const int lane = __builtin_ctz(static_cast<unsigned>(inside));
-                glowInside(target, px[lane], py[lane]);
+                glowInsideWasm(target, px[lane], py[lane], c);
             }
         }
     }
@@ -645,6 +705,7 @@ inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigi
 std::int32_t stepBlocksWasm(Bitmap& target, bool drawn, SwarmParticle* particles, std::int32_t first,
                             std::int32_t count, float gravityY, float cameraY, ViewOrigin origin)
 {
+    const WasmConstants c = wasmConstants();
     const v128_t gravity = wasm_f32x4_splat(gravityY);
     const v128_t deathY = wasm_f32x4_splat(deathFrom(cameraY));
     const bool smallOrigin = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30) &&
@@ -652,13 +713,13 @@ std::int32_t stepBlocksWasm(Bitmap& target, bool drawn, SwarmParticle* particles
     std::int32_t i = first;
     for (; i + 4 <= count; i += 4) {
         SwarmLanesWasm lanes = loadSwarmLanesWasm(particles + i);
-        const v128_t live = liveLanesWasm(lanes.alive);
+        const v128_t live = liveLanesWasm(lanes.alive, c);
         if (!wasm_v128_any_true(live))
             continue; // four idle slots
-        stepParticlesWasm(lanes, live, gravity, deathY);
+        stepParticlesWasm(lanes, live, gravity, deathY, c);
         storeSwarmLanesWasm(particles + i, lanes);
         if (drawn)
-            glowParticlesWasm(target, lanes, origin, smallOrigin);
+            glowParticlesWasm(target, lanes, origin, smallOrigin, c);
     }
     return i;
 }
