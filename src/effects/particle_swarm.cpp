@@ -649,9 +649,36 @@ inline void glowInsideWasm(Bitmap& target, std::int64_t px, std::int64_t py, con
 }
 
 // The glows of the lanes still alive after their step, as glowParticles8 does them.
-inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigin origin, bool smallOrigin,
-                              const WasmConstants& c)
+// The view's float bounds, a pixel and more beyond it: a point whose plus lies inside the
+// target, trunc(x) - ox from 1 to width - 2, has ox < x < ox + width - 1 (likewise y).
+struct WasmView {
+    bool bounded;  // the bounds are exact: origin and size below 2^24
+    v128_t left, right, top, bottom;
+};
+
+WasmView wasmView(const Bitmap& target, ViewOrigin origin)
 {
+    constexpr std::int64_t EXACT = std::int64_t{1} << 24;
+    WasmView view{};
+    view.bounded = std::abs(std::int64_t{origin.ox}) < EXACT && std::abs(std::int64_t{origin.oy}) < EXACT &&
+                   target.width < EXACT && target.height < EXACT;
+    if (view.bounded) {
+        view.left = wasm_f32x4_splat(static_cast<float>(origin.ox - 2));
+        view.right = wasm_f32x4_splat(static_cast<float>(origin.ox + target.width + 2));
+        view.top = wasm_f32x4_splat(static_cast<float>(origin.oy - 2));
+        view.bottom = wasm_f32x4_splat(static_cast<float>(origin.oy + target.height + 2));
+    }
+    return view;
+}
+
+inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigin origin, bool smallOrigin,
+                              const WasmView& view, const WasmConstants& c)
+{
+    // Most of the swarm lies outside the view: those blocks end here (NaN lanes too).
+    if (view.bounded && !wasm_v128_any_true(wasm_v128_and(
+                            wasm_v128_and(wasm_f32x4_gt(l.x, view.left), wasm_f32x4_lt(l.x, view.right)),
+                            wasm_v128_and(wasm_f32x4_gt(l.y, view.top), wasm_f32x4_lt(l.y, view.bottom)))))
+        return;
     const v128_t ax = wasm_f32x4_abs(l.x);
     const v128_t ay = wasm_f32x4_abs(l.y);
     // |v| < 2^31 is false for NaN, as truncInRange's test.
@@ -710,6 +737,7 @@ std::int32_t stepBlocksWasm(Bitmap& target, bool drawn, SwarmParticle* particles
     const v128_t deathY = wasm_f32x4_splat(deathFrom(cameraY));
     const bool smallOrigin = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30) &&
                              target.width >= 2 && target.height >= 2;
+    const WasmView view = wasmView(target, origin);
     std::int32_t i = first;
     for (; i + 4 <= count; i += 4) {
         SwarmLanesWasm lanes = loadSwarmLanesWasm(particles + i);
@@ -719,7 +747,7 @@ std::int32_t stepBlocksWasm(Bitmap& target, bool drawn, SwarmParticle* particles
         stepParticlesWasm(lanes, live, gravity, deathY, c);
         storeSwarmLanesWasm(particles + i, lanes);
         if (drawn)
-            glowParticlesWasm(target, lanes, origin, smallOrigin, c);
+            glowParticlesWasm(target, lanes, origin, smallOrigin, view, c);
     }
     return i;
 }
