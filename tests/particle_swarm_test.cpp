@@ -454,7 +454,7 @@ std::vector<SwarmParticle> awkwardParticles()
     // Runs of particles on the first and last columns and rows the plus may take, so that
     // whole blocks lie there.
     for (const Vec2 edge : {Vec2{21.0f, 350.0f}, Vec2{178.9f, 350.0f}, Vec2{100.0f, 301.0f}, Vec2{100.0f, 418.9f}})
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < 16; ++k)
             add(1, edge.x, edge.y, edge.x, edge.y, 1.0f);
     add(1, 100.0f, 600.0f, 100.0f, 590.0f, 1.0f);        // dies below the camera
     add(1, 100.0f, 540.0f, 100.0f, 540.0f, 1.0f);        // exactly 240 below it at rest: lives

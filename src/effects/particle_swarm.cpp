@@ -856,28 +856,38 @@ AVX2 inline __m256 nearObstacle8(const SwarmObstacle& obstacle, __m256 x, __m256
 // That equals the sequence unless a pushed point lands near another obstacle, which a later one
 // could push again (a push factor far above the demo's 1.05 can do that), or a lane is near
 // two at once (obstacles that overlapped): then the lanes go through the obstacles in turn.
+// With push factors up to PUSH_STAYS_NEAR a pushed point cannot come near another obstacle, so
+// the pushed points are tested again only for larger ones.
 AVX2 inline void pushOut8(__m256& x, __m256& y, __m256 push)
 {
-    const __m256 zero = _mm256_setzero_ps();
-    __m256 any = zero, twice = zero, cx = zero, cy = zero, r2 = zero;
-    __m256 nearOf[4];
+    // far[k]: all ones where the point is surely outside obstacle k (a NaN is not).
+    __m256 far[4];
     for (int k = 0; k < 4; ++k) {
         const SwarmObstacle& obstacle = swarmObstacles[k];
-        const __m256 near = nearObstacle8(obstacle, x, y);
-        nearOf[k] = near;
-        twice = _mm256_or_ps(twice, _mm256_and_ps(any, near));
-        any = _mm256_or_ps(any, near);
-        cx = _mm256_blendv_ps(cx, _mm256_set1_ps(obstacle.centre.x), near);
-        cy = _mm256_blendv_ps(cy, _mm256_set1_ps(obstacle.centre.y), near);
-        r2 = _mm256_blendv_ps(r2, _mm256_set1_ps(obstacle.radiusSquared), near);
+        const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(obstacle.centre.x), x);
+        const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(obstacle.centre.y), y);
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        far[k] = _mm256_cmp_ps(d2, _mm256_set1_ps(obstacle.radiusSquared * OBSTACLE_MARGIN), _CMP_GT_OQ);
     }
-    if (_mm256_movemask_ps(any) == 0)
+    const __m256 allFar = _mm256_and_ps(_mm256_and_ps(far[0], far[1]), _mm256_and_ps(far[2], far[3]));
+    if (_mm256_movemask_ps(allFar) == 0xFF)
         return;
-    if (_mm256_movemask_ps(twice) == 0) {
+    // Far masks are -1: a sum above -3 means near two or more.
+    const __m256i farCount = _mm256_add_epi32(_mm256_add_epi32(_mm256_castps_si256(far[0]), _mm256_castps_si256(far[1])),
+                                              _mm256_add_epi32(_mm256_castps_si256(far[2]), _mm256_castps_si256(far[3])));
+    if (_mm256_testz_si256(_mm256_cmpgt_epi32(farCount, _mm256_set1_epi32(-3)), _mm256_set1_epi32(-1))) {
+        // Each lane near one obstacle at most: its centre and radius, or zeros.
+        __m256 cx = _mm256_setzero_ps(), cy = cx, r2 = cx;
+        for (int k = 0; k < 4; ++k) {
+            const SwarmObstacle& obstacle = swarmObstacles[k];
+            cx = _mm256_or_ps(cx, _mm256_andnot_ps(far[k], _mm256_set1_ps(obstacle.centre.x)));
+            cy = _mm256_or_ps(cy, _mm256_andnot_ps(far[k], _mm256_set1_ps(obstacle.centre.y)));
+            r2 = _mm256_or_ps(r2, _mm256_andnot_ps(far[k], _mm256_set1_ps(obstacle.radiusSquared)));
+        }
         const __m256 dx = _mm256_sub_ps(cx, x);
         const __m256 dy = _mm256_sub_ps(cy, y);
         const __m256 d2 = dotSelf8(dx, dy);
-        const __m256 inside = _mm256_and_ps(any, _mm256_cmp_ps(d2, r2, _CMP_LE_OQ));
+        const __m256 inside = _mm256_andnot_ps(allFar, _mm256_cmp_ps(d2, r2, _CMP_LE_OQ));
         const __m256d half = _mm256_set1_pd(0.5);
         const auto amount = [&](__m256d d, __m256d r, __m256d f) AVX2 {
             return _mm256_mul_pd(_mm256_sub_pd(_mm256_div_pd(r, _mm256_add_pd(d, r)), half), f);
@@ -886,10 +896,17 @@ AVX2 inline void pushOut8(__m256& x, __m256& y, __m256 push)
                                   amount(highDoubles(d2), highDoubles(r2), highDoubles(push)));
         const __m256 pushedX = _mm256_blendv_ps(x, _mm256_sub_ps(x, _mm256_mul_ps(dx, f)), inside);
         const __m256 pushedY = _mm256_blendv_ps(y, _mm256_sub_ps(y, _mm256_mul_ps(dy, f)), inside);
-        __m256 again = zero;
-        for (int k = 0; k < 4; ++k)
-            again = _mm256_or_ps(again, _mm256_andnot_ps(nearOf[k], nearObstacle8(swarmObstacles[k], pushedX, pushedY)));
-        if (_mm256_movemask_ps(_mm256_and_ps(again, inside)) == 0) {
+        // Push factors up to PUSH_STAYS_NEAR keep the pushed points away from the others.
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+        const __m256 staysNear = _mm256_cmp_ps(_mm256_and_ps(push, magnitude), _mm256_set1_ps(PUSH_STAYS_NEAR), _CMP_LE_OQ);
+        bool alone = _mm256_testc_ps(staysNear, inside);  // every inside lane stays near
+        if (!alone) {
+            __m256 again = _mm256_setzero_ps();
+            for (int k = 0; k < 4; ++k)
+                again = _mm256_or_ps(again, _mm256_and_ps(far[k], nearObstacle8(swarmObstacles[k], pushedX, pushedY)));
+            alone = _mm256_testz_ps(again, inside);
+        }
+        if (alone) {
             x = pushedX;
             y = pushedY;
             return;
@@ -914,7 +931,7 @@ AVX2 inline __m256i liveLanes8(__m256 alive)
     return _mm256_xor_si256(_mm256_cmpeq_epi32(aliveByte, _mm256_setzero_si256()), _mm256_set1_epi32(-1));
 }
 
-AVX2 inline void stepParticles8(SwarmLanes8& l, __m256 gravityY, double cameraY)
+AVX2 inline void stepParticles8(SwarmLanes8& l, __m256 gravityY, __m256 deathY)
 {
     const __m256 live = _mm256_castsi256_ps(liveLanes8(l.alive));
     const __m256 two = _mm256_set1_ps(2.0f);
@@ -924,16 +941,8 @@ AVX2 inline void stepParticles8(SwarmLanes8& l, __m256 gravityY, double cameraY)
     const __m256 prevX = _mm256_add_ps(l.x, _mm256_mul_ps(_mm256_sub_ps(x, l.x), damping));
     const __m256 prevY = _mm256_add_ps(l.y, _mm256_mul_ps(_mm256_sub_ps(y, l.y), damping));
     pushOut8(x, y, l.push);
-    const __m256d camera = _mm256_set1_pd(cameraY);
-    const __m256d limit = _mm256_set1_pd(DEATH_BELOW_CAMERA);
-    const __m256d deadLow = _mm256_cmp_pd(_mm256_sub_pd(lowDoubles(y), camera), limit, _CMP_GT_OQ);
-    const __m256d deadHigh = _mm256_cmp_pd(_mm256_sub_pd(highDoubles(y), camera), limit, _CMP_GT_OQ);
-    // Each double's mask is two equal words: take every other one, back in lane order.
-    const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    const __m256 dead = _mm256_and_ps(
-        live, _mm256_insertf128_ps(
-                  _mm256_castps128_ps256(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_castpd_ps(deadLow), pick))),
-                  _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_castpd_ps(deadHigh), pick)), 1));
+    // double(y) - cameraY > 240, as y >= deathFrom(cameraY), clears the alive byte.
+    const __m256 dead = _mm256_and_ps(live, _mm256_cmp_ps(y, deathY, _CMP_GE_OQ));
     l.alive = _mm256_andnot_ps(_mm256_and_ps(dead, _mm256_castsi256_ps(_mm256_set1_epi32(0xFF))), l.alive);
     l.x = _mm256_blendv_ps(l.x, x, live);
     l.y = _mm256_blendv_ps(l.y, y, live);
@@ -941,8 +950,37 @@ AVX2 inline void stepParticles8(SwarmLanes8& l, __m256 gravityY, double cameraY)
     l.prevY = _mm256_blendv_ps(l.prevY, prevY, live);
 }
 
-AVX2 inline void glowParticles8(Bitmap& target, const SwarmLanes8& l, ViewOrigin origin)
+// The view's float bounds, as WasmView: a point whose plus lies inside the target has
+// ox < x < ox + width - 1 (likewise y); bounded where origin and size are exact in float.
+struct View8 {
+    bool bounded;
+    __m256 left, right, top, bottom;
+};
+
+AVX2 View8 view8(const Bitmap& target, ViewOrigin origin)
 {
+    constexpr std::int64_t EXACT = std::int64_t{1} << 24;
+    View8 view{};
+    view.bounded = std::abs(std::int64_t{origin.ox}) < EXACT && std::abs(std::int64_t{origin.oy}) < EXACT &&
+                   target.width < EXACT && target.height < EXACT;
+    if (view.bounded) {
+        view.left = _mm256_set1_ps(static_cast<float>(origin.ox - 2));
+        view.right = _mm256_set1_ps(static_cast<float>(origin.ox + target.width + 2));
+        view.top = _mm256_set1_ps(static_cast<float>(origin.oy - 2));
+        view.bottom = _mm256_set1_ps(static_cast<float>(origin.oy + target.height + 2));
+    }
+    return view;
+}
+
+AVX2 inline void glowParticles8(Bitmap& target, const SwarmLanes8& l, ViewOrigin origin, const View8& view)
+{
+    // Most of the swarm lies outside the view: those blocks end here (NaN lanes too).
+    if (view.bounded) {
+        const __m256 inX = _mm256_and_ps(_mm256_cmp_ps(l.x, view.left, _CMP_GT_OQ), _mm256_cmp_ps(l.x, view.right, _CMP_LT_OQ));
+        const __m256 inY = _mm256_and_ps(_mm256_cmp_ps(l.y, view.top, _CMP_GT_OQ), _mm256_cmp_ps(l.y, view.bottom, _CMP_LT_OQ));
+        if (_mm256_testz_ps(inX, inY))
+            return;
+    }
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 ax = _mm256_and_ps(l.x, magnitude);
     const __m256 ay = _mm256_and_ps(l.y, magnitude);
@@ -1001,15 +1039,17 @@ AVX2 std::int32_t stepBlocksAvx2(Bitmap& target, bool drawn, SwarmParticle* part
                                  std::int32_t count, float gravityY, float cameraY, ViewOrigin origin)
 {
     const __m256 gravity = _mm256_set1_ps(gravityY);
+    const __m256 deathY = _mm256_set1_ps(deathFrom(cameraY));
+    const View8 view = view8(target, origin);
     std::int32_t i = first;
     for (; i + 8 <= count; i += 8) {
         SwarmLanes8 lanes = loadSwarmLanes8(particles + i);
         if (_mm256_testz_si256(liveLanes8(lanes.alive), liveLanes8(lanes.alive)))
             continue;
-        stepParticles8(lanes, gravity, cameraY);
+        stepParticles8(lanes, gravity, deathY);
         storeSwarmLanes8(particles + i, lanes);
         if (drawn)
-            glowParticles8(target, lanes, origin);
+            glowParticles8(target, lanes, origin, view);
     }
     _mm256_zeroupper();
     return i;
