@@ -631,6 +631,14 @@ inline void stepParticlesWasm(SwarmLanesWasm& l, v128_t live, v128_t gravityY, v
     // double(y) - cameraY > 240, as y >= deathFrom(cameraY), clears the alive byte.
     const v128_t dead = wasm_v128_and(live, wasm_f32x4_ge(y, deathY));
     l.alive = wasm_v128_andnot(l.alive, wasm_v128_and(dead, c.aliveByte));
+    // Slots are handed out in order and die in runs, so a block is mostly all live.
+    if (wasm_i32x4_all_true(live)) {
+        l.x = x;
+        l.y = y;
+        l.prevX = prevX;
+        l.prevY = prevY;
+        return;
+    }
     l.x = wasm_v128_bitselect(x, l.x, live);
     l.y = wasm_v128_bitselect(y, l.y, live);
     l.prevX = wasm_v128_bitselect(prevX, l.prevX, live);
