@@ -21,6 +21,11 @@ constexpr std::int32_t PREPARED_SPRITE_SIDE = 256;
 // The most a larger sprite's frame prepares for additive drawing: the part any of its sprites
 // shows, up to about seven canvases (512 KB). Particles spread wider draw without it.
 constexpr std::int64_t WINDOW_PIXELS = 1 << 17;
+// Additive sprites are summed (AdditiveSum) and the sum added once when a call draws at least
+// this many of them, for the frames whose sprites add to at least CORNER_COST times as many
+// pixels as the sum records corners for them; fewer draw one by one.
+constexpr std::size_t SUM_FROM = 16;
+constexpr std::size_t CORNER_COST = 4;
 
 // value * 0.1f in double precision, rounded to a float: the speeds in steps of 0.1.
 float speedStep(int value)
@@ -46,6 +51,7 @@ struct DrawLists {
     std::vector<std::size_t> next;
     std::vector<std::size_t> order;        // particle indices, by frame, in array order
     ScaledRegion region;
+    AdditiveSum sum;
 };
 
 DrawLists& drawLists()
@@ -190,6 +196,11 @@ void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int3
     // and each draw adds only the parts of its rows that add anything. Larger sprites, and all
     // in alpha mode, are drawn straight from the strip: a draw then costs the part that shows.
     const std::size_t side = static_cast<std::size_t>(h);
+    // Saturating adds of non-negative amounts may come in any order: the summed sprites are
+    // added after the others.
+    AdditiveSum& sum = drawLists().sum;
+    const bool summing = add != 0 && order.size() >= SUM_FROM && AdditiveSum::fits(target);
+    bool begun = false;
 
     for (std::int32_t i = 0; i < frameCount; ++i) {
         const std::size_t first = firstOfFrame[static_cast<std::size_t>(i)];
@@ -203,17 +214,29 @@ void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int3
             continue;
         }
         const AdditiveSprite* sprite = nullptr;
+        bool summed = false;
         for (std::size_t k = first; k < end; ++k) {
             const SpriteParticle& p = particles[order[k]];
             std::int32_t x = 0;
             std::int32_t y = 0;
             if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
                 continue;
-            if (sprite == nullptr) // at the frame's first visible sprite
+            if (sprite == nullptr) { // at the frame's first visible sprite
                 sprite = &tables.frame(strip, i, size, add);
-            sprite->draw(target, x, y);
+                summed = summing && sprite->pixelCount() >= CORNER_COST * sprite->cornerCount();
+                if (summed && !begun) {
+                    sum.begin(target);
+                    begun = true;
+                }
+            }
+            if (summed)
+                sum.add(*sprite, x, y);
+            else
+                sprite->draw(target, x, y);
         }
     }
+    if (begun)
+        sum.finish();
 }
 
 void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float t)
