@@ -165,7 +165,7 @@ std::vector<Draw> drawsAround(std::int32_t w, std::int32_t h, std::int32_t size)
     return draws;
 }
 
-// A sum of draws gives the pixels of the draws one by one, for the row forms in turn, on
+// A sum of draws gives the pixels of the draws one by one, for each level of row forms, on
 // canvases, small and narrow targets and a window inside a larger picture (whose pixels
 // outside it stay as they were), and a sum used again for another target.
 TEST(AdditiveSum, MatchesDrawingOneByOne)
@@ -176,7 +176,7 @@ TEST(AdditiveSum, MatchesDrawingOneByOne)
     } targets[] = {{160, 120, 0, 0, 160, 120}, {200, 150, 13, 7, 161, 121}, {9, 5, 0, 0, 9, 5},
                    {1, 1, 0, 0, 1, 1},         {40, 300, 3, 2, 7, 290},     {3, 40, 0, 0, 3, 40}};
     AdditiveSum sums[std::size(targets)]; // one per target, used again and again
-    for (const bool portable : {false, true})
+    for (const PixelRowLevel level : {PixelRowLevel::Avx2, PixelRowLevel::Sse2, PixelRowLevel::Portable})
         for (const OwnedBitmap& source : sources)
             for (const std::int32_t amount : {16, 64, 255, -1, 300})
                 for (const std::int32_t size : {44, 67, 201, 224, 3})
@@ -189,7 +189,7 @@ TEST(AdditiveSum, MatchesDrawingOneByOne)
                         OwnedBitmap actual = numbered(t.pictureWidth, t.pictureHeight);
                         const PixelView expectedView = PixelView(expected.bitmap()).window(t.left, t.top, t.width, t.height);
                         const PixelView actualView = PixelView(actual.bitmap()).window(t.left, t.top, t.width, t.height);
-                        sum.portableRows = portable;
+                        sum.rowLevel = level;
                         sum.begin(actualView);
                         for (const Draw& d : drawsAround(t.width, t.height, size)) {
                             sprite.draw(expectedView, d.x, d.y);
@@ -197,7 +197,7 @@ TEST(AdditiveSum, MatchesDrawingOneByOne)
                         }
                         sum.finish();
                         ASSERT_EQ(pixelsOf(actual), pixelsOf(expected))
-                            << (portable ? "portable" : "SIMD") << " source " << source.bitmap().width << "x"
+                            << "level " << static_cast<int>(level) << " source " << source.bitmap().width << "x"
                             << source.bitmap().height << " amount " << amount << " size " << size << " target "
                             << t.width << "x" << t.height << " at " << t.left << "," << t.top;
                     }

@@ -100,6 +100,52 @@ inline void addToCell(std::uint64_t* cell, std::uint64_t amounts)
 #endif
 }
 
+#ifdef DEMO_AVX2
+// sumRowSse2 with four columns to a register: the running sums within a register take a shift
+// in each half and the low half's last sum added to the high half.
+__attribute__((target("avx2"))) void sumRowAvx2(Pixel* dst, std::uint64_t* changes, std::uint64_t* running,
+                                                std::size_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i limit = _mm256_set1_epi16(255);
+    __m256i carry = zero; // the sum before the block, in all four quarters
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        __m256i* r = reinterpret_cast<__m256i*>(running + j);
+        __m256i* c = reinterpret_cast<__m256i*>(changes + j);
+        __m256i v0 = _mm256_add_epi16(_mm256_loadu_si256(r), _mm256_loadu_si256(c));
+        __m256i v1 = _mm256_add_epi16(_mm256_loadu_si256(r + 1), _mm256_loadu_si256(c + 1));
+        _mm256_storeu_si256(r, v0);
+        _mm256_storeu_si256(r + 1, v1);
+        _mm256_storeu_si256(c, zero);
+        _mm256_storeu_si256(c + 1, zero);
+        v0 = _mm256_add_epi16(v0, _mm256_slli_si256(v0, 8));
+        v1 = _mm256_add_epi16(v1, _mm256_slli_si256(v1, 8));
+        v0 = _mm256_add_epi16(v0, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(v0, 0x50), 0xF0));
+        v1 = _mm256_add_epi16(v1, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(v1, 0x50), 0xF0));
+        v1 = _mm256_add_epi16(v1, _mm256_permute4x64_epi64(v0, 0xFF));
+        v0 = _mm256_add_epi16(v0, carry);
+        v1 = _mm256_add_epi16(v1, carry);
+        carry = _mm256_permute4x64_epi64(v1, 0xFF);
+        // min(255, s) per unsigned lane: s - max(0, s - 255)
+        v0 = _mm256_sub_epi16(v0, _mm256_subs_epu16(v0, limit));
+        v1 = _mm256_sub_epi16(v1, _mm256_subs_epu16(v1, limit));
+        // the pack interleaves the halves: columns 0 1 4 5 2 3 6 7, put back in order
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8);
+        __m256i* d = reinterpret_cast<__m256i*>(dst + j);
+        _mm256_storeu_si256(d, _mm256_adds_epu8(_mm256_loadu_si256(d), bytes));
+    }
+    std::uint64_t sum = 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&sum), _mm256_castsi256_si128(carry));
+    for (; j < count; ++j) {
+        running[j] = addLanes(running[j], changes[j]);
+        changes[j] = 0;
+        sum = addLanes(sum, running[j]);
+        dst[j] = addSaturated(dst[j], clampLanes(sum));
+    }
+}
+#endif
+
 // The four channels of p in 16-bit lanes.
 inline std::uint64_t lanesOf(Pixel p)
 {
@@ -318,8 +364,12 @@ void AdditiveSum::finish()
     if (firstRow < endRow && firstColumn < target.width) {
         auto sumRow = sumRowPortable;
 #ifdef DEMO_SSE2
-        if (!portableRows)
+        if (rowLevel != PixelRowLevel::Portable)
             sumRow = sumRowSse2;
+#endif
+#ifdef DEMO_AVX2
+        if (rowLevel == PixelRowLevel::Avx2 && simdHasAvx2())
+            sumRow = sumRowAvx2;
 #endif
         const std::size_t width = static_cast<std::size_t>(target.width);
         const std::size_t from = static_cast<std::size_t>(firstColumn);

@@ -7,6 +7,7 @@
 // that changes, and the sum of all draws recovered by running sums.
 
 #include "canvas/bitmap.h"
+#include "canvas/pixel_rows.h"
 
 #include <cstdint>
 #include <vector>
@@ -79,8 +80,9 @@ public:
     // Adds the recorded draws to the target and starts again from an empty sum.
     void finish();
 
-    // Adds the rows with their portable form instead of the SIMD one (a test compares them).
-    bool portableRows = false;
+    // The highest level of row forms the sum is added with (canvas/pixel_rows.h): the best the
+    // processor runs unless lowered (the tests compare them).
+    PixelRowLevel rowLevel = PixelRowLevel::Avx2;
 
 private:
     PixelView target;
