@@ -10,6 +10,9 @@
 #ifdef DEMO_SSE2
 #include <immintrin.h>
 #endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -89,14 +92,16 @@ void sumRowSse2(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std:
 }
 #endif
 
-// *cell += amounts per 16-bit lane.
-inline void addToCell(std::uint64_t* cell, std::uint64_t amounts)
+// *cell += *amounts per 16-bit lane.
+inline void addToCell(std::uint64_t* cell, const std::uint64_t* amounts)
 {
-#ifdef DEMO_SSE2
+#if defined(__wasm_simd128__)
+    wasm_v128_store64_lane(cell, wasm_i16x8_add(wasm_v128_load64_zero(cell), wasm_v128_load64_zero(amounts)), 0);
+#elif defined(DEMO_SSE2)
     __m128i* at = reinterpret_cast<__m128i*>(cell);
-    _mm_storel_epi64(at, _mm_add_epi16(_mm_loadl_epi64(at), _mm_cvtsi64_si128(static_cast<long long>(amounts))));
+    _mm_storel_epi64(at, _mm_add_epi16(_mm_loadl_epi64(at), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(amounts))));
 #else
-    *cell = addLanes(*cell, amounts);
+    *cell = addLanes(*cell, *amounts);
 #endif
 }
 
@@ -348,13 +353,13 @@ void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t
             std::uint64_t left = 0;
             for (; k < cornerRow.end && x + columns[k] < 0; ++k)
                 left = addLanes(left, amounts[k]);
-            addToCell(cells, left);
+            addToCell(cells, &left);
         }
         for (; k < cornerRow.end; ++k) {
             const std::int64_t column = std::int64_t{x} + columns[k];
             if (column >= width)
                 break;
-            addToCell(cells + column, amounts[k]);
+            addToCell(cells + column, amounts + k);
         }
     }
 }
