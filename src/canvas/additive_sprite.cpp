@@ -10,9 +10,6 @@
 #ifdef DEMO_SSE2
 #include <immintrin.h>
 #endif
-#ifdef __wasm_simd128__
-#include <wasm_simd128.h>
-#endif
 
 namespace {
 
@@ -95,9 +92,7 @@ void sumRowSse2(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std:
 // *cell += *amounts per 16-bit lane.
 inline void addToCell(std::uint64_t* cell, const std::uint64_t* amounts)
 {
-#if defined(__wasm_simd128__)
-    wasm_v128_store64_lane(cell, wasm_i16x8_add(wasm_v128_load64_zero(cell), wasm_v128_load64_zero(amounts)), 0);
-#elif defined(DEMO_SSE2)
+#ifdef DEMO_SSE2
     __m128i* at = reinterpret_cast<__m128i*>(cell);
     _mm_storel_epi64(at, _mm_add_epi16(_mm_loadl_epi64(at), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(amounts))));
 #else
@@ -132,9 +127,8 @@ __attribute__((target("avx2"))) void sumRowAvx2(Pixel* dst, std::uint64_t* chang
         v0 = _mm256_add_epi16(v0, carry);
         v1 = _mm256_add_epi16(v1, carry);
         carry = _mm256_permute4x64_epi64(v1, 0xFF);
-        // min(255, s) per unsigned lane: s - max(0, s - 255)
-        v0 = _mm256_sub_epi16(v0, _mm256_subs_epu16(v0, limit));
-        v1 = _mm256_sub_epi16(v1, _mm256_subs_epu16(v1, limit));
+        v0 = _mm256_min_epu16(v0, limit);
+        v1 = _mm256_min_epu16(v1, limit);
         // the pack interleaves the halves: columns 0 1 4 5 2 3 6 7, put back in order
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8);
         __m256i* d = reinterpret_cast<__m256i*>(dst + j);
