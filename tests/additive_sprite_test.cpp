@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -134,6 +135,142 @@ TEST(AdditiveSprite, NothingDrawnForEmptyOrDegenerateInput)
     sprite.prepare(source.bitmap(), 10, 10, 64);
     sprite.draw(empty, 0, 0);
     EXPECT_EQ(pixelsOf(target), before);
+}
+
+// Blocky pictures as the demo's sprites are (runs of equal pixels, transparent rims, a hole):
+// 8 x 8 blocks of one colour each.
+OwnedBitmap blocks(std::int32_t side)
+{
+    OwnedBitmap bitmap = disc(side);
+    for (std::int32_t y = 0; y < side; ++y)
+        for (std::int32_t x = 0; x < side; ++x)
+            bitmap.at(x, y) = bitmap.at(x / 8 * 8, y / 8 * 8);
+    return bitmap;
+}
+
+struct Draw {
+    std::int32_t x, y;
+};
+
+// Positions on and around a w x h target: every side clipped, corners, wholly outside on each
+// side, far outside, and a spread inside.
+std::vector<Draw> drawsAround(std::int32_t w, std::int32_t h, std::int32_t size)
+{
+    std::vector<Draw> draws = {{0, 0},          {-size / 2, -size / 2}, {w - size / 2, h - size / 2}, {-size / 2, h / 2},
+                               {w / 2, -size / 2}, {w - 1, 0},          {0, h - 1},                   {-size, 0},
+                               {w, 0},          {0, -size},             {0, h},                       {-size + 1, -size + 1},
+                               {-2000000000, 5}, {5, 2000000000},       {-size - 3, h + 3}};
+    for (std::int32_t k = 0; k < 40; ++k)
+        draws.push_back({(k * 37) % (w + size) - size, (k * 53) % (h + size) - size});
+    return draws;
+}
+
+// A sum of draws gives the pixels of the draws one by one, for each level of row forms, on
+// canvases, small and narrow targets and a window inside a larger picture (whose pixels
+// outside it stay as they were), and a sum used again for another target.
+TEST(AdditiveSum, MatchesDrawingOneByOne)
+{
+    const OwnedBitmap sources[] = {blocks(32), disc(32), numbered(32, 32), numbered(7, 3), blocks(64)};
+    const struct {
+        std::int32_t pictureWidth, pictureHeight, left, top, width, height;
+    } targets[] = {{160, 120, 0, 0, 160, 120}, {200, 150, 13, 7, 161, 121}, {9, 5, 0, 0, 9, 5},
+                   {1, 1, 0, 0, 1, 1},         {40, 300, 3, 2, 7, 290},     {3, 40, 0, 0, 3, 40}};
+    AdditiveSum sums[std::size(targets)]; // one per target, used again and again
+    for (const PixelRowLevel level : {PixelRowLevel::Avx2, PixelRowLevel::Sse2, PixelRowLevel::Portable})
+        for (const OwnedBitmap& source : sources)
+            for (const std::int32_t amount : {16, 64, 255, -1, 300})
+                for (const std::int32_t size : {44, 67, 201, 224, 3})
+                    for (std::size_t n = 0; n < std::size(targets); ++n) {
+                        const auto& t = targets[n];
+                        AdditiveSum& sum = sums[n];
+                        AdditiveSprite sprite;
+                        sprite.prepare(source.bitmap(), size, size, amount);
+                        OwnedBitmap expected = numbered(t.pictureWidth, t.pictureHeight);
+                        OwnedBitmap actual = numbered(t.pictureWidth, t.pictureHeight);
+                        const PixelView expectedView = PixelView(expected.bitmap()).window(t.left, t.top, t.width, t.height);
+                        const PixelView actualView = PixelView(actual.bitmap()).window(t.left, t.top, t.width, t.height);
+                        sum.rowLevel = level;
+                        sum.begin(actualView);
+                        for (const Draw& d : drawsAround(t.width, t.height, size)) {
+                            sprite.draw(expectedView, d.x, d.y);
+                            sum.add(sprite, d.x, d.y);
+                        }
+                        sum.finish();
+                        ASSERT_EQ(pixelsOf(actual), pixelsOf(expected))
+                            << "level " << static_cast<int>(level) << " source " << source.bitmap().width << "x"
+                            << source.bitmap().height << " amount " << amount << " size " << size << " target "
+                            << t.width << "x" << t.height << " at " << t.left << "," << t.top;
+                    }
+}
+
+// Sums near and past 16 bits: n opaque white sprites at one place add 255 to A (254 to the
+// colours) n times, which for n = 258 a 16-bit sum would wrap to 254; on black every channel
+// must end at 255 as it does one by one. Then also sprites of another picture all over.
+TEST(AdditiveSum, LargeSumsAreAddedBeforeTheyWrap)
+{
+    OwnedBitmap white(4, 4);
+    for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 0; x < 4; ++x)
+            white.at(x, y) = makePixel(255, 255, 255, 255);
+    const OwnedBitmap other = blocks(32);
+    AdditiveSprite opaque;
+    opaque.prepare(white.bitmap(), 10, 10, 256);
+    AdditiveSprite soft;
+    soft.prepare(other.bitmap(), 67, 67, 255);
+    for (const bool mixed : {false, true})
+        for (const std::int32_t count : {256, 257, 258, 259, 300, 1100}) {
+            OwnedBitmap expected(160, 120);
+            OwnedBitmap actual(160, 120);
+            AdditiveSum sum;
+            sum.begin(actual.bitmap());
+            for (std::int32_t k = 0; k < count; ++k) {
+                const bool isSoft = mixed && k % 3 == 2;
+                const AdditiveSprite& sprite = isSoft ? soft : opaque;
+                const std::int32_t x = isSoft ? (k * 7) % 150 - 40 : 20 + k % 2;
+                const std::int32_t y = isSoft ? (k * 11) % 130 - 40 : 30;
+                sprite.draw(expected.bitmap(), x, y);
+                sum.add(sprite, x, y);
+            }
+            sum.finish();
+            ASSERT_EQ(actual.at(25, 35), makePixel(255, 255, 255, 255)) << count << (mixed ? " mixed" : "");
+            ASSERT_EQ(pixelsOf(actual), pixelsOf(expected)) << count << (mixed ? " mixed" : "");
+        }
+}
+
+// A sum begun again before it was added starts empty, and one added twice adds once; nothing
+// is recorded for sprites never prepared or prepared with nothing to draw; a sum added leaves
+// nothing behind for the next.
+TEST(AdditiveSum, BegunAgainStartsEmpty)
+{
+    const OwnedBitmap source = blocks(32);
+    AdditiveSprite sprite;
+    sprite.prepare(source.bitmap(), 89, 89, 64);
+    OwnedBitmap expected = numbered(160, 120);
+    OwnedBitmap actual = numbered(160, 120);
+    AdditiveSum sum;
+    sum.begin(actual.bitmap());
+    sum.add(sprite, 10, 10);
+    sum.add(sprite, -30, 50);
+    sum.begin(actual.bitmap()); // dropped
+    EXPECT_EQ(pixelsOf(actual), pixelsOf(expected));
+    AdditiveSprite never;
+    AdditiveSprite empty;
+    empty.prepare(source.bitmap(), 0, 10, 64);
+    sum.add(never, 0, 0);
+    sum.add(empty, 0, 0);
+    sum.add(sprite, 40, -20);
+    sprite.draw(expected.bitmap(), 40, -20);
+    sum.finish();
+    sum.finish();
+    EXPECT_EQ(pixelsOf(actual), pixelsOf(expected));
+    // and the next sum on the same target finds nothing left of the last
+    sum.begin(actual.bitmap());
+    for (const Draw& d : {Draw{30, 20}, Draw{-10, 5}, Draw{100, 60}}) {
+        sum.add(sprite, d.x, d.y);
+        sprite.draw(expected.bitmap(), d.x, d.y);
+    }
+    sum.finish();
+    EXPECT_EQ(pixelsOf(actual), pixelsOf(expected));
 }
 
 } // namespace

@@ -2,11 +2,157 @@
 
 #include "canvas/blit_walk.h"
 #include "canvas/pixel_rows.h"
+#include "canvas/simd.h"
 
 #include <algorithm>
 #include <cstring>
 
+#ifdef DEMO_SSE2
+#include <immintrin.h>
+#endif
+
 namespace {
+
+constexpr std::uint64_t LANE_TOPS = 0x8000800080008000u;
+
+// Per 16-bit lane a + b, mod 2^16: the low fifteen bits summed apart, the top bit their carry
+// into it plus both top bits, mod 2.
+inline std::uint64_t addLanes(std::uint64_t a, std::uint64_t b)
+{
+    return ((a & ~LANE_TOPS) + (b & ~LANE_TOPS)) ^ ((a ^ b) & LANE_TOPS);
+}
+
+// Per lane min(255, lane), as a pixel (lane 0 to R, ... lane 3 to A).
+inline Pixel clampLanes(std::uint64_t lanes)
+{
+    Pixel out = 0;
+    for (int c = 0; c < 4; ++c)
+        out |= std::min<Pixel>(static_cast<Pixel>((lanes >> (16 * c)) & 0xFFFFu), 255) << (8 * c);
+    return out;
+}
+
+// One row of a sum (AdditiveSum): running[j] += changes[j] and changes[j] = 0 for each column,
+// then dst[j] = addSaturated(dst[j], min(255, running[0] + ... + running[j])) per channel,
+// everything in 16-bit lanes mod 2^16.
+void sumRowPortable(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std::size_t count)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        running[j] = addLanes(running[j], changes[j]);
+        changes[j] = 0;
+        sum = addLanes(sum, running[j]);
+        dst[j] = addSaturated(dst[j], clampLanes(sum));
+    }
+}
+
+#ifdef DEMO_SSE2
+// sumRowPortable two columns to a register, eight at a time: a column's lanes are 64 bits;
+// the block's own running sums first, then the sum before it added to all, so that only one
+// addition a block waits for the one before.
+void sumRowSse2(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std::size_t count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi16(255);
+    const auto at = [](std::uint64_t* p) { return reinterpret_cast<__m128i*>(p); };
+    const auto high = [](__m128i v) { return _mm_unpackhi_epi64(v, v); };
+    // min(255, s) per unsigned lane: s - max(0, s - 255)
+    const auto clamp = [limit](__m128i v) { return _mm_sub_epi16(v, _mm_subs_epu16(v, limit)); };
+    __m128i carry = zero; // the sum before the block, in both halves
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        __m128i v[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+            v[k] = _mm_add_epi16(_mm_loadu_si128(at(running + j + 2 * k)), _mm_loadu_si128(at(changes + j + 2 * k)));
+            _mm_storeu_si128(at(running + j + 2 * k), v[k]);
+            _mm_storeu_si128(at(changes + j + 2 * k), zero);
+            v[k] = _mm_add_epi16(v[k], _mm_slli_si128(v[k], 8));
+        }
+        v[1] = _mm_add_epi16(v[1], high(v[0]));
+        v[3] = _mm_add_epi16(v[3], high(v[2]));
+        v[2] = _mm_add_epi16(v[2], high(v[1]));
+        v[3] = _mm_add_epi16(v[3], high(v[1]));
+        for (__m128i& s : v)
+            s = _mm_add_epi16(s, carry);
+        carry = high(v[3]);
+        __m128i* d = reinterpret_cast<__m128i*>(dst + j);
+        _mm_storeu_si128(d, _mm_adds_epu8(_mm_loadu_si128(d), _mm_packus_epi16(clamp(v[0]), clamp(v[1]))));
+        _mm_storeu_si128(d + 1, _mm_adds_epu8(_mm_loadu_si128(d + 1), _mm_packus_epi16(clamp(v[2]), clamp(v[3]))));
+    }
+    std::uint64_t sum = 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&sum), carry);
+    for (; j < count; ++j) {
+        running[j] = addLanes(running[j], changes[j]);
+        changes[j] = 0;
+        sum = addLanes(sum, running[j]);
+        dst[j] = addSaturated(dst[j], clampLanes(sum));
+    }
+}
+#endif
+
+// *cell += *amounts per 16-bit lane.
+inline void addToCell(std::uint64_t* cell, const std::uint64_t* amounts)
+{
+#ifdef DEMO_SSE2
+    __m128i* at = reinterpret_cast<__m128i*>(cell);
+    _mm_storel_epi64(at, _mm_add_epi16(_mm_loadl_epi64(at), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(amounts))));
+#else
+    *cell = addLanes(*cell, *amounts);
+#endif
+}
+
+#ifdef DEMO_AVX2
+// sumRowSse2 with four columns to a register: the running sums within a register take a shift
+// in each half and the low half's last sum added to the high half.
+__attribute__((target("avx2"))) void sumRowAvx2(Pixel* dst, std::uint64_t* changes, std::uint64_t* running,
+                                                std::size_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i limit = _mm256_set1_epi16(255);
+    __m256i carry = zero; // the sum before the block, in all four quarters
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        __m256i* r = reinterpret_cast<__m256i*>(running + j);
+        __m256i* c = reinterpret_cast<__m256i*>(changes + j);
+        __m256i v0 = _mm256_add_epi16(_mm256_loadu_si256(r), _mm256_loadu_si256(c));
+        __m256i v1 = _mm256_add_epi16(_mm256_loadu_si256(r + 1), _mm256_loadu_si256(c + 1));
+        _mm256_storeu_si256(r, v0);
+        _mm256_storeu_si256(r + 1, v1);
+        _mm256_storeu_si256(c, zero);
+        _mm256_storeu_si256(c + 1, zero);
+        v0 = _mm256_add_epi16(v0, _mm256_slli_si256(v0, 8));
+        v1 = _mm256_add_epi16(v1, _mm256_slli_si256(v1, 8));
+        v0 = _mm256_add_epi16(v0, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(v0, 0x50), 0xF0));
+        v1 = _mm256_add_epi16(v1, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(v1, 0x50), 0xF0));
+        v1 = _mm256_add_epi16(v1, _mm256_permute4x64_epi64(v0, 0xFF));
+        v0 = _mm256_add_epi16(v0, carry);
+        v1 = _mm256_add_epi16(v1, carry);
+        carry = _mm256_permute4x64_epi64(v1, 0xFF);
+        v0 = _mm256_min_epu16(v0, limit);
+        v1 = _mm256_min_epu16(v1, limit);
+        // the pack interleaves the halves: columns 0 1 4 5 2 3 6 7, put back in order
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8);
+        __m256i* d = reinterpret_cast<__m256i*>(dst + j);
+        _mm256_storeu_si256(d, _mm256_adds_epu8(_mm256_loadu_si256(d), bytes));
+    }
+    std::uint64_t sum = 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&sum), _mm256_castsi256_si128(carry));
+    for (; j < count; ++j) {
+        running[j] = addLanes(running[j], changes[j]);
+        changes[j] = 0;
+        sum = addLanes(sum, running[j]);
+        dst[j] = addSaturated(dst[j], clampLanes(sum));
+    }
+}
+#endif
+
+// The four channels of p in 16-bit lanes.
+inline std::uint64_t lanesOf(Pixel p)
+{
+    std::uint64_t out = 0;
+    for (int c = 0; c < 4; ++c)
+        out |= static_cast<std::uint64_t>((p >> (8 * c)) & 0xFFu) << (16 * c);
+    return out;
+}
 
 // Whether copy holds source's pixels row after row.
 bool samePixels(const PixelView& source, const std::vector<Pixel>& copy)
@@ -30,6 +176,9 @@ void AdditiveSprite::prepare(const PixelView& source, std::int32_t width, std::i
 
     this->width = 0;
     this->height = 0;
+    cornerRows.clear();
+    cornerColumns.clear();
+    cornerAmounts.clear();
     preparedWidth = 0;
     preparedHeight = 0;
     if (!drawable)
@@ -89,6 +238,149 @@ void AdditiveSprite::prepare(const PixelView& source, std::int32_t width, std::i
         firstRow = std::min(firstRow, i);
         endRow = i + 1;
     }
+    findCorners();
+}
+
+void AdditiveSprite::findCorners()
+{
+    cornerRows.clear();
+    cornerColumns.clear();
+    cornerAmounts.clear();
+    leftColumn = width;
+    largest = 0;
+    addedPixels = 0;
+    const Span none{0, 0, 0};
+    const auto spanAt = [&](std::int32_t i) { return i >= firstRow && i < endRow ? rows[static_cast<std::size_t>(i)] : none; };
+    const auto lanesAt = [&](const Span& span, std::int32_t x) {
+        return x >= span.first && x < span.end ? lanesOf(increments[span.offset + static_cast<std::size_t>(x)]) : 0;
+    };
+    for (std::int32_t i = firstRow; i < endRow; ++i) {
+        const Span& span = rows[static_cast<std::size_t>(i)];
+        if (span.first >= span.end)
+            continue;
+        addedPixels += static_cast<std::size_t>(span.end - span.first);
+        for (std::int32_t x = span.first; x < span.end; ++x)
+            for (int c = 0; c < 4; ++c)
+                largest = std::max(largest, (increments[span.offset + static_cast<std::size_t>(x)] >> (8 * c)) & 0xFFu);
+    }
+    // A row reading the same source row as the one above it (the same span) adds nothing new.
+    for (std::int32_t i = firstRow; i <= endRow; ++i) {
+        const Span above = spanAt(i - 1);
+        const Span here = spanAt(i);
+        const bool aboveEmpty = above.first >= above.end;
+        const bool hereEmpty = here.first >= here.end;
+        if (aboveEmpty && hereEmpty)
+            continue;
+        if (!aboveEmpty && !hereEmpty && above.first == here.first && above.end == here.end && above.offset == here.offset)
+            continue;
+        const std::int32_t from = aboveEmpty ? here.first : hereEmpty ? above.first : std::min(above.first, here.first);
+        const std::int32_t to = aboveEmpty ? here.end : hereEmpty ? above.end : std::max(above.end, here.end);
+        const auto first = static_cast<std::uint32_t>(cornerColumns.size());
+        for (std::int32_t x = from; x <= to; ++x) {
+            const std::uint64_t a = lanesAt(here, x), b = lanesAt(here, x - 1), c = lanesAt(above, x),
+                                d = lanesAt(above, x - 1);
+            // a - b - c + d per lane: every lane of a + d and of b + c lies below 2^16
+            const std::uint64_t amounts = addLanes(a + d, addLanes(~(b + c), 0x0001000100010001u));
+            if (amounts == 0)
+                continue;
+            cornerColumns.push_back(x);
+            cornerAmounts.push_back(amounts);
+            leftColumn = std::min(leftColumn, x);
+        }
+        const auto end = static_cast<std::uint32_t>(cornerColumns.size());
+        if (first < end)
+            cornerRows.push_back(CornerRow{i, first, end});
+    }
+}
+
+bool AdditiveSum::fits(const PixelView& target)
+{
+    return !target.empty() && std::int64_t{target.width} * target.height <= MAX_PIXELS;
+}
+
+void AdditiveSum::begin(const PixelView& view)
+{
+    const std::size_t cells = static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height);
+    if (cells != changes.size() || view.width != target.width) {
+        changes.assign(cells, 0);
+        running.assign(static_cast<std::size_t>(view.width), 0);
+    } else {
+        // The cells of a sum not added: every other cell is 0.
+        for (std::int32_t row = firstRow; row < endRow; ++row)
+            std::fill_n(changes.begin() + static_cast<std::ptrdiff_t>(row) * target.width + firstColumn,
+                        target.width - firstColumn, 0);
+    }
+    target = view;
+    firstRow = target.height;
+    endRow = 0;
+    firstColumn = target.width;
+    bound = 0;
+}
+
+void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t y)
+{
+    if (sprite.width <= 0 || sprite.height <= 0 || sprite.cornerRows.empty() ||
+        visibleRect(target, x, y, sprite.width, sprite.height).empty())
+        return;
+    if (bound + sprite.largest > 0xFFFFu)
+        finish();
+    bound += sprite.largest;
+    const std::int64_t width = target.width;
+    const std::int64_t height = target.height;
+    const std::int64_t top = std::int64_t{y} + sprite.cornerRows.front().row;
+    const std::int64_t bottom = std::int64_t{y} + sprite.cornerRows.back().row;
+    firstRow = static_cast<std::int32_t>(std::min<std::int64_t>(firstRow, std::max<std::int64_t>(0, top)));
+    endRow = static_cast<std::int32_t>(std::max<std::int64_t>(endRow, std::min(height, bottom + 1)));
+    firstColumn = static_cast<std::int32_t>(
+        std::min<std::int64_t>(firstColumn, std::max<std::int64_t>(0, std::int64_t{x} + sprite.leftColumn)));
+    // Corners left of or above the target act at its edge; those right of or below it on
+    // nothing that shows.
+    const std::int32_t* columns = sprite.cornerColumns.data();
+    const std::uint64_t* amounts = sprite.cornerAmounts.data();
+    for (const AdditiveSprite::CornerRow& cornerRow : sprite.cornerRows) {
+        const std::int64_t row = std::int64_t{y} + cornerRow.row;
+        if (row >= height)
+            break;
+        std::uint64_t* cells = changes.data() + std::max<std::int64_t>(row, 0) * width;
+        std::uint32_t k = cornerRow.first;
+        if (x + columns[k] < 0) {
+            std::uint64_t left = 0;
+            for (; k < cornerRow.end && x + columns[k] < 0; ++k)
+                left = addLanes(left, amounts[k]);
+            addToCell(cells, &left);
+        }
+        for (; k < cornerRow.end; ++k) {
+            const std::int64_t column = std::int64_t{x} + columns[k];
+            if (column >= width)
+                break;
+            addToCell(cells + column, amounts + k);
+        }
+    }
+}
+
+void AdditiveSum::finish()
+{
+    if (firstRow < endRow && firstColumn < target.width) {
+        auto sumRow = sumRowPortable;
+#ifdef DEMO_SSE2
+        if (rowLevel != PixelRowLevel::Portable)
+            sumRow = sumRowSse2;
+#endif
+#ifdef DEMO_AVX2
+        if (rowLevel == PixelRowLevel::Avx2 && simdHasAvx2())
+            sumRow = sumRowAvx2;
+#endif
+        const std::size_t width = static_cast<std::size_t>(target.width);
+        const std::size_t from = static_cast<std::size_t>(firstColumn);
+        for (std::int32_t row = firstRow; row < endRow; ++row)
+            sumRow(target.row(row) + from, changes.data() + static_cast<std::size_t>(row) * width + from,
+                   running.data() + from, width - from);
+        std::fill(running.begin() + static_cast<std::ptrdiff_t>(from), running.end(), 0);
+    }
+    firstRow = target.height;
+    endRow = 0;
+    firstColumn = target.width;
+    bound = 0;
 }
 
 void AdditiveSprite::draw(const PixelView& target, std::int32_t x, std::int32_t y) const

@@ -2,8 +2,12 @@
 // A picture prepared for many additive blits at one size, as the sprite particles draw it.
 // What blendAdd would add is worked out once per pixel, stretched to the drawn width, and
 // each row is trimmed to the part that adds anything; a draw then only adds those parts.
+// AdditiveSum adds many such draws to one target at once: what a sprite adds is constant over
+// the blocks of its stretched source pixels, so a draw can be recorded as the few corners where
+// that changes, and the sum of all draws recovered by running sums.
 
 #include "canvas/bitmap.h"
+#include "canvas/pixel_rows.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +22,14 @@ public:
     // changes, the same way, for any position.
     void draw(const PixelView& target, std::int32_t x, std::int32_t y) const;
 
+    // The pixels a draw adds to, unclipped, and the corners a sum records for it: what each
+    // costs, roughly.
+    std::size_t pixelCount() const { return width > 0 ? addedPixels : 0; }
+    std::size_t cornerCount() const { return width > 0 ? cornerColumns.size() : 0; }
+
 private:
+    friend class AdditiveSum;
+    void findCorners(); // corners, leftColumn, largest and addedPixels from the spans
     // The part of a destination row that adds anything: columns [first, end), and where its
     // increments start (at column 0 of the row) in `increments`.
     struct Span {
@@ -35,4 +46,48 @@ private:
     std::int32_t preparedHeight = 0;
     std::vector<Pixel> preparedPixels; // a copy of its pixels, row by row without gaps
     std::int32_t preparedAdd = 0;
+    // Where what the sprite adds changes: at (column, row) of the drawn rectangle, the amounts
+    // I(x, y) - I(x - 1, y) - I(x, y - 1) + I(x - 1, y - 1) of the increments I (0 outside the
+    // spans), per channel, in four 16-bit lanes (R in bits 0-15, then G, B, A), mod 2^16. The
+    // increment at (x, y) is then the sum of the amounts of the corners at or above and left
+    // of it. Only non-zero ones, by row, each row's by column.
+    struct CornerRow {
+        std::int32_t row;
+        std::uint32_t first, end; // its corners' indices
+    };
+    std::vector<CornerRow> cornerRows;
+    std::vector<std::int32_t> cornerColumns;
+    std::vector<std::uint64_t> cornerAmounts;
+    std::int32_t leftColumn = 0;      // the least column of any corner
+    std::uint32_t largest = 0;        // the largest byte of any increment
+    std::size_t addedPixels = 0;      // the spans' pixels, together
+};
+
+// The sum of many additive sprite draws on one target, added to it at once: the same pixels
+// as drawing them one by one, in any order (saturating adds of non-negative amounts:
+// min(255, min(255, d + a) + b) = min(255, d + a + b)). Recording a draw costs its sprite's
+// corners; adding the sum costs a pass over the rows below the highest corner.
+class AdditiveSum {
+public:
+    // Whether a sum may be kept for target: one whose pixels (at most MAX_PIXELS) allow it.
+    static constexpr std::int64_t MAX_PIXELS = 1 << 18;
+    static bool fits(const PixelView& target);
+
+    // Starts an empty sum for target (which fits), dropping one not yet added.
+    void begin(const PixelView& target);
+    // Records sprite.draw(target, x, y); when the sum could leave 16 bits, adds it first.
+    void add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t y);
+    // Adds the recorded draws to the target and starts again from an empty sum.
+    void finish();
+
+    // The highest level of row forms the sum is added with (canvas/pixel_rows.h): the best the
+    // processor runs unless lowered (the tests compare them).
+    PixelRowLevel rowLevel = PixelRowLevel::Avx2;
+
+private:
+    PixelView target;
+    std::vector<std::uint64_t> changes; // per target pixel, row by row: corner amounts, as above
+    std::vector<std::uint64_t> running; // per column: the changes of the rows so far, summed
+    std::int32_t firstRow = 0, endRow = 0, firstColumn = 0; // where the sum can be non-zero
+    std::uint32_t bound = 0;            // no sum channel exceeds it
 };

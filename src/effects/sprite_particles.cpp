@@ -21,6 +21,11 @@ constexpr std::int32_t PREPARED_SPRITE_SIDE = 256;
 // The most a larger sprite's frame prepares for additive drawing: the part any of its sprites
 // shows, up to about seven canvases (512 KB). Particles spread wider draw without it.
 constexpr std::int64_t WINDOW_PIXELS = 1 << 17;
+// Additive sprites are summed (AdditiveSum) and the sum added once when a call draws at least
+// this many of them, for the frames whose sprites add to at least CORNER_COST times as many
+// pixels as the sum records corners for them; fewer draw one by one.
+constexpr std::size_t SUM_FROM = 16;
+constexpr std::size_t CORNER_COST = 4;
 
 // value * 0.1f in double precision, rounded to a float: the speeds in steps of 0.1.
 float speedStep(int value)
@@ -40,12 +45,22 @@ bool visibleCorner(float v, std::int32_t size, std::int32_t limit, std::int32_t&
     return true;
 }
 
-// The particles sorted by frame, and the strip frames drawn from; kept from call to call.
+// Where a visible particle's sprite goes: trunc of its position.
+struct Place {
+    std::int32_t x, y;
+};
+
+// The visible particles' places sorted by frame, and the strip frames drawn from; kept from
+// call to call.
 struct DrawLists {
+    std::vector<std::int32_t> sizes;       // per frame, its sprites' size
     std::vector<std::size_t> firstOfFrame; // per frame, where its particles start in order
     std::vector<std::size_t> next;
-    std::vector<std::size_t> order;        // particle indices, by frame, in array order
+    std::vector<Place> places;             // the visible particles' places, in array order
+    std::vector<std::int32_t> frames;      // and their frames
+    std::vector<Place> order;              // the places by frame, in array order
     ScaledRegion region;
+    AdditiveSum sum;
 };
 
 DrawLists& drawLists()
@@ -54,23 +69,18 @@ DrawLists& drawLists()
     return lists;
 }
 
-// Draws the visible sprites of the particles order[first..end) (one strip frame, at columns
-// left.. of the strip, size x size pixels) straight from the strip. In additive mode what they
+// Draws the sprites at the places order[first..end) (one strip frame, at columns left.. of the
+// strip, size x size pixels, each visible) straight from the strip. In additive mode what they
 // add is worked out once, for the part of the sprite that any of them shows, when that part
 // is at most WINDOW_PIXELS.
 void drawFromStrip(const PixelView& target, const Bitmap& strip, std::int32_t left, std::int32_t size, std::size_t first,
-                   std::size_t end, const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha)
+                   std::size_t end, std::int32_t add, std::int32_t alpha)
 {
-    const std::vector<std::size_t>& order = drawLists().order;
+    const std::vector<Place>& order = drawLists().order;
     ScaledRegion& region = drawLists().region;
     std::int64_t windowLeft = size, windowTop = size, windowRight = 0, windowBottom = 0;
     for (std::size_t k = first; k < end; ++k) {
-        const SpriteParticle& p = particles[order[k]];
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
-            continue;
-        const VisibleRect visible = visibleRect(target, x, y, size, size);
+        const VisibleRect visible = visibleRect(target, order[k].x, order[k].y, size, size);
         windowLeft = std::min(windowLeft, visible.firstColumn);
         windowRight = std::max(windowRight, visible.endColumn);
         windowTop = std::min(windowTop, visible.firstRow);
@@ -85,15 +95,10 @@ void drawFromStrip(const PixelView& target, const Bitmap& strip, std::int32_t le
                         region.prepareWindow(add, bound(windowLeft), bound(windowTop), bound(windowRight),
                                              bound(windowBottom));
     for (std::size_t k = first; k < end; ++k) {
-        const SpriteParticle& p = particles[order[k]];
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
-            continue;
         if (window)
-            region.drawAdditive(target, x, y);
+            region.drawAdditive(target, order[k].x, order[k].y);
         else
-            region.draw(target, x, y, add, alpha);
+            region.draw(target, order[k].x, order[k].y, add, alpha);
     }
 }
 
@@ -164,25 +169,38 @@ void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int3
     if (frameCount <= 0 || h <= 0 || strip.pixels == nullptr || std::int64_t{frameCount} * h > strip.width)
         return;
 
-    // Counting sort of the drawable particles by frame, keeping array order within a frame:
-    // one pass instead of one pass per strip frame. The lists keep their storage from call to
-    // call.
-    std::vector<std::size_t>& firstOfFrame = drawLists().firstOfFrame;
-    std::vector<std::size_t>& next = drawLists().next;
-    std::vector<std::size_t>& order = drawLists().order;
+    // The visible particles' places, then a counting sort of them by frame, keeping array order
+    // within a frame. The lists keep their storage from call to call.
+    DrawLists& lists = drawLists();
+    std::vector<std::int32_t>& sizes = lists.sizes;
+    std::vector<std::size_t>& firstOfFrame = lists.firstOfFrame;
+    std::vector<std::size_t>& next = lists.next;
+    std::vector<Place>& places = lists.places;
+    std::vector<std::int32_t>& frames = lists.frames;
+    std::vector<Place>& order = lists.order;
+    sizes.resize(static_cast<std::size_t>(frameCount));
+    for (std::int32_t i = 0; i < frameCount; ++i)
+        sizes[static_cast<std::size_t>(i)] = spriteSize(h, frameCount, i);
     firstOfFrame.assign(static_cast<std::size_t>(frameCount) + 1, 0);
-    for (const SpriteParticle& p : particles)
-        if (p.frame >= 0 && p.frame < frameCount)
-            ++firstOfFrame[static_cast<std::size_t>(p.frame) + 1];
+    places.clear();
+    frames.clear();
+    for (const SpriteParticle& p : particles) {
+        if (p.frame < 0 || p.frame >= frameCount)
+            continue;
+        const std::int32_t size = sizes[static_cast<std::size_t>(p.frame)];
+        Place place{0, 0};
+        if (!visibleCorner(p.x, size, target.width, place.x) || !visibleCorner(p.y, size, target.height, place.y))
+            continue;
+        places.push_back(place);
+        frames.push_back(p.frame);
+        ++firstOfFrame[static_cast<std::size_t>(p.frame) + 1];
+    }
     for (std::size_t i = 1; i < firstOfFrame.size(); ++i)
         firstOfFrame[i] += firstOfFrame[i - 1];
-    order.resize(firstOfFrame.back());
+    order.resize(places.size());
     next.assign(firstOfFrame.begin(), firstOfFrame.end() - 1);
-    for (std::size_t index = 0; index < particles.size(); ++index) {
-        const std::int32_t frame = particles[index].frame;
-        if (frame >= 0 && frame < frameCount)
-            order[next[static_cast<std::size_t>(frame)]++] = index;
-    }
+    for (std::size_t k = 0; k < places.size(); ++k)
+        order[next[static_cast<std::size_t>(frames[k])]++] = places[k];
 
     // A sprite is never smaller than its strip frame (it is drawn at 1.4 times the frame size or
     // more). In additive mode a sprite of up to PREPARED_SPRITE_SIDE pixels is prepared from a
@@ -190,30 +208,38 @@ void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int3
     // and each draw adds only the parts of its rows that add anything. Larger sprites, and all
     // in alpha mode, are drawn straight from the strip: a draw then costs the part that shows.
     const std::size_t side = static_cast<std::size_t>(h);
+    // Saturating adds of non-negative amounts may come in any order: the summed sprites are
+    // added after the others.
+    AdditiveSum& sum = drawLists().sum;
+    const bool summing = add != 0 && order.size() >= SUM_FROM && AdditiveSum::fits(target);
+    bool begun = false;
 
     for (std::int32_t i = 0; i < frameCount; ++i) {
         const std::size_t first = firstOfFrame[static_cast<std::size_t>(i)];
         const std::size_t end = firstOfFrame[static_cast<std::size_t>(i) + 1];
         if (first == end)
             continue;
-        const std::int32_t size = spriteSize(h, frameCount, i);
+        const std::int32_t size = sizes[static_cast<std::size_t>(i)];
         const std::size_t left = static_cast<std::size_t>(i) * side;
         if (add == 0 || size > PREPARED_SPRITE_SIDE) {
-            drawFromStrip(target, strip, static_cast<std::int32_t>(left), size, first, end, particles, add, alpha);
+            drawFromStrip(target, strip, static_cast<std::int32_t>(left), size, first, end, add, alpha);
             continue;
         }
-        const AdditiveSprite* sprite = nullptr;
+        const AdditiveSprite& sprite = tables.frame(strip, i, size, add);
+        const bool summed = summing && sprite.pixelCount() >= CORNER_COST * sprite.cornerCount();
+        if (summed && !begun) {
+            sum.begin(target);
+            begun = true;
+        }
         for (std::size_t k = first; k < end; ++k) {
-            const SpriteParticle& p = particles[order[k]];
-            std::int32_t x = 0;
-            std::int32_t y = 0;
-            if (!visibleCorner(p.x, size, target.width, x) || !visibleCorner(p.y, size, target.height, y))
-                continue;
-            if (sprite == nullptr) // at the frame's first visible sprite
-                sprite = &tables.frame(strip, i, size, add);
-            sprite->draw(target, x, y);
+            if (summed)
+                sum.add(sprite, order[k].x, order[k].y);
+            else
+                sprite.draw(target, order[k].x, order[k].y);
         }
     }
+    if (begun)
+        sum.finish();
 }
 
 void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float t)

@@ -2,8 +2,10 @@
 // Sprite particles: scaled copies of the frames of a sprite strip stream from a slow Lissajous
 // point near the top-left corner; each one whose life runs out turns into a child showing the
 // next, smaller frame. Driven by demo time, the strip and spectrum bins 1 and 3 (a sideways
-// push). No tables; a frame walks the array once and adds one clipped, scaled sprite per
-// particle: about 1 ms at the busiest frame of a 60 fps run (5 million pixels added).
+// push). A frame walks the array once and adds one clipped, scaled sprite per visible
+// particle from tables prepared per strip frame (SpriteTables); when many are drawn, what they
+// add is summed first and added in one pass (AdditiveSum): 15 to 40 us a frame on one core of
+// a current server processor, the busiest frames about 0.1 ms.
 
 #include "canvas/additive_sprite.h"
 #include "canvas/effect.h"

@@ -15,7 +15,7 @@
   const DEMO_SECONDS = 128;
   const report = document.getElementById('report');
 
-  // Each build's vook.js is a module whose default export makes an instance.
+  // Each build's vook.js is an ES module whose default export makes an instance.
   async function factory(dir) {
     return (await import(`./${dir}/vook.js`)).default;
   }
