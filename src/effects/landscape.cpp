@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-#ifdef DEMO_SSE2
+#ifdef DEMO_AVX2
+#include <immintrin.h>
+#elif defined(DEMO_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -18,31 +21,69 @@ const char* const landscapeTitleText = "KILL ALL AUDIO AND LIGHTS !!!11   ";
 namespace {
 
 
-// Screen column x from lines 2x and 2x+1: each channel is the mean (sum >> 3) of a block of
-// two lines by four entries, alpha 255. The sums (at most 8 * 255) are taken in 16 bits.
-void reducePair(const Pixel* first, const Pixel* second, int x, Pixel* pixels)
+#ifdef DEMO_AVX2
+// As reducePair's SSE2 form, two blocks (rows y and y + 1) in the two halves of a register.
+__attribute__((target("avx2"))) void reducePairAvx2(const Pixel* first, const Pixel* second, int from, int to,
+                                                    Pixel* column, int stride)
 {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int y = from;
+    for (; y + 1 < to; y += 2) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 4 * y));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + 4 * y));
+        const __m256i pairs = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpackhi_epi8(a, zero)),
+                                               _mm256_add_epi16(_mm256_unpacklo_epi8(b, zero), _mm256_unpackhi_epi8(b, zero)));
+        const __m256i sums = _mm256_srli_epi16(_mm256_add_epi16(pairs, _mm256_srli_si256(pairs, 8)), 3);
+        const __m256i pixel = _mm256_or_si256(_mm256_packus_epi16(sums, zero), opaque);
+        column[y * stride] = static_cast<Pixel>(_mm256_cvtsi256_si32(pixel));
+        column[(y + 1) * stride] = static_cast<Pixel>(_mm_cvtsi128_si32(_mm256_extracti128_si256(pixel, 1)));
+    }
+    if (y < to) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4 * y));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 4 * y));
+        const __m128i z = _mm_setzero_si128();
+        const __m128i pairs = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, z), _mm_unpackhi_epi8(a, z)),
+                                            _mm_add_epi16(_mm_unpacklo_epi8(b, z), _mm_unpackhi_epi8(b, z)));
+        const __m128i sums = _mm_srli_epi16(_mm_add_epi16(pairs, _mm_srli_si128(pairs, 8)), 3);
+        const __m128i pixel = _mm_or_si128(_mm_packus_epi16(sums, z), _mm256_castsi256_si128(opaque));
+        column[y * stride] = static_cast<Pixel>(_mm_cvtsi128_si32(pixel));
+    }
+}
+#endif
+
+// Rows [from, to) of a screen column, from its two lines: each channel is the mean (sum >> 3)
+// of a block of two lines by four entries, alpha 255; row y goes to column[y * stride]. The
+// sums (at most 8 * 255) are taken in 16 bits.
+void reducePair(const Pixel* first, const Pixel* second, int from, int to, Pixel* column, int stride)
+{
+#ifdef DEMO_AVX2
+    if (simdHasAvx2()) {
+        reducePairAvx2(first, second, from, to, column, stride);
+        return;
+    }
+#endif
 #ifdef DEMO_SSE2
     // Per block: the two lines' four pixels widened to 16-bit lanes and summed, then the two
     // pixel halves of the sum added, leaving the block's R, G, B, A sums in lanes 0-3.
     const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+    for (int y = from; y < to; ++y) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4 * y));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 4 * y));
         const __m128i pairs = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)),
                                             _mm_add_epi16(_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)));
         const __m128i sums = _mm_srli_epi16(_mm_add_epi16(pairs, _mm_srli_si128(pairs, 8)), 3);
         const __m128i pixel = _mm_or_si128(_mm_packus_epi16(sums, zero), opaque);
-        pixels[y * CANVAS_WIDTH + x] = static_cast<Pixel>(_mm_cvtsi128_si32(pixel));
+        column[y * stride] = static_cast<Pixel>(_mm_cvtsi128_si32(pixel));
     }
 #else
-    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+    for (int y = from; y < to; ++y) {
         std::uint32_t sums[4] = {};
         for (int k = 0; k < 4; ++k)
             for (int c = 0; c < 4; ++c)
                 sums[c] += ((first[4 * y + k] >> (8 * c)) & 0xFF) + ((second[4 * y + k] >> (8 * c)) & 0xFF);
-        pixels[y * CANVAS_WIDTH + x] = makePixel(sums[0] >> 3, sums[1] >> 3, sums[2] >> 3, 255);
+        column[y * stride] = makePixel(sums[0] >> 3, sums[1] >> 3, sums[2] >> 3, 255);
     }
 #endif
 }
@@ -133,22 +174,53 @@ void LandscapeEffect::render(Bitmap& target, float t, const BitmapFont* font)
     drawTitle(font, target, frame.frameMs);
 }
 
-// Two terrain lines at a time: background outside the painted span, the surfaces inside,
-// then straight down to one screen column, so the lines never leave the cache.
+// Eight terrain lines at a time: walked together, then each drawn (the surfaces, and the
+// background around them as far as the blocks of four entries that hold painted ones), then
+// taken two by two straight down to one screen column each, so the lines never leave the
+// cache. Blocks of background alone come from the background block table. The columns
+// gather in a tile of sixteen that goes to the picture row by row.
 void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
 {
+    constexpr int TILE = 16; // screen columns
+    static_assert(LANDSCAPE_GROUP % 2 == 0 && (2 * TILE) % LANDSCAPE_GROUP == 0 && LANDSCAPE_LINE_COUNT % (2 * TILE) == 0,
+                  "whole pairs, groups and tiles");
     const LandscapeSteps steps = landscapeSteps(landscapeTables, frame);
+    const unsigned gridRow = static_cast<unsigned>(frame.frameMs >> 6);
+    const Pixel* blockRows = landscapeTables.backgroundBlocks.data() + (frame.backgroundShift & 3) * 16384;
+    const int blockColumn = frame.backgroundShift >> 2;
     Pixel lines[2][LANDSCAPE_LINE_LENGTH];
-    for (int x = 0; x < LANDSCAPE_LINE_COUNT / 2; ++x) {
-        for (int k = 0; k < 2; ++k) {
-            const int i = 2 * x + k;
-            const LandscapeLine values = landscapeLine(landscapeTables, frame, i);
-            const int last = drawLowerSurface(landscapeTables, steps, values, i, lines[k]);
-            const int first = drawUpperSurface(landscapeTables, steps, values, i, lines[k]);
-            drawLineBackground(landscapeTables, frame, i, 0, first, lines[k]);
-            drawLineBackground(landscapeTables, frame, i, last + 1, LANDSCAPE_LINE_LENGTH, lines[k]);
+    alignas(64) Pixel tile[CANVAS_HEIGHT][TILE];
+    LandscapeWalks walks;
+    LandscapeLine values[LANDSCAPE_GROUP];
+    LandscapeSpan spans[LANDSCAPE_GROUP];
+    for (int first = 0; first < LANDSCAPE_LINE_COUNT; first += LANDSCAPE_GROUP) {
+        for (int k = 0; k < LANDSCAPE_GROUP; ++k)
+            values[k] = landscapeLine(landscapeTables, frame, first + k);
+        walkLandscapeLines(landscapeTables, steps, values, first, walks);
+        for (int k = 0; k < LANDSCAPE_GROUP; k += 2) {
+            for (int n = 0; n < 2; ++n)
+                spans[n] = drawWalkedSurfaces(landscapeTables, walks, first, k + n, lines[n]);
+            // Rows [low, high) of the screen column take painted entries.
+            const int low = std::min(spans[0].first, spans[1].first) / 4;
+            const int high = std::max(spans[0].last, spans[1].last) / 4 + 1;
+            for (int n = 0; n < 2; ++n) {
+                drawLineBackground(landscapeTables, frame, first + k + n, 4 * low, spans[n].first, lines[n]);
+                drawLineBackground(landscapeTables, frame, first + k + n, spans[n].last + 1, 4 * high, lines[n]);
+            }
+            Pixel* column = &tile[0][((first + k) / 2) % TILE];
+            reducePair(lines[0], lines[1], low, high, column, TILE);
+            const Pixel* blocks = blockRows + ((gridRow + static_cast<unsigned>(first + k)) & 255) * 64;
+            for (int y = 0; y < low; ++y)
+                column[y * TILE] = blocks[(blockColumn + y) & 63];
+            for (int y = high; y < CANVAS_HEIGHT; ++y)
+                column[y * TILE] = blocks[(blockColumn + y) & 63];
         }
-        reducePair(lines[0], lines[1], x, pixels);
+        const int next = first + LANDSCAPE_GROUP;
+        if (next % (2 * TILE) == 0) {
+            const int x = next / 2 - TILE;
+            for (int y = 0; y < CANVAS_HEIGHT; ++y)
+                std::memcpy(pixels + y * CANVAS_WIDTH + x, tile[y], sizeof tile[y]);
+        }
     }
 }
 

@@ -56,6 +56,20 @@ void buildHeightField(LandscapeTables& tables, Random& random)
     }
 }
 
+void buildBackgroundBlocks(LandscapeTables& tables)
+{
+    for (int r = 0; r < 256; ++r) {
+        for (int c = 0; c < 256; ++c) {
+            std::uint32_t sums[3] = {};
+            for (int row = r; row <= r + 1; ++row)
+                for (int column = c; column < c + 4; ++column)
+                    for (int channel = 0; channel < 3; ++channel)
+                        sums[channel] += (tables.heightColours[(row & 255) * 256 + (column & 255)] >> (8 * channel)) & 0xFF;
+            tables.backgroundBlocks[(c & 3) * 16384 + r * 64 + (c >> 2)] = makePixel(sums[0] >> 3, sums[1] >> 3, sums[2] >> 3, 255);
+        }
+    }
+}
+
 // 255 at the centre (128, 128), else max(0, trunc(255 - 2 sqrt(j^2 + 8 k^2))) for row
 // offset j and column offset k: an ellipse eight times narrower across than down.
 void buildLightMap(std::uint8_t* lightMap)
@@ -93,6 +107,8 @@ void buildShadeTable(LandscapeTables& tables)
                 s[i] = std::min(2u * ((tables.heightPalette[entry * 3 + i] * level) >> 8), 255u);
             tables.shadeTable[level * 256 + entry] = (s[0] << 16) | (s[1] << 8) | s[2];
         }
+        for (std::uint32_t entry = 0; entry < 65; ++entry)
+            tables.compactShade[level * 65 + entry] = tables.shadeTable[level * 256 + entry];
     }
 }
 
@@ -118,11 +134,13 @@ void slopeRow(const std::uint8_t* __restrict above, const std::uint8_t* __restri
 } // namespace
 
 LandscapeTables::LandscapeTables(Random& random)
-    : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), shadeTable(LANDSCAPE_TABLE_SIZE),
+    : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), backgroundBlocks(LANDSCAPE_TABLE_SIZE),
+      shadeTable(LANDSCAPE_TABLE_SIZE), compactShade(256 * 65),
       lightMap(LANDSCAPE_TABLE_SIZE), cloudTexture(LANDSCAPE_TABLE_SIZE), slopeTable(LANDSCAPE_TABLE_SIZE),
       cloudNoise(LANDSCAPE_CLOUD_TABLE_SIZE), interference(LANDSCAPE_CLOUD_TABLE_SIZE)
 {
     buildHeightField(*this, random);
+    buildBackgroundBlocks(*this);
     buildCloudNoise(cloudNoise.data(), random);
     buildInterferenceTable(interference.data());
     animateCloudTexture(*this, cloudTexture.data(), 0);

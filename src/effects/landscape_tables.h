@@ -27,7 +27,14 @@ struct LandscapeTables {
     std::vector<std::uint8_t> heightField;     // 256x256 heights 0..67
     std::array<std::uint8_t, 256 * 3> heightPalette{}; // three components per height
     std::vector<Pixel> heightColours;          // 256x256 background colours, alpha 0
+    // Screen pixels of background alone: entry (c mod 4) * 16,384 + r * 64 + c / 4 is the mean
+    // (sum >> 3) of each channel of heightColours over rows r and r + 1 and columns c to c + 3
+    // (all mod 256), alpha 255. A frame reads the quarter of one c mod 4.
+    std::vector<Pixel> backgroundBlocks;
     std::vector<Pixel> shadeTable;             // light level * 256 + palette entry, alpha 0
+    // shadeTable in a quarter of the room: level * 65 + min(entry, 64) (entries from 64 on
+    // share one colour).
+    std::vector<Pixel> compactShade;
     std::vector<std::uint8_t> lightMap;        // 256x256 light spot, brightness 0..255
     std::vector<std::uint8_t> cloudTexture;    // 256x256 cloud values 0..254, recomposed per frame
     std::vector<std::uint16_t> slopeTable;     // 256x256 light-map offsets mod 65,536, rebuilt per frame

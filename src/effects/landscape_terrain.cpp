@@ -29,7 +29,7 @@ std::uint8_t phase(std::int32_t ms, float rate)
 struct StepTables {
     explicit StepTables(const LandscapeTables& tables)
         : texture(tables.cloudTexture.data()), slopes(tables.slopeTable.data()), light(tables.lightMap.data()),
-          field(tables.heightField.data()), shade(tables.shadeTable.data())
+          field(tables.heightField.data()), shade(tables.compactShade.data())
     {
     }
 
@@ -38,7 +38,7 @@ struct StepTables {
     Pixel colour(unsigned p, unsigned lightOffset) const
     {
         const unsigned level = light[(static_cast<unsigned>(slopes[p]) + lightOffset) & 0xFFFF];
-        return shade[(level << 8) + field[p]];
+        return shade[level * 65 + std::min<unsigned>(field[p], 64)];
     }
 
     const std::uint8_t* texture;
@@ -352,7 +352,259 @@ int walkUpper(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned
     return count;
 }
 
+// The walks of a group, line by line and step by step.
+void walkLinesOneByOne(const LandscapeSteps& steps, const std::uint8_t* texture, const LandscapeLine* values,
+                       std::int32_t first, LandscapeWalks& walks)
+{
+    std::memset(walks.paints, 0, sizeof walks.paints);
+    for (int k = 0; k < LANDSCAPE_GROUP; ++k) {
+        walks.start[k] = values[k].horizon;
+        const unsigned lineRow = static_cast<unsigned>(first + k) << 8;
+        const unsigned shift = values[k].textureShift;
+        int top = -1;
+        for (int l = 0; top < steps.lower[l].reach; ++l) {
+            const LandscapeStep& step = steps.lower[l];
+            const unsigned p = ((step.rowOffset + lineRow) & 0xFF00) | ((l + shift) & 255);
+            const int h = step.wave + ((texture[p] * step.sine) >> 18);
+            walks.texel[0][l][k] = p;
+            walks.end[0][l][k] = values[k].horizon + h + 1;
+            walks.paints[0][k][l >> 6] |= static_cast<std::uint64_t>(h > top) << (l & 63);
+            top = std::max(top, h);
+        }
+        int bottom = 1;
+        for (int e = 0; bottom > steps.upper[e].reach; ++e) {
+            const LandscapeStep& step = steps.upper[e];
+            const unsigned p = ((step.rowOffset + lineRow) & 0xFF00) | ((shift - e) & 255);
+            const int h = step.wave + ((texture[p] * step.sine) >> 18);
+            walks.texel[1][e][k] = p;
+            walks.end[1][e][k] = values[k].horizon + h;
+            walks.paints[1][k][e >> 6] |= static_cast<std::uint64_t>(h < bottom) << (e & 63);
+            bottom = std::min(bottom, h);
+        }
+    }
+}
+
+// The SIMD walks record, per step, which lines it paints on (bit k for line k); this turns
+// that into each line's bits over the steps, eight steps (an 8x8 bit matrix) at a time.
+void spreadStepBits(const std::uint8_t* stepBits, std::uint64_t (*lineBits)[2])
+{
+    for (int k = 0; k < LANDSCAPE_GROUP; ++k)
+        lineBits[k][0] = lineBits[k][1] = 0;
+    for (int block = 0; block < STEPS / 8; ++block) {
+        std::uint64_t x;
+        std::memcpy(&x, stepBits + 8 * block, 8);
+        if (x == 0)
+            continue;
+        // Byte j bit k (step j, line k) to byte k bit j.
+        std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+        x ^= t ^ (t << 7);
+        t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+        x ^= t ^ (t << 14);
+        t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+        x ^= t ^ (t << 28);
+        for (int k = 0; k < LANDSCAPE_GROUP; ++k)
+            lineBits[k][block >> 3] |= ((x >> (8 * k)) & 0xFF) << (8 * (block & 7));
+    }
+}
+
+#ifdef DEMO_AVX2
+#define AVX2 __attribute__((target("avx2")))
+
+// The eight lines in the lanes, a step at a time for all of them: each lane keeps its line's
+// running maximum (minimum). A block of eight steps is taken while any line's walk would
+// still take its first step; a line's steps after its own walk stops never paint (nothing
+// after it reaches past the running value) nor move the running value, so each line's
+// results are those of its own walk.
+AVX2 void walkLinesAvx2(const LandscapeSteps& steps, const std::uint8_t* texture, const LandscapeLine* values,
+                        std::int32_t first, LandscapeWalks& walks)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lineRow = _mm256_slli_epi32(_mm256_add_epi32(_mm256_set1_epi32(first), lane), 8);
+    const __m256i shift = _mm256_setr_epi32(values[0].textureShift, values[1].textureShift, values[2].textureShift,
+                                            values[3].textureShift, values[4].textureShift, values[5].textureShift,
+                                            values[6].textureShift, values[7].textureShift);
+    const __m256i rowMask = _mm256_set1_epi32(0xFF00);
+    const __m256i columnMask = _mm256_set1_epi32(255);
+    const __m256i horizon = _mm256_setr_epi32(values[0].horizon, values[1].horizon, values[2].horizon, values[3].horizon,
+                                              values[4].horizon, values[5].horizon, values[6].horizon, values[7].horizon);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(walks.start), horizon);
+    const __m256i lowerEnd = _mm256_add_epi32(horizon, _mm256_set1_epi32(1));
+    alignas(8) std::uint8_t stepBits[2][STEPS] = {};
+
+    // The heights of step l on the eight lines, texels stored.
+    const auto heights = [&](const LandscapeSteps::Columns& columns, int l, __m256i column, std::uint32_t* texel) AVX2 {
+        const __m256i p = _mm256_or_si256(_mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(columns.rowOffset[l]), lineRow), rowMask),
+                                          _mm256_and_si256(column, columnMask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texel), p);
+        const __m256i value = _mm256_setr_epi32(texture[texel[0]], texture[texel[1]], texture[texel[2]], texture[texel[3]],
+                                                texture[texel[4]], texture[texel[5]], texture[texel[6]], texture[texel[7]]);
+        return _mm256_add_epi32(_mm256_set1_epi32(columns.wave[l]),
+                                _mm256_srai_epi32(_mm256_mullo_epi32(value, _mm256_set1_epi32(columns.sine[l])), 18));
+    };
+
+    __m256i top = _mm256_set1_epi32(-1);
+    for (int l = 0; l < STEPS; l += 8) {
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(steps.lower[l].reach), top))) == 0)
+            break;
+        for (int j = l; j < l + 8; ++j) {
+            const __m256i h = heights(steps.lowerColumns, j, _mm256_add_epi32(shift, _mm256_set1_epi32(j)), walks.texel[0][j]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(walks.end[0][j]), _mm256_add_epi32(h, lowerEnd));
+            stepBits[0][j] = static_cast<std::uint8_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(h, top))));
+            top = _mm256_max_epi32(top, h);
+        }
+    }
+
+    __m256i bottom = _mm256_set1_epi32(1);
+    for (int e = 0; e < STEPS; e += 8) {
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bottom, _mm256_set1_epi32(steps.upper[e].reach)))) == 0)
+            break;
+        for (int j = e; j < e + 8; ++j) {
+            const __m256i h = heights(steps.upperColumns, j, _mm256_sub_epi32(shift, _mm256_set1_epi32(j)), walks.texel[1][j]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(walks.end[1][j]), _mm256_add_epi32(h, horizon));
+            stepBits[1][j] = static_cast<std::uint8_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bottom, h))));
+            bottom = _mm256_min_epi32(bottom, h);
+        }
+    }
+
+    spreadStepBits(stepBits[0], walks.paints[0]);
+    spreadStepBits(stepBits[1], walks.paints[1]);
+}
+
+#undef AVX2
+#endif
+
+#ifdef __wasm_simd128__
+// As the AVX2 walks, four lines in the lanes: the group in two halves, each walking until
+// its own four lines stop.
+void walkLinesWasm(const LandscapeSteps& steps, const std::uint8_t* texture, const LandscapeLine* values,
+                   std::int32_t first, LandscapeWalks& walks)
+{
+    alignas(8) std::uint8_t stepBits[2][STEPS] = {};
+    const v128_t rowMask = wasm_i32x4_splat(0xFF00);
+    const v128_t columnMask = wasm_i32x4_splat(255);
+    for (int half = 0; half < LANDSCAPE_GROUP; half += 4) {
+        const v128_t lineRow = wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_splat(first + half), wasm_i32x4_make(0, 1, 2, 3)), 8);
+        const v128_t shift = wasm_i32x4_make(values[half].textureShift, values[half + 1].textureShift,
+                                             values[half + 2].textureShift, values[half + 3].textureShift);
+        const v128_t horizon = wasm_i32x4_make(values[half].horizon, values[half + 1].horizon, values[half + 2].horizon,
+                                               values[half + 3].horizon);
+        wasm_v128_store(walks.start + half, horizon);
+        const v128_t lowerEnd = wasm_i32x4_add(horizon, wasm_i32x4_splat(1));
+        const auto heights = [&](const LandscapeSteps::Columns& columns, int l, v128_t column, std::uint32_t* texel) {
+            const v128_t p = wasm_v128_or(wasm_v128_and(wasm_i32x4_add(wasm_i32x4_splat(columns.rowOffset[l]), lineRow), rowMask),
+                                          wasm_v128_and(column, columnMask));
+            wasm_v128_store(texel, p);
+            const v128_t value = wasm_i32x4_make(texture[wasm_u32x4_extract_lane(p, 0)], texture[wasm_u32x4_extract_lane(p, 1)],
+                                                 texture[wasm_u32x4_extract_lane(p, 2)], texture[wasm_u32x4_extract_lane(p, 3)]);
+            return wasm_i32x4_add(wasm_i32x4_splat(columns.wave[l]),
+                                  wasm_i32x4_shr(wasm_i32x4_mul(value, wasm_i32x4_splat(columns.sine[l])), 18));
+        };
+
+        v128_t top = wasm_i32x4_splat(-1);
+        for (int l = 0; l < STEPS; l += 8) {
+            if (!wasm_v128_any_true(wasm_i32x4_gt(wasm_i32x4_splat(steps.lower[l].reach), top)))
+                break;
+            for (int j = l; j < l + 8; ++j) {
+                const v128_t h = heights(steps.lowerColumns, j, wasm_i32x4_add(shift, wasm_i32x4_splat(j)), walks.texel[0][j] + half);
+                wasm_v128_store(walks.end[0][j] + half, wasm_i32x4_add(h, lowerEnd));
+                stepBits[0][j] |= static_cast<std::uint8_t>(wasm_i32x4_bitmask(wasm_i32x4_gt(h, top)) << half);
+                top = wasm_i32x4_max(top, h);
+            }
+        }
+
+        v128_t bottom = wasm_i32x4_splat(1);
+        for (int e = 0; e < STEPS; e += 8) {
+            if (!wasm_v128_any_true(wasm_i32x4_gt(bottom, wasm_i32x4_splat(steps.upper[e].reach))))
+                break;
+            for (int j = e; j < e + 8; ++j) {
+                const v128_t h = heights(steps.upperColumns, j, wasm_i32x4_sub(shift, wasm_i32x4_splat(j)), walks.texel[1][j] + half);
+                wasm_v128_store(walks.end[1][j] + half, wasm_i32x4_add(h, horizon));
+                stepBits[1][j] |= static_cast<std::uint8_t>(wasm_i32x4_bitmask(wasm_i32x4_gt(bottom, h)) << half);
+                bottom = wasm_i32x4_min(bottom, h);
+            }
+        }
+    }
+    spreadStepBits(stepBits[0], walks.paints[0]);
+    spreadStepBits(stepBits[1], walks.paints[1]);
+}
+#endif
+
 } // namespace
+
+void walkLandscapeLines(const LandscapeTables& tables, const LandscapeSteps& steps, const LandscapeLine* values,
+                        std::int32_t first, LandscapeWalks& walks, bool simd)
+{
+    const std::uint8_t* texture = tables.cloudTexture.data();
+#if defined(DEMO_AVX2)
+    if (simd && simdHasAvx2())
+        return walkLinesAvx2(steps, texture, values, first, walks);
+#elif defined(__wasm_simd128__)
+    if (simd)
+        return walkLinesWasm(steps, texture, values, first, walks);
+#else
+    (void)simd;
+#endif
+    walkLinesOneByOne(steps, texture, values, first, walks);
+}
+
+namespace {
+
+// The runs of line k of the walks' group, in step order for each surface.
+__attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTables& tables, const LandscapeWalks& walks,
+                                                             std::int32_t first, int k, Pixel* line)
+{
+    const StepTables t(tables);
+    const unsigned lineRow = static_cast<unsigned>(first + k) << 8;
+
+    int from = walks.start[k];
+    for (int word = 0; word < 2; ++word) {
+        for (std::uint64_t bits = walks.paints[0][k][word]; bits != 0; bits &= bits - 1) {
+            const int l = 64 * word + __builtin_ctzll(bits);
+            const Pixel colour = t.colour(walks.texel[0][l][k], lineRow + static_cast<unsigned>(l));
+            const int to = walks.end[0][l][k];
+            fillBlock(line + from, colour);
+            if (to > from + RUN_BLOCK)
+                std::fill(line + from + RUN_BLOCK, line + to, colour);
+            from = to;
+        }
+    }
+    const int last = from - 1;
+
+    int to = walks.start[k] + 1;
+    for (int word = 0; word < 2; ++word) {
+        for (std::uint64_t bits = walks.paints[1][k][word]; bits != 0; bits &= bits - 1) {
+            const int e = 64 * word + __builtin_ctzll(bits);
+            const Pixel colour = t.colour(walks.texel[1][e][k], lineRow - static_cast<unsigned>(e));
+            const int from = walks.end[1][e][k];
+            fillBlock(line + to - RUN_BLOCK, colour);
+            if (from < to - RUN_BLOCK)
+                std::fill(line + from, line + to - RUN_BLOCK, colour);
+            to = from;
+        }
+    }
+    return {to, last};
+}
+
+#ifdef DEMO_AVX2
+// The same instructions' results; AVX2 and BMI2 only let the compiler take fewer of them.
+__attribute__((target("avx2,bmi,bmi2"))) LandscapeSpan drawRunsAvx2(const LandscapeTables& tables, const LandscapeWalks& walks,
+                                                                    std::int32_t first, int k, Pixel* line)
+{
+    return drawRuns(tables, walks, first, k, line);
+}
+#endif
+
+} // namespace
+
+LandscapeSpan drawWalkedSurfaces(const LandscapeTables& tables, const LandscapeWalks& walks, std::int32_t first, int k,
+                                 Pixel* line)
+{
+#ifdef DEMO_AVX2
+    if (simdHasAvx2())
+        return drawRunsAvx2(tables, walks, first, k, line);
+#endif
+    return drawRuns(tables, walks, first, k, line);
+}
 
 LandscapeFrame landscapeFrame(float t)
 {
