@@ -52,9 +52,8 @@ struct StepTables {
 // the far end of the run it paints relative to the horizon (the run starts where the previous
 // one ended).
 struct Runs {
-    // Room for one block more than the steps: the SIMD walks store whole blocks of runs.
-    std::uint32_t texel[STEPS + 8];
-    std::int32_t end[STEPS + 8];
+    std::uint32_t texel[STEPS];
+    std::int32_t end[STEPS];
 };
 
 // Runs are nearly always one to three entries long, so each is filled with one block of four
@@ -76,244 +75,13 @@ int brightestTexel(const std::uint8_t* texture)
     return brightest;
 }
 
-#ifdef DEMO_AVX2
-#define AVX2 __attribute__((target("avx2")))
-
-// The walks of a surface eight steps at a time. Each step's height comes from its texel as in
-// the scalar walk; a step paints when its height passes every earlier one and the running
-// value before the block: an inclusive prefix maximum (minimum for the upper surface) across
-// the eight lanes, in three shifts, gives the running value before each lane. The painting
-// lanes' runs are packed to the front of the block (a permutation per mask) and stored whole.
-// A block is taken while the scalar walk would still take its first step; the steps of the
-// block after the one where the scalar walk stops can never paint (nothing after it reaches
-// past the running value), so the results are the same.
-
-// The lanes moved up by 1, 2 or 4 places, the freed lanes filled with fill.
-template <int N>
-AVX2 inline __m256i shiftUp(__m256i v, __m256i fill)
-{
-    const __m256i index = _mm256_setr_epi32(0 - N, 1 - N, 2 - N, 3 - N, 4 - N, 5 - N, 6 - N, 7 - N);
-    const __m256i moved = _mm256_permutevar8x32_epi32(v, index);
-    return _mm256_blendv_epi8(moved, fill, _mm256_cmpgt_epi32(_mm256_set1_epi32(N), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-}
-
-// For each 8-bit mask, the lanes whose bit is set, in order, as eight 3-bit lane numbers.
-struct PackOrder {
-    std::uint32_t order[256];
-    constexpr PackOrder() : order()
-    {
-        for (int mask = 0; mask < 256; ++mask) {
-            std::uint32_t packed = 0;
-            int n = 0;
-            for (int lane = 0; lane < 8; ++lane)
-                if (mask & (1 << lane))
-                    packed |= static_cast<std::uint32_t>(lane) << (3 * n++);
-            order[mask] = packed;
-        }
-    }
-};
-constexpr PackOrder packOrder;
-
-// Stores the texels and ends of the lanes in mask at texel[count..], end[count..]; returns
-// the new count.
-AVX2 inline int packRuns(Runs& runs, int count, int mask, __m256i texel, __m256i end)
-{
-    const __m256i order = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(packOrder.order[mask])),
-                                            _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21));
-    const __m256i lanes = _mm256_and_si256(order, _mm256_set1_epi32(7));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(runs.texel + count), _mm256_permutevar8x32_epi32(texel, lanes));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(runs.end + count), _mm256_permutevar8x32_epi32(end, lanes));
-    return count + __builtin_popcount(static_cast<unsigned>(mask));
-}
-
-// The heights of the eight steps from first on, and their runs' texel entries p + 65,536 *
-// step, with p = ((row + line) & 0xFF00) | column.
-AVX2 inline __m256i stepHeights(const LandscapeSteps::Columns& columns, int first, __m256i lineRow, __m256i column,
-                                const std::uint8_t* texture, __m256i& texel)
-{
-    const auto load = [first](const std::int32_t* values) AVX2 {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + first));
-    };
-    const __m256i p = _mm256_or_si256(_mm256_and_si256(_mm256_add_epi32(load(columns.rowOffset), lineRow), _mm256_set1_epi32(0xFF00)), column);
-    alignas(32) std::uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), p);
-    const __m256i value = _mm256_setr_epi32(texture[at[0]], texture[at[1]], texture[at[2]], texture[at[3]],
-                                            texture[at[4]], texture[at[5]], texture[at[6]], texture[at[7]]);
-    texel = _mm256_or_si256(p, _mm256_slli_epi32(_mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 16));
-    return _mm256_add_epi32(load(columns.wave), _mm256_srai_epi32(_mm256_mullo_epi32(value, load(columns.sine)), 18));
-}
-
-// The lower surface's walk: fills runs, returns their count; top is the final running maximum.
-AVX2 int walkLowerAvx2(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift,
-                       Runs& runs, int& top)
-{
-    const __m256i row = _mm256_set1_epi32(static_cast<int>(lineRow));
-    const __m256i lowest = _mm256_set1_epi32(INT_MIN);
-    int count = 0;
-    __m256i running = _mm256_set1_epi32(top); // in every lane; the last lane carries on
-    for (int l = 0; l < STEPS && _mm256_cvtsi256_si32(running) < steps.lower[l].reach; l += 8) {
-        const __m256i column = _mm256_and_si256(
-            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(shift) + l), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-            _mm256_set1_epi32(255));
-        __m256i texel;
-        const __m256i h = stepHeights(steps.lowerColumns, l, row, column, texture, texel);
-        __m256i block = _mm256_max_epi32(h, shiftUp<1>(h, lowest));
-        block = _mm256_max_epi32(block, shiftUp<2>(block, lowest));
-        block = _mm256_max_epi32(block, shiftUp<4>(block, lowest));
-        const __m256i before = _mm256_max_epi32(shiftUp<1>(block, lowest), running);
-        const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(h, before)));
-        count = packRuns(runs, count, mask, texel, h);
-        running = _mm256_max_epi32(running, _mm256_permutevar8x32_epi32(block, _mm256_set1_epi32(7)));
-    }
-    top = _mm256_cvtsi256_si32(running);
-    return count;
-}
-
-AVX2 int walkUpperAvx2(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift,
-                       Runs& runs, int& bottom)
-{
-    const __m256i row = _mm256_set1_epi32(static_cast<int>(lineRow));
-    const __m256i highest = _mm256_set1_epi32(INT_MAX);
-    int count = 0;
-    __m256i running = _mm256_set1_epi32(bottom);
-    for (int e = 0; e < STEPS && _mm256_cvtsi256_si32(running) > steps.upper[e].reach; e += 8) {
-        const __m256i column = _mm256_and_si256(
-            _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(shift) - e), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-            _mm256_set1_epi32(255));
-        __m256i texel;
-        const __m256i h = stepHeights(steps.upperColumns, e, row, column, texture, texel);
-        __m256i block = _mm256_min_epi32(h, shiftUp<1>(h, highest));
-        block = _mm256_min_epi32(block, shiftUp<2>(block, highest));
-        block = _mm256_min_epi32(block, shiftUp<4>(block, highest));
-        const __m256i before = _mm256_min_epi32(shiftUp<1>(block, highest), running);
-        const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(before, h)));
-        count = packRuns(runs, count, mask, texel, h);
-        running = _mm256_min_epi32(running, _mm256_permutevar8x32_epi32(block, _mm256_set1_epi32(7)));
-    }
-    bottom = _mm256_cvtsi256_si32(running);
-    return count;
-}
-
-#undef AVX2
-#endif
-
-#ifdef __wasm_simd128__
-// The walks four steps at a time in WebAssembly SIMD, as the AVX2 ones (see there): the
-// prefix maximum (minimum) across four lanes in two shifts, the painting lanes' runs packed to
-// the front with one byte shuffle per mask.
-
-// The lanes moved up by N places, the freed lanes taken from fill.
-template <int N>
-inline v128_t shiftUp4(v128_t v, v128_t fill)
-{
-    if constexpr (N == 1)
-        return wasm_i32x4_shuffle(fill, v, 0, 4, 5, 6);
-    else
-        return wasm_i32x4_shuffle(fill, v, 0, 1, 4, 5);
-}
-
-// For each 4-bit mask, the byte shuffle that moves its lanes, in order, to the front.
-struct PackShuffles {
-    std::uint8_t bytes[16][16];
-    constexpr PackShuffles() : bytes()
-    {
-        for (int mask = 0; mask < 16; ++mask) {
-            int n = 0;
-            for (int lane = 0; lane < 4; ++lane)
-                if (mask & (1 << lane)) {
-                    for (int b = 0; b < 4; ++b)
-                        bytes[mask][4 * n + b] = static_cast<std::uint8_t>(4 * lane + b);
-                    ++n;
-                }
-            for (int k = 4 * n; k < 16; ++k)
-                bytes[mask][k] = 0;
-        }
-    }
-};
-constexpr PackShuffles packShuffles;
-
-inline int packRuns4(Runs& runs, int count, int mask, v128_t texel, v128_t end)
-{
-    const v128_t order = wasm_v128_load(packShuffles.bytes[mask]);
-    wasm_v128_store(runs.texel + count, wasm_i8x16_swizzle(texel, order));
-    wasm_v128_store(runs.end + count, wasm_i8x16_swizzle(end, order));
-    return count + __builtin_popcount(static_cast<unsigned>(mask));
-}
-
-inline v128_t stepHeights4(const LandscapeSteps::Columns& columns, int first, v128_t lineRow, v128_t column,
-                           const std::uint8_t* texture, v128_t& texel)
-{
-    const v128_t p = wasm_v128_or(wasm_v128_and(wasm_i32x4_add(wasm_v128_load(columns.rowOffset + first), lineRow),
-                                                wasm_i32x4_splat(0xFF00)),
-                                  column);
-    const v128_t value = wasm_i32x4_make(texture[wasm_u32x4_extract_lane(p, 0)], texture[wasm_u32x4_extract_lane(p, 1)],
-                                         texture[wasm_u32x4_extract_lane(p, 2)], texture[wasm_u32x4_extract_lane(p, 3)]);
-    texel = wasm_v128_or(p, wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_splat(first), wasm_i32x4_make(0, 1, 2, 3)), 16));
-    return wasm_i32x4_add(wasm_v128_load(columns.wave + first),
-                          wasm_i32x4_shr(wasm_i32x4_mul(value, wasm_v128_load(columns.sine + first)), 18));
-}
-
-int walkLowerWasm(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift,
-                  Runs& runs, int& top)
-{
-    const v128_t row = wasm_i32x4_splat(static_cast<int>(lineRow));
-    const v128_t lowest = wasm_i32x4_splat(INT_MIN);
-    int count = 0;
-    v128_t running = wasm_i32x4_splat(top);
-    for (int l = 0; l < STEPS && wasm_i32x4_extract_lane(running, 0) < steps.lower[l].reach; l += 4) {
-        const v128_t column = wasm_v128_and(wasm_i32x4_add(wasm_i32x4_splat(static_cast<int>(shift) + l), wasm_i32x4_make(0, 1, 2, 3)),
-                                            wasm_i32x4_splat(255));
-        v128_t texel;
-        const v128_t h = stepHeights4(steps.lowerColumns, l, row, column, texture, texel);
-        v128_t block = wasm_i32x4_max(h, shiftUp4<1>(h, lowest));
-        block = wasm_i32x4_max(block, shiftUp4<2>(block, lowest));
-        const v128_t before = wasm_i32x4_max(shiftUp4<1>(block, lowest), running);
-        count = packRuns4(runs, count, wasm_i32x4_bitmask(wasm_i32x4_gt(h, before)), texel, h);
-        running = wasm_i32x4_max(running, wasm_i32x4_shuffle(block, block, 3, 3, 3, 3));
-    }
-    top = wasm_i32x4_extract_lane(running, 0);
-    return count;
-}
-
-int walkUpperWasm(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift,
-                  Runs& runs, int& bottom)
-{
-    const v128_t row = wasm_i32x4_splat(static_cast<int>(lineRow));
-    const v128_t highest = wasm_i32x4_splat(INT_MAX);
-    int count = 0;
-    v128_t running = wasm_i32x4_splat(bottom);
-    for (int e = 0; e < STEPS && wasm_i32x4_extract_lane(running, 0) > steps.upper[e].reach; e += 4) {
-        const v128_t column = wasm_v128_and(wasm_i32x4_sub(wasm_i32x4_splat(static_cast<int>(shift) - e), wasm_i32x4_make(0, 1, 2, 3)),
-                                            wasm_i32x4_splat(255));
-        v128_t texel;
-        const v128_t h = stepHeights4(steps.upperColumns, e, row, column, texture, texel);
-        v128_t block = wasm_i32x4_min(h, shiftUp4<1>(h, highest));
-        block = wasm_i32x4_min(block, shiftUp4<2>(block, highest));
-        const v128_t before = wasm_i32x4_min(shiftUp4<1>(block, highest), running);
-        count = packRuns4(runs, count, wasm_i32x4_bitmask(wasm_i32x4_gt(before, h)), texel, h);
-        running = wasm_i32x4_min(running, wasm_i32x4_shuffle(block, block, 3, 3, 3, 3));
-    }
-    bottom = wasm_i32x4_extract_lane(running, 0);
-    return count;
-}
-#endif
-
 // The first pass of a surface, which finds the steps that paint and where their runs end
 // (relative to the horizon), without branching on it: runs.texel = texel + 65,536 * step,
 // runs.end = the step's height. Returns the number of runs; top (bottom) is the running
 // maximum (minimum) at the end, starting from its value on entry.
 int walkLower(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift, Runs& runs,
-              int& top, bool simd)
+              int& top)
 {
-#if defined(DEMO_AVX2)
-    if (simd && simdHasAvx2())
-        return walkLowerAvx2(steps, texture, lineRow, shift, runs, top);
-#elif defined(__wasm_simd128__)
-    if (simd)
-        return walkLowerWasm(steps, texture, lineRow, shift, runs, top);
-#else
-    (void)simd;
-#endif
     int count = 0;
     for (int l = 0; top < steps.lower[l].reach; ++l) { // the entry after the last step ends it
         const LandscapeStep& step = steps.lower[l];
@@ -328,17 +96,8 @@ int walkLower(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned
 }
 
 int walkUpper(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift, Runs& runs,
-              int& bottom, bool simd)
+              int& bottom)
 {
-#if defined(DEMO_AVX2)
-    if (simd && simdHasAvx2())
-        return walkUpperAvx2(steps, texture, lineRow, shift, runs, bottom);
-#elif defined(__wasm_simd128__)
-    if (simd)
-        return walkUpperWasm(steps, texture, lineRow, shift, runs, bottom);
-#else
-    (void)simd;
-#endif
     int count = 0;
     for (int e = 0; bottom > steps.upper[e].reach; ++e) {
         const LandscapeStep& step = steps.upper[e];
@@ -675,14 +434,14 @@ LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFram
 // walkUpper) finds the steps that paint (about a third) and where their runs end; the second
 // looks up their colours and fills the runs.
 std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
-                              const LandscapeLine& values, std::int32_t i, Pixel* line, bool simd)
+                              const LandscapeLine& values, std::int32_t i, Pixel* line)
 {
     const StepTables t(tables);
     const unsigned lineRow = static_cast<unsigned>(i) << 8;
     const unsigned shift = values.textureShift;
     Runs runs;
     int top = -1; // relative to the horizon
-    const int count = walkLower(steps, t.texture, lineRow, shift, runs, top, simd);
+    const int count = walkLower(steps, t.texture, lineRow, shift, runs, top);
 
     int from = values.horizon;
     for (int k = 0; k < count; ++k) {
@@ -698,14 +457,14 @@ std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeStep
 }
 
 std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
-                              const LandscapeLine& values, std::int32_t i, Pixel* line, bool simd)
+                              const LandscapeLine& values, std::int32_t i, Pixel* line)
 {
     const StepTables t(tables);
     const unsigned lineRow = static_cast<unsigned>(i) << 8;
     const unsigned shift = values.textureShift;
     Runs runs;
     int bottom = 1; // relative to the horizon
-    const int count = walkUpper(steps, t.texture, lineRow, shift, runs, bottom, simd);
+    const int count = walkUpper(steps, t.texture, lineRow, shift, runs, bottom);
 
     int to = values.horizon + 1;
     for (int k = 0; k < count; ++k) {

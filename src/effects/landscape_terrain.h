@@ -56,13 +56,12 @@ LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFram
 // The lower surface of line i: each step that reaches below everything painted so far paints
 // from there down to its height. Returns the last painted position (at least the horizon).
 // Up to three entries beyond the painted span may be overwritten too; the background
-// rewrites them. simd false takes the steps one at a time even where the processor could
-// take eight (the tests compare the two).
+// rewrites them. One line at a time; the picture takes eight (walkLandscapeLines).
 std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
-                              const LandscapeLine& values, std::int32_t i, Pixel* line, bool simd = true);
+                              const LandscapeLine& values, std::int32_t i, Pixel* line);
 // The upper surface, mirrored: returns the first painted position (at most the horizon).
 std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
-                              const LandscapeLine& values, std::int32_t i, Pixel* line, bool simd = true);
+                              const LandscapeLine& values, std::int32_t i, Pixel* line);
 
 // Both surfaces' first passes for eight lines at once: which steps paint on each line, with
 // their texels and where their runs end. Filled by walkLandscapeLines, read by
