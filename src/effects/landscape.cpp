@@ -12,6 +12,8 @@
 
 #ifdef DEMO_AVX2
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #elif defined(DEMO_SSE2)
 #include <emmintrin.h>
 #endif
@@ -63,7 +65,19 @@ void reducePair(const Pixel* first, const Pixel* second, int from, int to, Pixel
         return;
     }
 #endif
-#ifdef DEMO_SSE2
+#if defined(__wasm_simd128__)
+    // As the SSE2 form below, with WebAssembly's own widening.
+    const v128_t opaque = wasm_i32x4_splat(static_cast<int>(0xFF000000u));
+    for (int y = from; y < to; ++y) {
+        const v128_t a = wasm_v128_load(first + 4 * y);
+        const v128_t b = wasm_v128_load(second + 4 * y);
+        const v128_t pairs = wasm_i16x8_add(wasm_i16x8_add(wasm_u16x8_extend_low_u8x16(a), wasm_u16x8_extend_high_u8x16(a)),
+                                            wasm_i16x8_add(wasm_u16x8_extend_low_u8x16(b), wasm_u16x8_extend_high_u8x16(b)));
+        const v128_t sums = wasm_u16x8_shr(wasm_i16x8_add(pairs, wasm_i64x2_shuffle(pairs, pairs, 1, 1)), 3);
+        const v128_t pixel = wasm_v128_or(wasm_u8x16_narrow_i16x8(sums, sums), opaque);
+        column[y * stride] = static_cast<Pixel>(wasm_i32x4_extract_lane(pixel, 0));
+    }
+#elif defined(DEMO_SSE2)
     // Per block: the two lines' four pixels widened to 16-bit lanes and summed, then the two
     // pixel halves of the sum added, leaving the block's R, G, B, A sums in lanes 0-3.
     const __m128i zero = _mm_setzero_si128();

@@ -127,7 +127,7 @@ void walkLinesOneByOne(const LandscapeSteps& steps, const std::uint8_t* texture,
             const int h = step.wave + ((texture[p] * step.sine) >> 18);
             walks.texel[0][l][k] = p;
             walks.end[0][l][k] = values[k].horizon + h + 1;
-            walks.paints[0][k][l >> 6] |= static_cast<std::uint64_t>(h > top) << (l & 63);
+            walks.paints[0][l >> 6][k] |= static_cast<std::uint64_t>(h > top) << (l & 63);
             top = std::max(top, h);
         }
         int bottom = 1;
@@ -137,32 +137,9 @@ void walkLinesOneByOne(const LandscapeSteps& steps, const std::uint8_t* texture,
             const int h = step.wave + ((texture[p] * step.sine) >> 18);
             walks.texel[1][e][k] = p;
             walks.end[1][e][k] = values[k].horizon + h;
-            walks.paints[1][k][e >> 6] |= static_cast<std::uint64_t>(h < bottom) << (e & 63);
+            walks.paints[1][e >> 6][k] |= static_cast<std::uint64_t>(h < bottom) << (e & 63);
             bottom = std::min(bottom, h);
         }
-    }
-}
-
-// The SIMD walks record, per step, which lines it paints on (bit k for line k); this turns
-// that into each line's bits over the steps, eight steps (an 8x8 bit matrix) at a time.
-void spreadStepBits(const std::uint8_t* stepBits, std::uint64_t (*lineBits)[2])
-{
-    for (int k = 0; k < LANDSCAPE_GROUP; ++k)
-        lineBits[k][0] = lineBits[k][1] = 0;
-    for (int block = 0; block < STEPS / 8; ++block) {
-        std::uint64_t x;
-        std::memcpy(&x, stepBits + 8 * block, 8);
-        if (x == 0)
-            continue;
-        // Byte j bit k (step j, line k) to byte k bit j.
-        std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-        x ^= t ^ (t << 7);
-        t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-        x ^= t ^ (t << 14);
-        t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-        x ^= t ^ (t << 28);
-        for (int k = 0; k < LANDSCAPE_GROUP; ++k)
-            lineBits[k][block >> 3] |= ((x >> (8 * k)) & 0xFF) << (8 * (block & 7));
     }
 }
 
@@ -170,10 +147,11 @@ void spreadStepBits(const std::uint8_t* stepBits, std::uint64_t (*lineBits)[2])
 #define AVX2 __attribute__((target("avx2")))
 
 // The eight lines in the lanes, a step at a time for all of them: each lane keeps its line's
-// running maximum (minimum). A block of eight steps is taken while any line's walk would
-// still take its first step; a line's steps after its own walk stops never paint (nothing
-// after it reaches past the running value) nor move the running value, so each line's
-// results are those of its own walk.
+// running maximum (minimum), and gathers its painting steps' bits 32 steps to a word. A
+// block of eight steps is taken while any line's walk would still take its first step; a
+// line's steps after its own walk stops never paint (nothing after it reaches past the
+// running value) nor move the running value, so each line's results are those of its own
+// walk.
 AVX2 void walkLinesAvx2(const LandscapeSteps& steps, const std::uint8_t* texture, const LandscapeLine* values,
                         std::int32_t first, LandscapeWalks& walks)
 {
@@ -188,7 +166,6 @@ AVX2 void walkLinesAvx2(const LandscapeSteps& steps, const std::uint8_t* texture
                                               values[4].horizon, values[5].horizon, values[6].horizon, values[7].horizon);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(walks.start), horizon);
     const __m256i lowerEnd = _mm256_add_epi32(horizon, _mm256_set1_epi32(1));
-    alignas(8) std::uint8_t stepBits[2][STEPS] = {};
 
     // The heights of step l on the eight lines, texels stored.
     const auto heights = [&](const LandscapeSteps::Columns& columns, int l, __m256i column, std::uint32_t* texel) AVX2 {
@@ -200,7 +177,20 @@ AVX2 void walkLinesAvx2(const LandscapeSteps& steps, const std::uint8_t* texture
         return _mm256_add_epi32(_mm256_set1_epi32(columns.wave[l]),
                                 _mm256_srai_epi32(_mm256_mullo_epi32(value, _mm256_set1_epi32(columns.sine[l])), 18));
     };
+    // Words of 32 steps' bits into the lines' 64-step words.
+    const auto storeBits = [&](const __m256i (&words)[STEPS / 32], std::uint64_t (*paints)[LANDSCAPE_GROUP]) AVX2 {
+        for (int w = 0; w < 2; ++w) {
+            const __m256i low = _mm256_unpacklo_epi32(words[2 * w], words[2 * w + 1]);  // lines 0, 1, 4, 5
+            const __m256i high = _mm256_unpackhi_epi32(words[2 * w], words[2 * w + 1]); // lines 2, 3, 6, 7
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(paints[w]), _mm256_permute2x128_si256(low, high, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(paints[w] + 4), _mm256_permute2x128_si256(low, high, 0x31));
+        }
+    };
+    const __m256i one = _mm256_set1_epi32(1);
 
+    __m256i words[STEPS / 32] = {};
+    __m256i bits = _mm256_setzero_si256();
+    __m256i bit = one;
     __m256i top = _mm256_set1_epi32(-1);
     for (int l = 0; l < STEPS; l += 8) {
         if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(steps.lower[l].reach), top))) == 0)
@@ -208,11 +198,22 @@ AVX2 void walkLinesAvx2(const LandscapeSteps& steps, const std::uint8_t* texture
         for (int j = l; j < l + 8; ++j) {
             const __m256i h = heights(steps.lowerColumns, j, _mm256_add_epi32(shift, _mm256_set1_epi32(j)), walks.texel[0][j]);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(walks.end[0][j]), _mm256_add_epi32(h, lowerEnd));
-            stepBits[0][j] = static_cast<std::uint8_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(h, top))));
+            bits = _mm256_or_si256(bits, _mm256_and_si256(_mm256_cmpgt_epi32(h, top), bit));
+            bit = _mm256_add_epi32(bit, bit);
             top = _mm256_max_epi32(top, h);
         }
+        words[l >> 5] = bits;
+        if ((l + 8) % 32 == 0) {
+            bits = _mm256_setzero_si256();
+            bit = one;
+        }
     }
+    storeBits(words, walks.paints[0]);
 
+    for (__m256i& word : words)
+        word = _mm256_setzero_si256();
+    bits = _mm256_setzero_si256();
+    bit = one;
     __m256i bottom = _mm256_set1_epi32(1);
     for (int e = 0; e < STEPS; e += 8) {
         if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bottom, _mm256_set1_epi32(steps.upper[e].reach)))) == 0)
@@ -220,13 +221,17 @@ AVX2 void walkLinesAvx2(const LandscapeSteps& steps, const std::uint8_t* texture
         for (int j = e; j < e + 8; ++j) {
             const __m256i h = heights(steps.upperColumns, j, _mm256_sub_epi32(shift, _mm256_set1_epi32(j)), walks.texel[1][j]);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(walks.end[1][j]), _mm256_add_epi32(h, horizon));
-            stepBits[1][j] = static_cast<std::uint8_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bottom, h))));
+            bits = _mm256_or_si256(bits, _mm256_and_si256(_mm256_cmpgt_epi32(bottom, h), bit));
+            bit = _mm256_add_epi32(bit, bit);
             bottom = _mm256_min_epi32(bottom, h);
         }
+        words[e >> 5] = bits;
+        if ((e + 8) % 32 == 0) {
+            bits = _mm256_setzero_si256();
+            bit = one;
+        }
     }
-
-    spreadStepBits(stepBits[0], walks.paints[0]);
-    spreadStepBits(stepBits[1], walks.paints[1]);
+    storeBits(words, walks.paints[1]);
 }
 
 #undef AVX2
@@ -238,9 +243,9 @@ AVX2 void walkLinesAvx2(const LandscapeSteps& steps, const std::uint8_t* texture
 void walkLinesWasm(const LandscapeSteps& steps, const std::uint8_t* texture, const LandscapeLine* values,
                    std::int32_t first, LandscapeWalks& walks)
 {
-    alignas(8) std::uint8_t stepBits[2][STEPS] = {};
     const v128_t rowMask = wasm_i32x4_splat(0xFF00);
     const v128_t columnMask = wasm_i32x4_splat(255);
+    const v128_t one = wasm_i32x4_splat(1);
     for (int half = 0; half < LANDSCAPE_GROUP; half += 4) {
         const v128_t lineRow = wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_splat(first + half), wasm_i32x4_make(0, 1, 2, 3)), 8);
         const v128_t shift = wasm_i32x4_make(values[half].textureShift, values[half + 1].textureShift,
@@ -248,7 +253,7 @@ void walkLinesWasm(const LandscapeSteps& steps, const std::uint8_t* texture, con
         const v128_t horizon = wasm_i32x4_make(values[half].horizon, values[half + 1].horizon, values[half + 2].horizon,
                                                values[half + 3].horizon);
         wasm_v128_store(walks.start + half, horizon);
-        const v128_t lowerEnd = wasm_i32x4_add(horizon, wasm_i32x4_splat(1));
+        const v128_t lowerEnd = wasm_i32x4_add(horizon, one);
         const auto heights = [&](const LandscapeSteps::Columns& columns, int l, v128_t column, std::uint32_t* texel) {
             const v128_t p = wasm_v128_or(wasm_v128_and(wasm_i32x4_add(wasm_i32x4_splat(columns.rowOffset[l]), lineRow), rowMask),
                                           wasm_v128_and(column, columnMask));
@@ -258,7 +263,16 @@ void walkLinesWasm(const LandscapeSteps& steps, const std::uint8_t* texture, con
             return wasm_i32x4_add(wasm_i32x4_splat(columns.wave[l]),
                                   wasm_i32x4_shr(wasm_i32x4_mul(value, wasm_i32x4_splat(columns.sine[l])), 18));
         };
+        const auto storeBits = [&](const v128_t (&words)[STEPS / 32], std::uint64_t (*paints)[LANDSCAPE_GROUP]) {
+            for (int w = 0; w < 2; ++w) {
+                wasm_v128_store(paints[w] + half, wasm_i32x4_shuffle(words[2 * w], words[2 * w + 1], 0, 4, 1, 5));
+                wasm_v128_store(paints[w] + half + 2, wasm_i32x4_shuffle(words[2 * w], words[2 * w + 1], 2, 6, 3, 7));
+            }
+        };
 
+        v128_t words[STEPS / 32] = {};
+        v128_t bits = wasm_i32x4_splat(0);
+        v128_t bit = one;
         v128_t top = wasm_i32x4_splat(-1);
         for (int l = 0; l < STEPS; l += 8) {
             if (!wasm_v128_any_true(wasm_i32x4_gt(wasm_i32x4_splat(steps.lower[l].reach), top)))
@@ -266,25 +280,41 @@ void walkLinesWasm(const LandscapeSteps& steps, const std::uint8_t* texture, con
             for (int j = l; j < l + 8; ++j) {
                 const v128_t h = heights(steps.lowerColumns, j, wasm_i32x4_add(shift, wasm_i32x4_splat(j)), walks.texel[0][j] + half);
                 wasm_v128_store(walks.end[0][j] + half, wasm_i32x4_add(h, lowerEnd));
-                stepBits[0][j] |= static_cast<std::uint8_t>(wasm_i32x4_bitmask(wasm_i32x4_gt(h, top)) << half);
+                bits = wasm_v128_or(bits, wasm_v128_and(wasm_i32x4_gt(h, top), bit));
+                bit = wasm_i32x4_add(bit, bit);
                 top = wasm_i32x4_max(top, h);
             }
+            words[l >> 5] = bits;
+            if ((l + 8) % 32 == 0) {
+                bits = wasm_i32x4_splat(0);
+                bit = one;
+            }
         }
+        storeBits(words, walks.paints[0]);
 
-        v128_t bottom = wasm_i32x4_splat(1);
+        for (v128_t& word : words)
+            word = wasm_i32x4_splat(0);
+        bits = wasm_i32x4_splat(0);
+        bit = one;
+        v128_t bottom = one;
         for (int e = 0; e < STEPS; e += 8) {
             if (!wasm_v128_any_true(wasm_i32x4_gt(bottom, wasm_i32x4_splat(steps.upper[e].reach))))
                 break;
             for (int j = e; j < e + 8; ++j) {
                 const v128_t h = heights(steps.upperColumns, j, wasm_i32x4_sub(shift, wasm_i32x4_splat(j)), walks.texel[1][j] + half);
                 wasm_v128_store(walks.end[1][j] + half, wasm_i32x4_add(h, horizon));
-                stepBits[1][j] |= static_cast<std::uint8_t>(wasm_i32x4_bitmask(wasm_i32x4_gt(bottom, h)) << half);
+                bits = wasm_v128_or(bits, wasm_v128_and(wasm_i32x4_gt(bottom, h), bit));
+                bit = wasm_i32x4_add(bit, bit);
                 bottom = wasm_i32x4_min(bottom, h);
             }
+            words[e >> 5] = bits;
+            if ((e + 8) % 32 == 0) {
+                bits = wasm_i32x4_splat(0);
+                bit = one;
+            }
         }
+        storeBits(words, walks.paints[1]);
     }
-    spreadStepBits(stepBits[0], walks.paints[0]);
-    spreadStepBits(stepBits[1], walks.paints[1]);
 }
 #endif
 
@@ -317,7 +347,7 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
 
     int from = walks.start[k];
     for (int word = 0; word < 2; ++word) {
-        for (std::uint64_t bits = walks.paints[0][k][word]; bits != 0; bits &= bits - 1) {
+        for (std::uint64_t bits = walks.paints[0][word][k]; bits != 0; bits &= bits - 1) {
             const int l = 64 * word + __builtin_ctzll(bits);
             const Pixel colour = t.colour(walks.texel[0][l][k], lineRow + static_cast<unsigned>(l));
             const int to = walks.end[0][l][k];
@@ -331,7 +361,7 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
 
     int to = walks.start[k] + 1;
     for (int word = 0; word < 2; ++word) {
-        for (std::uint64_t bits = walks.paints[1][k][word]; bits != 0; bits &= bits - 1) {
+        for (std::uint64_t bits = walks.paints[1][word][k]; bits != 0; bits &= bits - 1) {
             const int e = 64 * word + __builtin_ctzll(bits);
             const Pixel colour = t.colour(walks.texel[1][e][k], lineRow - static_cast<unsigned>(e));
             const int from = walks.end[1][e][k];

@@ -74,8 +74,8 @@ struct LandscapeWalks {
     // (the first from the horizon), the upper's [end, previous end) (the first to the horizon
     // + 1).
     std::int32_t end[2][128][LANDSCAPE_GROUP];
-    // Bit l mod 64 of paints[s][k][l / 64]: step l of surface s paints on line k of the group.
-    std::uint64_t paints[2][LANDSCAPE_GROUP][2];
+    // Bit l mod 64 of paints[s][l / 64][k]: step l of surface s paints on line k of the group.
+    std::uint64_t paints[2][2][LANDSCAPE_GROUP];
     std::int32_t start[LANDSCAPE_GROUP]; // the lines' horizons
 };
 
