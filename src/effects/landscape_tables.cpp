@@ -1,10 +1,16 @@
 #include "effects/landscape_tables.h"
 
 #include "canvas/numeric.h"
+#include "canvas/pixel_rows.h"
+#include "canvas/simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#ifdef DEMO_AVX2
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -131,6 +137,42 @@ void slopeRow(const std::uint8_t* __restrict above, const std::uint8_t* __restri
     }
 }
 
+#ifdef DEMO_AVX2
+#define AVX2 __attribute__((target("avx2")))
+
+// 16 bytes from p in 16-bit lanes.
+AVX2 inline __m256i widen(const std::uint8_t* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// multiplyRow, 32 texels a step: the products in 16-bit lanes (at most 255 * 255), shifted,
+// packed back to bytes (packing works per 128-bit half, hence the permutation).
+AVX2 void multiplyRowAvx2(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out)
+{
+    for (int c = 0; c < 256; c += 32) {
+        const __m256i first = _mm256_srli_epi16(_mm256_mullo_epi16(widen(a + c), widen(b + c)), 8);
+        const __m256i second = _mm256_srli_epi16(_mm256_mullo_epi16(widen(a + c + 16), widen(b + c + 16)), 8);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), packed);
+    }
+}
+
+// slopeRow, 16 entries a step, in 16-bit lanes, which wrap mod 65,536 as the entries do.
+AVX2 void slopeRowAvx2(const std::uint8_t* __restrict above, const std::uint8_t* __restrict wrapped,
+                       const std::uint8_t* __restrict below, std::uint16_t* __restrict out)
+{
+    const __m256i bias = _mm256_set1_epi16(7296);
+    for (int j = 0; j < 256; j += 16) {
+        const __m256i plus = _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(widen(above + j), 9), _mm256_slli_epi16(widen(wrapped + j), 1)), bias);
+        const __m256i minus = _mm256_add_epi16(_mm256_slli_epi16(widen(below + j), 9), _mm256_slli_epi16(widen(wrapped + j + 2), 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_sub_epi16(plus, minus));
+    }
+}
+
+#undef AVX2
+#endif
+
 } // namespace
 
 LandscapeTables::LandscapeTables(Random& random)
@@ -194,19 +236,28 @@ void animateCloudTexture(const LandscapeTables& tables, std::uint8_t* texture, s
     const std::uint8_t* interferenceCells = tables.interference.data();
     const std::uint8_t* cloudNoiseCells = tables.cloudNoise.data();
     const CloudWindows windows = cloudWindows(ms);
+#ifdef DEMO_AVX2
+    const auto multiply = simdHasAvx2() ? multiplyRowAvx2 : multiplyRow;
+#else
+    const auto multiply = multiplyRow;
+#endif
     for (int r = 0; r < 256; ++r)
-        multiplyRow(interferenceCells + windows.b + r * CLOUD_ROW, cloudNoiseCells + windows.a + r * CLOUD_ROW,
-                    texture + r * 256);
+        multiply(interferenceCells + windows.b + r * CLOUD_ROW, cloudNoiseCells + windows.a + r * CLOUD_ROW, texture + r * 256);
 }
 
 void buildSlopeTable(const std::uint8_t* texture, std::uint16_t* slopes)
 {
+#ifdef DEMO_AVX2
+    const auto slope = simdHasAvx2() ? slopeRowAvx2 : slopeRow;
+#else
+    const auto slope = slopeRow;
+#endif
     std::uint8_t wrapped[258];
     for (int i = 0; i < 256; ++i) {
         const std::uint8_t* row = texture + i * 256;
         wrapped[0] = row[255];
         std::memcpy(wrapped + 1, row, 256);
         wrapped[257] = row[0];
-        slopeRow(texture + ((i - 1) & 255) * 256, wrapped, texture + ((i + 1) & 255) * 256, slopes + i * 256);
+        slope(texture + ((i - 1) & 255) * 256, wrapped, texture + ((i + 1) & 255) * 256, slopes + i * 256);
     }
 }
