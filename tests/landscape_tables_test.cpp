@@ -133,18 +133,6 @@ TEST(LandscapeTables, ShadeTableWorkedValues)
         ASSERT_EQ(pixelA(t.shadeTable[k]), 0u) << k;
 }
 
-// The picture reads shades from the compact copy: every level and entry, the entries from 64
-// on included, must give the full table's colour.
-TEST(LandscapeTables, CompactShadeGivesEveryShade)
-{
-    const LandscapeTables& t = tables();
-    ASSERT_EQ(t.compactShade.size(), 256u * 65u);
-    for (int level = 0; level < 256; ++level)
-        for (int entry = 0; entry < 256; ++entry)
-            ASSERT_EQ(t.compactShade[level * 65 + std::min(entry, 64)], t.shadeTable[level * 256 + entry])
-                << "level " << level << " entry " << entry;
-}
-
 // A screen pixel of background alone: the mean of two rows by four columns of height colours,
 // wrapping at the table's edges, for every start.
 TEST(LandscapeTables, BackgroundBlocksAreMeansOfTheHeightColours)

@@ -113,8 +113,6 @@ void buildShadeTable(LandscapeTables& tables)
                 s[i] = std::min(2u * ((tables.heightPalette[entry * 3 + i] * level) >> 8), 255u);
             tables.shadeTable[level * 256 + entry] = (s[0] << 16) | (s[1] << 8) | s[2];
         }
-        for (std::uint32_t entry = 0; entry < 65; ++entry)
-            tables.compactShade[level * 65 + entry] = tables.shadeTable[level * 256 + entry];
     }
 }
 
@@ -177,7 +175,7 @@ AVX2 void slopeRowAvx2(const std::uint8_t* __restrict above, const std::uint8_t*
 
 LandscapeTables::LandscapeTables(Random& random)
     : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), backgroundBlocks(LANDSCAPE_TABLE_SIZE),
-      shadeTable(LANDSCAPE_TABLE_SIZE), compactShade(256 * 65),
+      shadeTable(LANDSCAPE_TABLE_SIZE),
       lightMap(LANDSCAPE_TABLE_SIZE), cloudTexture(LANDSCAPE_TABLE_SIZE), slopeTable(LANDSCAPE_TABLE_SIZE),
       cloudNoise(LANDSCAPE_CLOUD_TABLE_SIZE), interference(LANDSCAPE_CLOUD_TABLE_SIZE)
 {
