@@ -56,15 +56,34 @@ struct Runs {
     std::int32_t end[STEPS];
 };
 
-// Runs are nearly always one to three entries long, so each is filled with one block of four
-// entries and only longer ones loop. A block may reach past its run; those entries lie beyond
-// the final painted span (which stays within 105..373) or in the next run, and are rewritten.
+// Runs are nearly always one to three entries long, so they are filled in whole blocks of four
+// entries, most with one. The last block may reach up to three entries past its run; those lie
+// in the next run, whose first block rewrites them, or beyond the final painted span (which
+// stays within 105..373), where the background rewrites them.
 constexpr int RUN_BLOCK = 4;
 
 inline void fillBlock(Pixel* block, Pixel colour)
 {
     for (int k = 0; k < RUN_BLOCK; ++k)
         block[k] = colour;
+}
+
+// A lower surface's run [from, to), to > from, filled from its start.
+inline void fillLowerRun(Pixel* line, int from, int to, Pixel colour)
+{
+    do {
+        fillBlock(line + from, colour);
+        from += RUN_BLOCK;
+    } while (from < to);
+}
+
+// An upper surface's run [from, to), to > from, filled from its end.
+inline void fillUpperRun(Pixel* line, int from, int to, Pixel colour)
+{
+    do {
+        to -= RUN_BLOCK;
+        fillBlock(line + to, colour);
+    } while (to > from);
 }
 
 int brightestTexel(const std::uint8_t* texture)
@@ -351,9 +370,7 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
             const int l = 64 * word + __builtin_ctzll(bits);
             const Pixel colour = t.colour(walks.texel[0][l][k], lineRow + static_cast<unsigned>(l));
             const int to = walks.end[0][l][k];
-            fillBlock(line + from, colour);
-            if (to > from + RUN_BLOCK)
-                std::fill(line + from + RUN_BLOCK, line + to, colour);
+            fillLowerRun(line, from, to, colour);
             from = to;
         }
     }
@@ -365,9 +382,7 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
             const int e = 64 * word + __builtin_ctzll(bits);
             const Pixel colour = t.colour(walks.texel[1][e][k], lineRow - static_cast<unsigned>(e));
             const int from = walks.end[1][e][k];
-            fillBlock(line + to - RUN_BLOCK, colour);
-            if (from < to - RUN_BLOCK)
-                std::fill(line + from, line + to - RUN_BLOCK, colour);
+            fillUpperRun(line, from, to, colour);
             to = from;
         }
     }
@@ -478,9 +493,7 @@ std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeStep
         const unsigned p = runs.texel[k] & 0xFFFF;
         const Pixel colour = t.colour(p, lineRow + (runs.texel[k] >> 16));
         const int to = values.horizon + runs.end[k] + 1;
-        fillBlock(line + from, colour);
-        if (to > from + RUN_BLOCK)
-            std::fill(line + from + RUN_BLOCK, line + to, colour);
+        fillLowerRun(line, from, to, colour);
         from = to;
     }
     return values.horizon + top;
@@ -501,9 +514,7 @@ std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeStep
         const unsigned p = runs.texel[k] & 0xFFFF;
         const Pixel colour = t.colour(p, lineRow - (runs.texel[k] >> 16));
         const int from = values.horizon + runs.end[k];
-        fillBlock(line + to - RUN_BLOCK, colour);
-        if (from < to - RUN_BLOCK)
-            std::fill(line + from, line + to - RUN_BLOCK, colour);
+        fillUpperRun(line, from, to, colour);
         to = from;
     }
     return values.horizon + bottom;
