@@ -133,6 +133,18 @@ TEST(LandscapeTables, ShadeTableWorkedValues)
         ASSERT_EQ(pixelA(t.shadeTable[k]), 0u) << k;
 }
 
+// The picture reads shades by palette entry first (neighbouring steps mostly share an entry):
+// the same colour for every level and entry.
+TEST(LandscapeTables, ShadesByEntryAreTheShadeTableTransposed)
+{
+    const LandscapeTables& t = tables();
+    ASSERT_EQ(t.shadeByEntry.size(), t.shadeTable.size());
+    for (int level = 0; level < 256; ++level)
+        for (int entry = 0; entry < 256; ++entry)
+            ASSERT_EQ(t.shadeByEntry[entry * 256 + level], t.shadeTable[level * 256 + entry])
+                << "level " << level << " entry " << entry;
+}
+
 // A screen pixel of background alone: the mean of two rows by four columns of height colours,
 // wrapping at the table's edges, for every start.
 TEST(LandscapeTables, BackgroundBlocksAreMeansOfTheHeightColours)

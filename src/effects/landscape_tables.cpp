@@ -112,6 +112,7 @@ void buildShadeTable(LandscapeTables& tables)
             for (int i = 0; i < 3; ++i)
                 s[i] = std::min(2u * ((tables.heightPalette[entry * 3 + i] * level) >> 8), 255u);
             tables.shadeTable[level * 256 + entry] = (s[0] << 16) | (s[1] << 8) | s[2];
+            tables.shadeByEntry[entry * 256 + level] = tables.shadeTable[level * 256 + entry];
         }
     }
 }
@@ -175,7 +176,7 @@ AVX2 void slopeRowAvx2(const std::uint8_t* __restrict above, const std::uint8_t*
 
 LandscapeTables::LandscapeTables(Random& random)
     : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), backgroundBlocks(LANDSCAPE_TABLE_SIZE),
-      shadeTable(LANDSCAPE_TABLE_SIZE),
+      shadeTable(LANDSCAPE_TABLE_SIZE), shadeByEntry(LANDSCAPE_TABLE_SIZE),
       lightMap(LANDSCAPE_TABLE_SIZE), cloudTexture(LANDSCAPE_TABLE_SIZE), slopeTable(LANDSCAPE_TABLE_SIZE),
       cloudNoise(LANDSCAPE_CLOUD_TABLE_SIZE), interference(LANDSCAPE_CLOUD_TABLE_SIZE)
 {

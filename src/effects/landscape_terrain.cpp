@@ -29,7 +29,7 @@ std::uint8_t phase(std::int32_t ms, float rate)
 struct StepTables {
     explicit StepTables(const LandscapeTables& tables)
         : texture(tables.cloudTexture.data()), slopes(tables.slopeTable.data()), light(tables.lightMap.data()),
-          field(tables.heightField.data()), shade(tables.shadeTable.data())
+          field(tables.heightField.data()), shade(tables.shadeByEntry.data())
     {
     }
 
@@ -38,7 +38,7 @@ struct StepTables {
     Pixel colour(unsigned p, unsigned lightOffset) const
     {
         const unsigned level = light[(static_cast<unsigned>(slopes[p]) + lightOffset) & 0xFFFF];
-        return shade[(level << 8) + field[p]];
+        return shade[(static_cast<unsigned>(field[p]) << 8) + level];
     }
 
     const std::uint8_t* texture;
