@@ -526,6 +526,11 @@ void drawLineBackground(const LandscapeTables& tables, const LandscapeFrame& fra
     // The grid moves one line every 64 ms; the row wraps mod 256 whatever the sign of ms.
     const unsigned row = (static_cast<unsigned>(frame.frameMs >> 6) + static_cast<unsigned>(i)) & 255;
     const Pixel* colours = tables.heightColours.data() + row * 256;
+    if (to - from <= 16) { // the picture's ranges are mostly a few entries
+        for (int x = from; x < to; ++x)
+            line[x] = colours[(frame.backgroundShift + x) & 255];
+        return;
+    }
     for (int x = from; x < to;) {
         const int column = (frame.backgroundShift + x) & 255;
         const int count = std::min(256 - column, to - x);
