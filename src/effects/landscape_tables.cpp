@@ -11,6 +11,9 @@
 #ifdef DEMO_AVX2
 #include <immintrin.h>
 #endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -118,7 +121,7 @@ void buildShadeTable(LandscapeTables& tables)
 }
 
 // out[c] = a[c] * b[c] / 256 for one row of 256 texels.
-void multiplyRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out)
+[[maybe_unused]] void multiplyRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out)
 {
     for (int c = 0; c < 256; ++c)
         out[c] = static_cast<std::uint8_t>((a[c] * b[c]) >> 8);
@@ -126,7 +129,7 @@ void multiplyRow(const std::uint8_t* __restrict a, const std::uint8_t* __restric
 
 // One slope row: out[j] = 2 * (256 * (above[j] - below[j]) + (row[j - 1] - row[j + 1])) + 7296
 // mod 65,536, where wrapped[k] = row[(k - 1) mod 256] (258 entries) so no entry needs a wrap.
-void slopeRow(const std::uint8_t* __restrict above, const std::uint8_t* __restrict wrapped,
+[[maybe_unused]] void slopeRow(const std::uint8_t* __restrict above, const std::uint8_t* __restrict wrapped,
               const std::uint8_t* __restrict below, std::uint16_t* __restrict out)
 {
     for (int j = 0; j < 256; ++j) {
@@ -170,6 +173,39 @@ AVX2 void slopeRowAvx2(const std::uint8_t* __restrict above, const std::uint8_t*
 }
 
 #undef AVX2
+#endif
+
+#ifdef __wasm_simd128__
+// multiplyRow and slopeRow in WebAssembly SIMD, as the AVX2 forms with 16 entries a step.
+void multiplyRowWasm(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out)
+{
+    for (int c = 0; c < 256; c += 16) {
+        const v128_t x = wasm_v128_load(a + c);
+        const v128_t y = wasm_v128_load(b + c);
+        const v128_t low = wasm_u16x8_shr(wasm_u16x8_extmul_low_u8x16(x, y), 8);
+        const v128_t high = wasm_u16x8_shr(wasm_u16x8_extmul_high_u8x16(x, y), 8);
+        wasm_v128_store(out + c, wasm_u8x16_narrow_i16x8(low, high));
+    }
+}
+
+void slopeRowWasm(const std::uint8_t* __restrict above, const std::uint8_t* __restrict wrapped,
+                  const std::uint8_t* __restrict below, std::uint16_t* __restrict out)
+{
+    const v128_t bias = wasm_i16x8_splat(7296);
+    for (int j = 0; j < 256; j += 16) {
+        const v128_t up = wasm_v128_load(above + j);
+        const v128_t left = wasm_v128_load(wrapped + j);
+        const v128_t down = wasm_v128_load(below + j);
+        const v128_t right = wasm_v128_load(wrapped + j + 2);
+        const auto half = [&](v128_t (*widen)(v128_t)) {
+            const v128_t plus = wasm_i16x8_add(wasm_i16x8_add(wasm_i16x8_shl(widen(up), 9), wasm_i16x8_shl(widen(left), 1)), bias);
+            const v128_t minus = wasm_i16x8_add(wasm_i16x8_shl(widen(down), 9), wasm_i16x8_shl(widen(right), 1));
+            return wasm_i16x8_sub(plus, minus);
+        };
+        wasm_v128_store(out + j, half(wasm_u16x8_extend_low_u8x16));
+        wasm_v128_store(out + j + 8, half(wasm_u16x8_extend_high_u8x16));
+    }
+}
 #endif
 
 } // namespace
@@ -235,8 +271,10 @@ void animateCloudTexture(const LandscapeTables& tables, std::uint8_t* texture, s
     const std::uint8_t* interferenceCells = tables.interference.data();
     const std::uint8_t* cloudNoiseCells = tables.cloudNoise.data();
     const CloudWindows windows = cloudWindows(ms);
-#ifdef DEMO_AVX2
+#if defined(DEMO_AVX2)
     const auto multiply = simdHasAvx2() ? multiplyRowAvx2 : multiplyRow;
+#elif defined(__wasm_simd128__)
+    const auto multiply = multiplyRowWasm;
 #else
     const auto multiply = multiplyRow;
 #endif
@@ -246,8 +284,10 @@ void animateCloudTexture(const LandscapeTables& tables, std::uint8_t* texture, s
 
 void buildSlopeTable(const std::uint8_t* texture, std::uint16_t* slopes)
 {
-#ifdef DEMO_AVX2
+#if defined(DEMO_AVX2)
     const auto slope = simdHasAvx2() ? slopeRowAvx2 : slopeRow;
+#elif defined(__wasm_simd128__)
+    const auto slope = slopeRowWasm;
 #else
     const auto slope = slopeRow;
 #endif

@@ -88,10 +88,19 @@ inline void fillUpperRun(Pixel* line, int from, int to, Pixel colour)
 
 int brightestTexel(const std::uint8_t* texture)
 {
+#ifdef __wasm_simd128__
+    v128_t most = wasm_i8x16_splat(0);
+    for (int p = 0; p < LANDSCAPE_TABLE_SIZE; p += 16)
+        most = wasm_u8x16_max(most, wasm_v128_load(texture + p));
+    std::uint8_t lanes[16];
+    wasm_v128_store(lanes, most);
+    return *std::max_element(lanes, lanes + 16);
+#else
     std::uint8_t brightest = 0;
     for (int p = 0; p < LANDSCAPE_TABLE_SIZE; ++p)
         brightest = std::max(brightest, texture[p]);
     return brightest;
+#endif
 }
 
 // The first pass of a surface, which finds the steps that paint and where their runs end
