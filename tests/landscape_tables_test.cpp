@@ -162,7 +162,8 @@ TEST(LandscapeTables, BackgroundBlocksAreMeansOfTheHeightColours)
                     sums[2] += static_cast<int>(pixelB(colour));
                 }
             const Pixel expected = makePixel(sums[0] / 8, sums[1] / 8, sums[2] / 8, 255);
-            ASSERT_EQ(t.backgroundBlocks[(c % 4) * 16384 + r * 64 + c / 4], expected) << "row " << r << " column " << c;
+            ASSERT_EQ(t.backgroundBlocks[(c % 4) * 16384 + (r % 2) * 8192 + (c / 4) * 128 + r / 2], expected)
+                << "row " << r << " column " << c;
         }
     }
 }

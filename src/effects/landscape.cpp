@@ -188,52 +188,76 @@ void LandscapeEffect::render(Bitmap& target, float t, const BitmapFont* font)
     drawTitle(font, target, frame.frameMs);
 }
 
-// Eight terrain lines at a time: walked together, then each drawn (the surfaces, and the
-// background around them as far as the blocks of four entries that hold painted ones), then
-// taken two by two straight down to one screen column each, so the lines never leave the
-// cache. Blocks of background alone come from the background block table. The columns
-// gather in a tile of sixteen that goes to the picture row by row.
+// Eight terrain lines at a time: walked together, then drawn two by two (the surfaces, and
+// the background around them as far as the blocks of four entries that hold painted ones) and
+// taken straight down to one screen column each, so the lines never leave the cache. The
+// columns gather in a tile of sixteen that goes to the picture row by row; screen blocks of
+// background alone come from the background block table, where the tile's sixteen are side
+// by side.
 void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
 {
     constexpr int TILE = 16; // screen columns
     static_assert(LANDSCAPE_GROUP % 2 == 0 && (2 * TILE) % LANDSCAPE_GROUP == 0 && LANDSCAPE_LINE_COUNT % (2 * TILE) == 0,
                   "whole pairs, groups and tiles");
     const LandscapeSteps steps = landscapeSteps(landscapeTables, frame);
+    // Screen column x shows grid rows r and r + 1, r = (gridRow + 2x) mod 256: all of one
+    // parity, at (gridRow / 2 + x) mod 128 in the table's half of that parity.
     const unsigned gridRow = static_cast<unsigned>(frame.frameMs >> 6);
-    const Pixel* blockRows = landscapeTables.backgroundBlocks.data() + (frame.backgroundShift & 3) * 16384;
-    const int blockColumn = frame.backgroundShift >> 2;
+    const Pixel* blocks = landscapeTables.backgroundBlocks.data() + (frame.backgroundShift & 3) * 16384 + (gridRow & 1) * 8192;
+    const unsigned blockColumn = static_cast<unsigned>(frame.backgroundShift >> 2);
+    // Screen row y's blocks of background.
+    const auto blockRow = [&](int y) { return blocks + ((blockColumn + static_cast<unsigned>(y)) & 63) * 128; };
+    const auto blockAt = [&](int x) { return ((gridRow >> 1) + static_cast<unsigned>(x)) & 127; };
+
     Pixel lines[2][LANDSCAPE_LINE_LENGTH];
     alignas(64) Pixel tile[CANVAS_HEIGHT][TILE];
+    int low[TILE];  // rows [low, high) of a tile column take painted entries
+    int high[TILE];
     LandscapeWalks walks;
     LandscapeLine values[LANDSCAPE_GROUP];
-    LandscapeSpan spans[LANDSCAPE_GROUP];
     for (int first = 0; first < LANDSCAPE_LINE_COUNT; first += LANDSCAPE_GROUP) {
         for (int k = 0; k < LANDSCAPE_GROUP; ++k)
             values[k] = landscapeLine(landscapeTables, frame, first + k);
         walkLandscapeLines(landscapeTables, steps, values, first, walks);
         for (int k = 0; k < LANDSCAPE_GROUP; k += 2) {
+            LandscapeSpan spans[2];
             for (int n = 0; n < 2; ++n)
                 spans[n] = drawWalkedSurfaces(landscapeTables, walks, first, k + n, lines[n]);
-            // Rows [low, high) of the screen column take painted entries.
-            const int low = std::min(spans[0].first, spans[1].first) / 4;
-            const int high = std::max(spans[0].last, spans[1].last) / 4 + 1;
+            const int j = ((first + k) / 2) % TILE;
+            low[j] = std::min(spans[0].first, spans[1].first) / 4;
+            high[j] = std::max(spans[0].last, spans[1].last) / 4 + 1;
             for (int n = 0; n < 2; ++n) {
-                drawLineBackground(landscapeTables, frame, first + k + n, 4 * low, spans[n].first, lines[n]);
-                drawLineBackground(landscapeTables, frame, first + k + n, spans[n].last + 1, 4 * high, lines[n]);
+                drawLineBackground(landscapeTables, frame, first + k + n, 4 * low[j], spans[n].first, lines[n]);
+                drawLineBackground(landscapeTables, frame, first + k + n, spans[n].last + 1, 4 * high[j], lines[n]);
             }
-            Pixel* column = &tile[0][((first + k) / 2) % TILE];
-            reducePair(lines[0], lines[1], low, high, column, TILE);
-            const Pixel* blocks = blockRows + ((gridRow + static_cast<unsigned>(first + k)) & 255) * 64;
-            for (int y = 0; y < low; ++y)
-                column[y * TILE] = blocks[(blockColumn + y) & 63];
-            for (int y = high; y < CANVAS_HEIGHT; ++y)
-                column[y * TILE] = blocks[(blockColumn + y) & 63];
+            reducePair(lines[0], lines[1], low[j], high[j], &tile[0][j], TILE);
         }
         const int next = first + LANDSCAPE_GROUP;
-        if (next % (2 * TILE) == 0) {
-            const int x = next / 2 - TILE;
-            for (int y = 0; y < CANVAS_HEIGHT; ++y)
-                std::memcpy(pixels + y * CANVAS_WIDTH + x, tile[y], sizeof tile[y]);
+        if (next % (2 * TILE) != 0)
+            continue;
+        // The tile is complete: rows where some column shows terrain go through it, with the
+        // other columns' background blocks added; the rest come from the table whole.
+        const int x0 = next / 2 - TILE;
+        const int lowest = *std::min_element(low, low + TILE);
+        const int highest = *std::max_element(high, high + TILE);
+        for (int j = 0; j < TILE; ++j) {
+            const unsigned at = blockAt(x0 + j);
+            for (int y = lowest; y < low[j]; ++y)
+                tile[y][j] = blockRow(y)[at];
+            for (int y = high[j]; y < highest; ++y)
+                tile[y][j] = blockRow(y)[at];
+        }
+        const unsigned start = blockAt(x0);
+        const unsigned before = std::min(128 - start, static_cast<unsigned>(TILE)); // entries before the wrap
+        for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+            Pixel* row = pixels + y * CANVAS_WIDTH + x0;
+            if (y >= lowest && y < highest) {
+                std::memcpy(row, tile[y], sizeof tile[y]);
+            } else {
+                const Pixel* source = blockRow(y);
+                std::memcpy(row, source + start, before * sizeof(Pixel));
+                std::memcpy(row + before, source, (TILE - before) * sizeof(Pixel));
+            }
         }
     }
 }

@@ -74,7 +74,7 @@ void buildBackgroundBlocks(LandscapeTables& tables)
                 for (int column = c; column < c + 4; ++column)
                     for (int channel = 0; channel < 3; ++channel)
                         sums[channel] += (tables.heightColours[(row & 255) * 256 + (column & 255)] >> (8 * channel)) & 0xFF;
-            tables.backgroundBlocks[(c & 3) * 16384 + r * 64 + (c >> 2)] = makePixel(sums[0] >> 3, sums[1] >> 3, sums[2] >> 3, 255);
+            tables.backgroundBlocks[(c & 3) * 16384 + (r & 1) * 8192 + (c >> 2) * 128 + (r >> 1)] = makePixel(sums[0] >> 3, sums[1] >> 3, sums[2] >> 3, 255);
         }
     }
 }
