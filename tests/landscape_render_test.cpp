@@ -360,11 +360,12 @@ TEST(LandscapeRender, LeavesOtherTargetsAlone)
 
 } // namespace
 
-// The surfaces' walks take eight steps at a time where the processor has AVX2, one at a time
-// otherwise: both must paint every entry alike and return the same ends, on the demo's cloud
-// textures and on extreme ones (flat dark, flat bright, stripes, noise), where the walks stop
-// at every possible step.
-TEST(LandscapeRender, StepsInBlocksMatchOneAtATime)
+// The picture walks eight lines at once, a step at a time for all of them (in SIMD lanes
+// where the processor has them, else line by line); each line drawn from those walks must
+// get every entry and both ends the one-line drawing gives it, on the demo's cloud textures
+// and on extreme ones (flat dark, flat bright, stripes, noise, bright rows that make
+// neighbouring lines stop many steps apart), where the walks stop at every possible step.
+TEST(LandscapeRender, LinesInGroupsMatchOneAtATime)
 {
     LandscapeTables tables = sharedLandscape().tables();
     std::uint32_t state = 7;
@@ -377,7 +378,9 @@ TEST(LandscapeRender, StepsInBlocksMatchOneAtATime)
             state = state * 1103515245u + 12345u;
             return static_cast<std::uint8_t>((state >> 16) % 255);
         },
+        [](int p) { return static_cast<std::uint8_t>((p >> 8) % 5 == 0 ? 254 : (p >> 8) % 7); },
     };
+    const Pixel untouched = 0xDEADBEEF;
     for (const auto& texture : textures)
         for (const float t : {0.0f, 0.7f, 2.2f, 5.9f, 7.99f, -3.0f, 1e5f}) {
             if (texture == nullptr) {
@@ -390,17 +393,28 @@ TEST(LandscapeRender, StepsInBlocksMatchOneAtATime)
             }
             const LandscapeFrame frame = landscapeFrame(t);
             const LandscapeSteps steps = landscapeSteps(tables, frame);
-            for (int i = 0; i < LANDSCAPE_LINE_COUNT; ++i) {
-                const LandscapeLine values = landscapeLine(tables, frame, i);
-                std::vector<Pixel> blocks(LANDSCAPE_LINE_LENGTH, 0xDEADBEEF);
-                std::vector<Pixel> single(LANDSCAPE_LINE_LENGTH, 0xDEADBEEF);
-                ASSERT_EQ(drawLowerSurface(tables, steps, values, i, blocks.data(), true),
-                          drawLowerSurface(tables, steps, values, i, single.data(), false))
-                    << "t " << t << " line " << i;
-                ASSERT_EQ(drawUpperSurface(tables, steps, values, i, blocks.data(), true),
-                          drawUpperSurface(tables, steps, values, i, single.data(), false))
-                    << "t " << t << " line " << i;
-                ASSERT_EQ(blocks, single) << "t " << t << " line " << i;
+            for (int first = 0; first < LANDSCAPE_LINE_COUNT; first += LANDSCAPE_GROUP) {
+                LandscapeLine values[LANDSCAPE_GROUP];
+                for (int k = 0; k < LANDSCAPE_GROUP; ++k)
+                    values[k] = landscapeLine(tables, frame, first + k);
+                LandscapeWalks lanes;
+                LandscapeWalks oneByOne;
+                walkLandscapeLines(tables, steps, values, first, lanes, true);
+                walkLandscapeLines(tables, steps, values, first, oneByOne, false);
+                for (int k = 0; k < LANDSCAPE_GROUP; ++k) {
+                    const int i = first + k;
+                    std::vector<Pixel> single(LANDSCAPE_LINE_LENGTH, untouched);
+                    const int last = drawLowerSurface(tables, steps, values[k], i, single.data());
+                    const int firstPainted = drawUpperSurface(tables, steps, values[k], i, single.data());
+                    for (const LandscapeWalks* walks : {&lanes, &oneByOne}) {
+                        std::vector<Pixel> grouped(LANDSCAPE_LINE_LENGTH, untouched);
+                        const LandscapeSpan span = drawWalkedSurfaces(tables, *walks, first, k, grouped.data());
+                        const char* how = walks == &lanes ? "lanes" : "one by one";
+                        ASSERT_EQ(span.last, last) << how << " t " << t << " line " << i;
+                        ASSERT_EQ(span.first, firstPainted) << how << " t " << t << " line " << i;
+                        ASSERT_EQ(grouped, single) << how << " t " << t << " line " << i;
+                    }
+                }
             }
         }
 }

@@ -133,6 +133,41 @@ TEST(LandscapeTables, ShadeTableWorkedValues)
         ASSERT_EQ(pixelA(t.shadeTable[k]), 0u) << k;
 }
 
+// The picture reads shades by palette entry first (neighbouring steps mostly share an entry):
+// the same colour for every level and entry.
+TEST(LandscapeTables, ShadesByEntryAreTheShadeTableTransposed)
+{
+    const LandscapeTables& t = tables();
+    ASSERT_EQ(t.shadeByEntry.size(), t.shadeTable.size());
+    for (int level = 0; level < 256; ++level)
+        for (int entry = 0; entry < 256; ++entry)
+            ASSERT_EQ(t.shadeByEntry[entry * 256 + level], t.shadeTable[level * 256 + entry])
+                << "level " << level << " entry " << entry;
+}
+
+// A screen pixel of background alone: the mean of two rows by four columns of height colours,
+// wrapping at the table's edges, for every start.
+TEST(LandscapeTables, BackgroundBlocksAreMeansOfTheHeightColours)
+{
+    const LandscapeTables& t = tables();
+    ASSERT_EQ(t.backgroundBlocks.size(), 65536u);
+    for (int r = 0; r < 256; ++r) {
+        for (int c = 0; c < 256; ++c) {
+            int sums[3] = {0, 0, 0};
+            for (int row = r; row <= r + 1; ++row)
+                for (int column = c; column <= c + 3; ++column) {
+                    const Pixel colour = t.heightColours[(row % 256) * 256 + column % 256];
+                    sums[0] += static_cast<int>(pixelR(colour));
+                    sums[1] += static_cast<int>(pixelG(colour));
+                    sums[2] += static_cast<int>(pixelB(colour));
+                }
+            const Pixel expected = makePixel(sums[0] / 8, sums[1] / 8, sums[2] / 8, 255);
+            ASSERT_EQ(t.backgroundBlocks[(c % 4) * 16384 + (r % 2) * 8192 + (c / 4) * 128 + r / 2], expected)
+                << "row " << r << " column " << c;
+        }
+    }
+}
+
 TEST(LandscapeTables, LightMapIsAnEllipseAroundTheCentre)
 {
     const LandscapeTables& t = tables();

@@ -8,8 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-#ifdef DEMO_SSE2
+#ifdef DEMO_AVX2
+#include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#elif defined(DEMO_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -18,31 +23,81 @@ const char* const landscapeTitleText = "KILL ALL AUDIO AND LIGHTS !!!11   ";
 namespace {
 
 
-// Screen column x from lines 2x and 2x+1: each channel is the mean (sum >> 3) of a block of
-// two lines by four entries, alpha 255. The sums (at most 8 * 255) are taken in 16 bits.
-void reducePair(const Pixel* first, const Pixel* second, int x, Pixel* pixels)
+#ifdef DEMO_AVX2
+// As reducePair's SSE2 form, two blocks (rows y and y + 1) in the two halves of a register.
+__attribute__((target("avx2"))) void reducePairAvx2(const Pixel* first, const Pixel* second, int from, int to,
+                                                    Pixel* column, int stride)
 {
-#ifdef DEMO_SSE2
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int y = from;
+    for (; y + 1 < to; y += 2) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 4 * y));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + 4 * y));
+        const __m256i pairs = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpackhi_epi8(a, zero)),
+                                               _mm256_add_epi16(_mm256_unpacklo_epi8(b, zero), _mm256_unpackhi_epi8(b, zero)));
+        const __m256i sums = _mm256_srli_epi16(_mm256_add_epi16(pairs, _mm256_srli_si256(pairs, 8)), 3);
+        const __m256i pixel = _mm256_or_si256(_mm256_packus_epi16(sums, zero), opaque);
+        column[y * stride] = static_cast<Pixel>(_mm256_cvtsi256_si32(pixel));
+        column[(y + 1) * stride] = static_cast<Pixel>(_mm_cvtsi128_si32(_mm256_extracti128_si256(pixel, 1)));
+    }
+    if (y < to) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4 * y));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 4 * y));
+        const __m128i z = _mm_setzero_si128();
+        const __m128i pairs = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, z), _mm_unpackhi_epi8(a, z)),
+                                            _mm_add_epi16(_mm_unpacklo_epi8(b, z), _mm_unpackhi_epi8(b, z)));
+        const __m128i sums = _mm_srli_epi16(_mm_add_epi16(pairs, _mm_srli_si128(pairs, 8)), 3);
+        const __m128i pixel = _mm_or_si128(_mm_packus_epi16(sums, z), _mm256_castsi256_si128(opaque));
+        column[y * stride] = static_cast<Pixel>(_mm_cvtsi128_si32(pixel));
+    }
+}
+#endif
+
+// Rows [from, to) of a screen column, from its two lines: each channel is the mean (sum >> 3)
+// of a block of two lines by four entries, alpha 255; row y goes to column[y * stride]. The
+// sums (at most 8 * 255) are taken in 16 bits.
+void reducePair(const Pixel* first, const Pixel* second, int from, int to, Pixel* column, int stride)
+{
+#ifdef DEMO_AVX2
+    if (simdHasAvx2()) {
+        reducePairAvx2(first, second, from, to, column, stride);
+        return;
+    }
+#endif
+#if defined(__wasm_simd128__)
+    // As the SSE2 form below, with WebAssembly's own widening.
+    const v128_t opaque = wasm_i32x4_splat(static_cast<int>(0xFF000000u));
+    for (int y = from; y < to; ++y) {
+        const v128_t a = wasm_v128_load(first + 4 * y);
+        const v128_t b = wasm_v128_load(second + 4 * y);
+        const v128_t pairs = wasm_i16x8_add(wasm_i16x8_add(wasm_u16x8_extend_low_u8x16(a), wasm_u16x8_extend_high_u8x16(a)),
+                                            wasm_i16x8_add(wasm_u16x8_extend_low_u8x16(b), wasm_u16x8_extend_high_u8x16(b)));
+        const v128_t sums = wasm_u16x8_shr(wasm_i16x8_add(pairs, wasm_i64x2_shuffle(pairs, pairs, 1, 1)), 3);
+        const v128_t pixel = wasm_v128_or(wasm_u8x16_narrow_i16x8(sums, sums), opaque);
+        column[y * stride] = static_cast<Pixel>(wasm_i32x4_extract_lane(pixel, 0));
+    }
+#elif defined(DEMO_SSE2)
     // Per block: the two lines' four pixels widened to 16-bit lanes and summed, then the two
     // pixel halves of the sum added, leaving the block's R, G, B, A sums in lanes 0-3.
     const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+    for (int y = from; y < to; ++y) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4 * y));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 4 * y));
         const __m128i pairs = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)),
                                             _mm_add_epi16(_mm_unpacklo_epi8(b, zero), _mm_unpackhi_epi8(b, zero)));
         const __m128i sums = _mm_srli_epi16(_mm_add_epi16(pairs, _mm_srli_si128(pairs, 8)), 3);
         const __m128i pixel = _mm_or_si128(_mm_packus_epi16(sums, zero), opaque);
-        pixels[y * CANVAS_WIDTH + x] = static_cast<Pixel>(_mm_cvtsi128_si32(pixel));
+        column[y * stride] = static_cast<Pixel>(_mm_cvtsi128_si32(pixel));
     }
 #else
-    for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+    for (int y = from; y < to; ++y) {
         std::uint32_t sums[4] = {};
         for (int k = 0; k < 4; ++k)
             for (int c = 0; c < 4; ++c)
                 sums[c] += ((first[4 * y + k] >> (8 * c)) & 0xFF) + ((second[4 * y + k] >> (8 * c)) & 0xFF);
-        pixels[y * CANVAS_WIDTH + x] = makePixel(sums[0] >> 3, sums[1] >> 3, sums[2] >> 3, 255);
+        column[y * stride] = makePixel(sums[0] >> 3, sums[1] >> 3, sums[2] >> 3, 255);
     }
 #endif
 }
@@ -133,22 +188,77 @@ void LandscapeEffect::render(Bitmap& target, float t, const BitmapFont* font)
     drawTitle(font, target, frame.frameMs);
 }
 
-// Two terrain lines at a time: background outside the painted span, the surfaces inside,
-// then straight down to one screen column, so the lines never leave the cache.
+// Eight terrain lines at a time: walked together, then drawn two by two (the surfaces, and
+// the background around them as far as the blocks of four entries that hold painted ones) and
+// taken straight down to one screen column each, so the lines never leave the cache. The
+// columns gather in a tile of sixteen that goes to the picture row by row; screen blocks of
+// background alone come from the background block table, where the tile's sixteen are side
+// by side.
 void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
 {
+    constexpr int TILE = 16; // screen columns
+    static_assert(LANDSCAPE_GROUP % 2 == 0 && (2 * TILE) % LANDSCAPE_GROUP == 0 && LANDSCAPE_LINE_COUNT % (2 * TILE) == 0,
+                  "whole pairs, groups and tiles");
     const LandscapeSteps steps = landscapeSteps(landscapeTables, frame);
+    // Screen column x shows grid rows r and r + 1, r = (gridRow + 2x) mod 256: all of one
+    // parity, at (gridRow / 2 + x) mod 128 in the table's half of that parity.
+    const unsigned gridRow = static_cast<unsigned>(frame.frameMs >> 6);
+    const Pixel* blocks = landscapeTables.backgroundBlocks.data() + (frame.backgroundShift & 3) * 16384 + (gridRow & 1) * 8192;
+    const unsigned blockColumn = static_cast<unsigned>(frame.backgroundShift >> 2);
+    // Screen row y's blocks of background.
+    const auto blockRow = [&](int y) { return blocks + ((blockColumn + static_cast<unsigned>(y)) & 63) * 128; };
+    const auto blockAt = [&](int x) { return ((gridRow >> 1) + static_cast<unsigned>(x)) & 127; };
+
     Pixel lines[2][LANDSCAPE_LINE_LENGTH];
-    for (int x = 0; x < LANDSCAPE_LINE_COUNT / 2; ++x) {
-        for (int k = 0; k < 2; ++k) {
-            const int i = 2 * x + k;
-            const LandscapeLine values = landscapeLine(landscapeTables, frame, i);
-            const int last = drawLowerSurface(landscapeTables, steps, values, i, lines[k]);
-            const int first = drawUpperSurface(landscapeTables, steps, values, i, lines[k]);
-            drawLineBackground(landscapeTables, frame, i, 0, first, lines[k]);
-            drawLineBackground(landscapeTables, frame, i, last + 1, LANDSCAPE_LINE_LENGTH, lines[k]);
+    alignas(64) Pixel tile[CANVAS_HEIGHT][TILE];
+    int low[TILE];  // rows [low, high) of a tile column take painted entries
+    int high[TILE];
+    LandscapeWalks walks;
+    LandscapeLine values[LANDSCAPE_GROUP];
+    for (int first = 0; first < LANDSCAPE_LINE_COUNT; first += LANDSCAPE_GROUP) {
+        for (int k = 0; k < LANDSCAPE_GROUP; ++k)
+            values[k] = landscapeLine(landscapeTables, frame, first + k);
+        walkLandscapeLines(landscapeTables, steps, values, first, walks);
+        for (int k = 0; k < LANDSCAPE_GROUP; k += 2) {
+            LandscapeSpan spans[2];
+            for (int n = 0; n < 2; ++n)
+                spans[n] = drawWalkedSurfaces(landscapeTables, walks, first, k + n, lines[n]);
+            const int j = ((first + k) / 2) % TILE;
+            low[j] = std::min(spans[0].first, spans[1].first) / 4;
+            high[j] = std::max(spans[0].last, spans[1].last) / 4 + 1;
+            for (int n = 0; n < 2; ++n) {
+                drawLineBackground(landscapeTables, frame, first + k + n, 4 * low[j], spans[n].first, lines[n]);
+                drawLineBackground(landscapeTables, frame, first + k + n, spans[n].last + 1, 4 * high[j], lines[n]);
+            }
+            reducePair(lines[0], lines[1], low[j], high[j], &tile[0][j], TILE);
         }
-        reducePair(lines[0], lines[1], x, pixels);
+        const int next = first + LANDSCAPE_GROUP;
+        if (next % (2 * TILE) != 0)
+            continue;
+        // The tile is complete: rows where some column shows terrain go through it, with the
+        // other columns' background blocks added; the rest come from the table whole.
+        const int x0 = next / 2 - TILE;
+        const int lowest = *std::min_element(low, low + TILE);
+        const int highest = *std::max_element(high, high + TILE);
+        for (int j = 0; j < TILE; ++j) {
+            const unsigned at = blockAt(x0 + j);
+            for (int y = lowest; y < low[j]; ++y)
+                tile[y][j] = blockRow(y)[at];
+            for (int y = high[j]; y < highest; ++y)
+                tile[y][j] = blockRow(y)[at];
+        }
+        const unsigned start = blockAt(x0);
+        const unsigned before = std::min(128 - start, static_cast<unsigned>(TILE)); // entries before the wrap
+        for (int y = 0; y < CANVAS_HEIGHT; ++y) {
+            Pixel* row = pixels + y * CANVAS_WIDTH + x0;
+            if (y >= lowest && y < highest) {
+                std::memcpy(row, tile[y], sizeof tile[y]);
+            } else {
+                const Pixel* source = blockRow(y);
+                std::memcpy(row, source + start, before * sizeof(Pixel));
+                std::memcpy(row + before, source, (TILE - before) * sizeof(Pixel));
+            }
+        }
     }
 }
 

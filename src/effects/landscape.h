@@ -3,7 +3,8 @@
 // the middle over a slowly scrolling teal grid, swept by broad bands of changing colour, with
 // the white title running leftward through it while it bobs. Driven by time alone. Tables:
 // see landscape_tables.h. A frame recomposes the cloud texture and its slopes (65,536 texels
-// each), draws 320 terrain lines of 480 entries and averages them 2x4 down: about 0.3 ms.
+// each), draws the painted spans of 320 terrain lines of 480 entries and averages them 2x4
+// down, the blocks of background alone coming from a table: about 0.1 ms (0.2 in a browser).
 
 #include "canvas/effect.h"
 #include "effects/landscape_tables.h"

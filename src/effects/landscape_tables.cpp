@@ -1,10 +1,19 @@
 #include "effects/landscape_tables.h"
 
 #include "canvas/numeric.h"
+#include "canvas/pixel_rows.h"
+#include "canvas/simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#ifdef DEMO_AVX2
+#include <immintrin.h>
+#endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -56,6 +65,20 @@ void buildHeightField(LandscapeTables& tables, Random& random)
     }
 }
 
+void buildBackgroundBlocks(LandscapeTables& tables)
+{
+    for (int r = 0; r < 256; ++r) {
+        for (int c = 0; c < 256; ++c) {
+            std::uint32_t sums[3] = {};
+            for (int row = r; row <= r + 1; ++row)
+                for (int column = c; column < c + 4; ++column)
+                    for (int channel = 0; channel < 3; ++channel)
+                        sums[channel] += (tables.heightColours[(row & 255) * 256 + (column & 255)] >> (8 * channel)) & 0xFF;
+            tables.backgroundBlocks[(c & 3) * 16384 + (r & 1) * 8192 + (c >> 2) * 128 + (r >> 1)] = makePixel(sums[0] >> 3, sums[1] >> 3, sums[2] >> 3, 255);
+        }
+    }
+}
+
 // 255 at the centre (128, 128), else max(0, trunc(255 - 2 sqrt(j^2 + 8 k^2))) for row
 // offset j and column offset k: an ellipse eight times narrower across than down.
 void buildLightMap(std::uint8_t* lightMap)
@@ -92,12 +115,13 @@ void buildShadeTable(LandscapeTables& tables)
             for (int i = 0; i < 3; ++i)
                 s[i] = std::min(2u * ((tables.heightPalette[entry * 3 + i] * level) >> 8), 255u);
             tables.shadeTable[level * 256 + entry] = (s[0] << 16) | (s[1] << 8) | s[2];
+            tables.shadeByEntry[entry * 256 + level] = tables.shadeTable[level * 256 + entry];
         }
     }
 }
 
 // out[c] = a[c] * b[c] / 256 for one row of 256 texels.
-void multiplyRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out)
+[[maybe_unused]] void multiplyRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out)
 {
     for (int c = 0; c < 256; ++c)
         out[c] = static_cast<std::uint8_t>((a[c] * b[c]) >> 8);
@@ -105,7 +129,7 @@ void multiplyRow(const std::uint8_t* __restrict a, const std::uint8_t* __restric
 
 // One slope row: out[j] = 2 * (256 * (above[j] - below[j]) + (row[j - 1] - row[j + 1])) + 7296
 // mod 65,536, where wrapped[k] = row[(k - 1) mod 256] (258 entries) so no entry needs a wrap.
-void slopeRow(const std::uint8_t* __restrict above, const std::uint8_t* __restrict wrapped,
+[[maybe_unused]] void slopeRow(const std::uint8_t* __restrict above, const std::uint8_t* __restrict wrapped,
               const std::uint8_t* __restrict below, std::uint16_t* __restrict out)
 {
     for (int j = 0; j < 256; ++j) {
@@ -115,14 +139,85 @@ void slopeRow(const std::uint8_t* __restrict above, const std::uint8_t* __restri
     }
 }
 
+#ifdef DEMO_AVX2
+#define AVX2 __attribute__((target("avx2")))
+
+// 16 bytes from p in 16-bit lanes.
+AVX2 inline __m256i widen(const std::uint8_t* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// multiplyRow, 32 texels a step: the products in 16-bit lanes (at most 255 * 255), shifted,
+// packed back to bytes (packing works per 128-bit half, hence the permutation).
+AVX2 void multiplyRowAvx2(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out)
+{
+    for (int c = 0; c < 256; c += 32) {
+        const __m256i first = _mm256_srli_epi16(_mm256_mullo_epi16(widen(a + c), widen(b + c)), 8);
+        const __m256i second = _mm256_srli_epi16(_mm256_mullo_epi16(widen(a + c + 16), widen(b + c + 16)), 8);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), packed);
+    }
+}
+
+// slopeRow, 16 entries a step, in 16-bit lanes, which wrap mod 65,536 as the entries do.
+AVX2 void slopeRowAvx2(const std::uint8_t* __restrict above, const std::uint8_t* __restrict wrapped,
+                       const std::uint8_t* __restrict below, std::uint16_t* __restrict out)
+{
+    const __m256i bias = _mm256_set1_epi16(7296);
+    for (int j = 0; j < 256; j += 16) {
+        const __m256i plus = _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(widen(above + j), 9), _mm256_slli_epi16(widen(wrapped + j), 1)), bias);
+        const __m256i minus = _mm256_add_epi16(_mm256_slli_epi16(widen(below + j), 9), _mm256_slli_epi16(widen(wrapped + j + 2), 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_sub_epi16(plus, minus));
+    }
+}
+
+#undef AVX2
+#endif
+
+#ifdef __wasm_simd128__
+// multiplyRow and slopeRow in WebAssembly SIMD, as the AVX2 forms with 16 entries a step.
+void multiplyRowWasm(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out)
+{
+    for (int c = 0; c < 256; c += 16) {
+        const v128_t x = wasm_v128_load(a + c);
+        const v128_t y = wasm_v128_load(b + c);
+        const v128_t low = wasm_u16x8_shr(wasm_u16x8_extmul_low_u8x16(x, y), 8);
+        const v128_t high = wasm_u16x8_shr(wasm_u16x8_extmul_high_u8x16(x, y), 8);
+        wasm_v128_store(out + c, wasm_u8x16_narrow_i16x8(low, high));
+    }
+}
+
+void slopeRowWasm(const std::uint8_t* __restrict above, const std::uint8_t* __restrict wrapped,
+                  const std::uint8_t* __restrict below, std::uint16_t* __restrict out)
+{
+    const v128_t bias = wasm_i16x8_splat(7296);
+    for (int j = 0; j < 256; j += 16) {
+        const v128_t up = wasm_v128_load(above + j);
+        const v128_t left = wasm_v128_load(wrapped + j);
+        const v128_t down = wasm_v128_load(below + j);
+        const v128_t right = wasm_v128_load(wrapped + j + 2);
+        const auto half = [&](v128_t (*widen)(v128_t)) {
+            const v128_t plus = wasm_i16x8_add(wasm_i16x8_add(wasm_i16x8_shl(widen(up), 9), wasm_i16x8_shl(widen(left), 1)), bias);
+            const v128_t minus = wasm_i16x8_add(wasm_i16x8_shl(widen(down), 9), wasm_i16x8_shl(widen(right), 1));
+            return wasm_i16x8_sub(plus, minus);
+        };
+        wasm_v128_store(out + j, half(wasm_u16x8_extend_low_u8x16));
+        wasm_v128_store(out + j + 8, half(wasm_u16x8_extend_high_u8x16));
+    }
+}
+#endif
+
 } // namespace
 
 LandscapeTables::LandscapeTables(Random& random)
-    : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), shadeTable(LANDSCAPE_TABLE_SIZE),
+    : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), backgroundBlocks(LANDSCAPE_TABLE_SIZE),
+      shadeTable(LANDSCAPE_TABLE_SIZE), shadeByEntry(LANDSCAPE_TABLE_SIZE),
       lightMap(LANDSCAPE_TABLE_SIZE), cloudTexture(LANDSCAPE_TABLE_SIZE), slopeTable(LANDSCAPE_TABLE_SIZE),
       cloudNoise(LANDSCAPE_CLOUD_TABLE_SIZE), interference(LANDSCAPE_CLOUD_TABLE_SIZE)
 {
     buildHeightField(*this, random);
+    buildBackgroundBlocks(*this);
     buildCloudNoise(cloudNoise.data(), random);
     buildInterferenceTable(interference.data());
     animateCloudTexture(*this, cloudTexture.data(), 0);
@@ -176,19 +271,32 @@ void animateCloudTexture(const LandscapeTables& tables, std::uint8_t* texture, s
     const std::uint8_t* interferenceCells = tables.interference.data();
     const std::uint8_t* cloudNoiseCells = tables.cloudNoise.data();
     const CloudWindows windows = cloudWindows(ms);
+#if defined(DEMO_AVX2)
+    const auto multiply = simdHasAvx2() ? multiplyRowAvx2 : multiplyRow;
+#elif defined(__wasm_simd128__)
+    const auto multiply = multiplyRowWasm;
+#else
+    const auto multiply = multiplyRow;
+#endif
     for (int r = 0; r < 256; ++r)
-        multiplyRow(interferenceCells + windows.b + r * CLOUD_ROW, cloudNoiseCells + windows.a + r * CLOUD_ROW,
-                    texture + r * 256);
+        multiply(interferenceCells + windows.b + r * CLOUD_ROW, cloudNoiseCells + windows.a + r * CLOUD_ROW, texture + r * 256);
 }
 
 void buildSlopeTable(const std::uint8_t* texture, std::uint16_t* slopes)
 {
+#if defined(DEMO_AVX2)
+    const auto slope = simdHasAvx2() ? slopeRowAvx2 : slopeRow;
+#elif defined(__wasm_simd128__)
+    const auto slope = slopeRowWasm;
+#else
+    const auto slope = slopeRow;
+#endif
     std::uint8_t wrapped[258];
     for (int i = 0; i < 256; ++i) {
         const std::uint8_t* row = texture + i * 256;
         wrapped[0] = row[255];
         std::memcpy(wrapped + 1, row, 256);
         wrapped[257] = row[0];
-        slopeRow(texture + ((i - 1) & 255) * 256, wrapped, texture + ((i + 1) & 255) * 256, slopes + i * 256);
+        slope(texture + ((i - 1) & 255) * 256, wrapped, texture + ((i + 1) & 255) * 256, slopes + i * 256);
     }
 }

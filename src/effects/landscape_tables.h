@@ -27,7 +27,13 @@ struct LandscapeTables {
     std::vector<std::uint8_t> heightField;     // 256x256 heights 0..67
     std::array<std::uint8_t, 256 * 3> heightPalette{}; // three components per height
     std::vector<Pixel> heightColours;          // 256x256 background colours, alpha 0
+    // Screen pixels of background alone: entry (c mod 4) * 16,384 + (r mod 2) * 8,192 +
+    // (c / 4) * 128 + r / 2 is the mean (sum >> 3) of each channel of heightColours over rows r
+    // and r + 1 and columns c to c + 3 (all mod 256), alpha 255. A frame reads the eighth of
+    // one c mod 4 and r mod 2, where neighbouring screen columns lie side by side.
+    std::vector<Pixel> backgroundBlocks;
     std::vector<Pixel> shadeTable;             // light level * 256 + palette entry, alpha 0
+    std::vector<Pixel> shadeByEntry;           // shadeTable transposed: entry * 256 + light level
     std::vector<std::uint8_t> lightMap;        // 256x256 light spot, brightness 0..255
     std::vector<std::uint8_t> cloudTexture;    // 256x256 cloud values 0..254, recomposed per frame
     std::vector<std::uint16_t> slopeTable;     // 256x256 light-map offsets mod 65,536, rebuilt per frame

@@ -29,7 +29,7 @@ std::uint8_t phase(std::int32_t ms, float rate)
 struct StepTables {
     explicit StepTables(const LandscapeTables& tables)
         : texture(tables.cloudTexture.data()), slopes(tables.slopeTable.data()), light(tables.lightMap.data()),
-          field(tables.heightField.data()), shade(tables.shadeTable.data())
+          field(tables.heightField.data()), shade(tables.shadeByEntry.data())
     {
     }
 
@@ -38,7 +38,7 @@ struct StepTables {
     Pixel colour(unsigned p, unsigned lightOffset) const
     {
         const unsigned level = light[(static_cast<unsigned>(slopes[p]) + lightOffset) & 0xFFFF];
-        return shade[(level << 8) + field[p]];
+        return shade[(static_cast<unsigned>(field[p]) << 8) + level];
     }
 
     const std::uint8_t* texture;
@@ -52,14 +52,14 @@ struct StepTables {
 // the far end of the run it paints relative to the horizon (the run starts where the previous
 // one ended).
 struct Runs {
-    // Room for one block more than the steps: the SIMD walks store whole blocks of runs.
-    std::uint32_t texel[STEPS + 8];
-    std::int32_t end[STEPS + 8];
+    std::uint32_t texel[STEPS];
+    std::int32_t end[STEPS];
 };
 
-// Runs are nearly always one to three entries long, so each is filled with one block of four
-// entries and only longer ones loop. A block may reach past its run; those entries lie beyond
-// the final painted span (which stays within 105..373) or in the next run, and are rewritten.
+// Runs are nearly always one to three entries long, so they are filled in whole blocks of four
+// entries, most with one. The last block may reach up to three entries past its run; those lie
+// in the next run, whose first block rewrites them, or beyond the final painted span (which
+// stays within 105..373), where the background rewrites them.
 constexpr int RUN_BLOCK = 4;
 
 inline void fillBlock(Pixel* block, Pixel colour)
@@ -68,252 +68,48 @@ inline void fillBlock(Pixel* block, Pixel colour)
         block[k] = colour;
 }
 
+// A lower surface's run [from, to), to > from, filled from its start.
+inline void fillLowerRun(Pixel* line, int from, int to, Pixel colour)
+{
+    do {
+        fillBlock(line + from, colour);
+        from += RUN_BLOCK;
+    } while (from < to);
+}
+
+// An upper surface's run [from, to), to > from, filled from its end.
+inline void fillUpperRun(Pixel* line, int from, int to, Pixel colour)
+{
+    do {
+        to -= RUN_BLOCK;
+        fillBlock(line + to, colour);
+    } while (to > from);
+}
+
 int brightestTexel(const std::uint8_t* texture)
 {
+#ifdef __wasm_simd128__
+    v128_t most = wasm_i8x16_splat(0);
+    for (int p = 0; p < LANDSCAPE_TABLE_SIZE; p += 16)
+        most = wasm_u8x16_max(most, wasm_v128_load(texture + p));
+    std::uint8_t lanes[16];
+    wasm_v128_store(lanes, most);
+    return *std::max_element(lanes, lanes + 16);
+#else
     std::uint8_t brightest = 0;
     for (int p = 0; p < LANDSCAPE_TABLE_SIZE; ++p)
         brightest = std::max(brightest, texture[p]);
     return brightest;
-}
-
-#ifdef DEMO_AVX2
-#define AVX2 __attribute__((target("avx2")))
-
-// The walks of a surface eight steps at a time. Each step's height comes from its texel as in
-// the scalar walk; a step paints when its height passes every earlier one and the running
-// value before the block: an inclusive prefix maximum (minimum for the upper surface) across
-// the eight lanes, in three shifts, gives the running value before each lane. The painting
-// lanes' runs are packed to the front of the block (a permutation per mask) and stored whole.
-// A block is taken while the scalar walk would still take its first step; the steps of the
-// block after the one where the scalar walk stops can never paint (nothing after it reaches
-// past the running value), so the results are the same.
-
-// The lanes moved up by 1, 2 or 4 places, the freed lanes filled with fill.
-template <int N>
-AVX2 inline __m256i shiftUp(__m256i v, __m256i fill)
-{
-    const __m256i index = _mm256_setr_epi32(0 - N, 1 - N, 2 - N, 3 - N, 4 - N, 5 - N, 6 - N, 7 - N);
-    const __m256i moved = _mm256_permutevar8x32_epi32(v, index);
-    return _mm256_blendv_epi8(moved, fill, _mm256_cmpgt_epi32(_mm256_set1_epi32(N), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-}
-
-// For each 8-bit mask, the lanes whose bit is set, in order, as eight 3-bit lane numbers.
-struct PackOrder {
-    std::uint32_t order[256];
-    constexpr PackOrder() : order()
-    {
-        for (int mask = 0; mask < 256; ++mask) {
-            std::uint32_t packed = 0;
-            int n = 0;
-            for (int lane = 0; lane < 8; ++lane)
-                if (mask & (1 << lane))
-                    packed |= static_cast<std::uint32_t>(lane) << (3 * n++);
-            order[mask] = packed;
-        }
-    }
-};
-constexpr PackOrder packOrder;
-
-// Stores the texels and ends of the lanes in mask at texel[count..], end[count..]; returns
-// the new count.
-AVX2 inline int packRuns(Runs& runs, int count, int mask, __m256i texel, __m256i end)
-{
-    const __m256i order = _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(packOrder.order[mask])),
-                                            _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21));
-    const __m256i lanes = _mm256_and_si256(order, _mm256_set1_epi32(7));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(runs.texel + count), _mm256_permutevar8x32_epi32(texel, lanes));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(runs.end + count), _mm256_permutevar8x32_epi32(end, lanes));
-    return count + __builtin_popcount(static_cast<unsigned>(mask));
-}
-
-// The heights of the eight steps from first on, and their runs' texel entries p + 65,536 *
-// step, with p = ((row + line) & 0xFF00) | column.
-AVX2 inline __m256i stepHeights(const LandscapeSteps::Columns& columns, int first, __m256i lineRow, __m256i column,
-                                const std::uint8_t* texture, __m256i& texel)
-{
-    const auto load = [first](const std::int32_t* values) AVX2 {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + first));
-    };
-    const __m256i p = _mm256_or_si256(_mm256_and_si256(_mm256_add_epi32(load(columns.rowOffset), lineRow), _mm256_set1_epi32(0xFF00)), column);
-    alignas(32) std::uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), p);
-    const __m256i value = _mm256_setr_epi32(texture[at[0]], texture[at[1]], texture[at[2]], texture[at[3]],
-                                            texture[at[4]], texture[at[5]], texture[at[6]], texture[at[7]]);
-    texel = _mm256_or_si256(p, _mm256_slli_epi32(_mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 16));
-    return _mm256_add_epi32(load(columns.wave), _mm256_srai_epi32(_mm256_mullo_epi32(value, load(columns.sine)), 18));
-}
-
-// The lower surface's walk: fills runs, returns their count; top is the final running maximum.
-AVX2 int walkLowerAvx2(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift,
-                       Runs& runs, int& top)
-{
-    const __m256i row = _mm256_set1_epi32(static_cast<int>(lineRow));
-    const __m256i lowest = _mm256_set1_epi32(INT_MIN);
-    int count = 0;
-    __m256i running = _mm256_set1_epi32(top); // in every lane; the last lane carries on
-    for (int l = 0; l < STEPS && _mm256_cvtsi256_si32(running) < steps.lower[l].reach; l += 8) {
-        const __m256i column = _mm256_and_si256(
-            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(shift) + l), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-            _mm256_set1_epi32(255));
-        __m256i texel;
-        const __m256i h = stepHeights(steps.lowerColumns, l, row, column, texture, texel);
-        __m256i block = _mm256_max_epi32(h, shiftUp<1>(h, lowest));
-        block = _mm256_max_epi32(block, shiftUp<2>(block, lowest));
-        block = _mm256_max_epi32(block, shiftUp<4>(block, lowest));
-        const __m256i before = _mm256_max_epi32(shiftUp<1>(block, lowest), running);
-        const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(h, before)));
-        count = packRuns(runs, count, mask, texel, h);
-        running = _mm256_max_epi32(running, _mm256_permutevar8x32_epi32(block, _mm256_set1_epi32(7)));
-    }
-    top = _mm256_cvtsi256_si32(running);
-    return count;
-}
-
-AVX2 int walkUpperAvx2(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift,
-                       Runs& runs, int& bottom)
-{
-    const __m256i row = _mm256_set1_epi32(static_cast<int>(lineRow));
-    const __m256i highest = _mm256_set1_epi32(INT_MAX);
-    int count = 0;
-    __m256i running = _mm256_set1_epi32(bottom);
-    for (int e = 0; e < STEPS && _mm256_cvtsi256_si32(running) > steps.upper[e].reach; e += 8) {
-        const __m256i column = _mm256_and_si256(
-            _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(shift) - e), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
-            _mm256_set1_epi32(255));
-        __m256i texel;
-        const __m256i h = stepHeights(steps.upperColumns, e, row, column, texture, texel);
-        __m256i block = _mm256_min_epi32(h, shiftUp<1>(h, highest));
-        block = _mm256_min_epi32(block, shiftUp<2>(block, highest));
-        block = _mm256_min_epi32(block, shiftUp<4>(block, highest));
-        const __m256i before = _mm256_min_epi32(shiftUp<1>(block, highest), running);
-        const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(before, h)));
-        count = packRuns(runs, count, mask, texel, h);
-        running = _mm256_min_epi32(running, _mm256_permutevar8x32_epi32(block, _mm256_set1_epi32(7)));
-    }
-    bottom = _mm256_cvtsi256_si32(running);
-    return count;
-}
-
-#undef AVX2
 #endif
-
-#ifdef __wasm_simd128__
-// The walks four steps at a time in WebAssembly SIMD, as the AVX2 ones (see there): the
-// prefix maximum (minimum) across four lanes in two shifts, the painting lanes' runs packed to
-// the front with one byte shuffle per mask.
-
-// The lanes moved up by N places, the freed lanes taken from fill.
-template <int N>
-inline v128_t shiftUp4(v128_t v, v128_t fill)
-{
-    if constexpr (N == 1)
-        return wasm_i32x4_shuffle(fill, v, 0, 4, 5, 6);
-    else
-        return wasm_i32x4_shuffle(fill, v, 0, 1, 4, 5);
 }
-
-// For each 4-bit mask, the byte shuffle that moves its lanes, in order, to the front.
-struct PackShuffles {
-    std::uint8_t bytes[16][16];
-    constexpr PackShuffles() : bytes()
-    {
-        for (int mask = 0; mask < 16; ++mask) {
-            int n = 0;
-            for (int lane = 0; lane < 4; ++lane)
-                if (mask & (1 << lane)) {
-                    for (int b = 0; b < 4; ++b)
-                        bytes[mask][4 * n + b] = static_cast<std::uint8_t>(4 * lane + b);
-                    ++n;
-                }
-            for (int k = 4 * n; k < 16; ++k)
-                bytes[mask][k] = 0;
-        }
-    }
-};
-constexpr PackShuffles packShuffles;
-
-inline int packRuns4(Runs& runs, int count, int mask, v128_t texel, v128_t end)
-{
-    const v128_t order = wasm_v128_load(packShuffles.bytes[mask]);
-    wasm_v128_store(runs.texel + count, wasm_i8x16_swizzle(texel, order));
-    wasm_v128_store(runs.end + count, wasm_i8x16_swizzle(end, order));
-    return count + __builtin_popcount(static_cast<unsigned>(mask));
-}
-
-inline v128_t stepHeights4(const LandscapeSteps::Columns& columns, int first, v128_t lineRow, v128_t column,
-                           const std::uint8_t* texture, v128_t& texel)
-{
-    const v128_t p = wasm_v128_or(wasm_v128_and(wasm_i32x4_add(wasm_v128_load(columns.rowOffset + first), lineRow),
-                                                wasm_i32x4_splat(0xFF00)),
-                                  column);
-    const v128_t value = wasm_i32x4_make(texture[wasm_u32x4_extract_lane(p, 0)], texture[wasm_u32x4_extract_lane(p, 1)],
-                                         texture[wasm_u32x4_extract_lane(p, 2)], texture[wasm_u32x4_extract_lane(p, 3)]);
-    texel = wasm_v128_or(p, wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_splat(first), wasm_i32x4_make(0, 1, 2, 3)), 16));
-    return wasm_i32x4_add(wasm_v128_load(columns.wave + first),
-                          wasm_i32x4_shr(wasm_i32x4_mul(value, wasm_v128_load(columns.sine + first)), 18));
-}
-
-int walkLowerWasm(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift,
-                  Runs& runs, int& top)
-{
-    const v128_t row = wasm_i32x4_splat(static_cast<int>(lineRow));
-    const v128_t lowest = wasm_i32x4_splat(INT_MIN);
-    int count = 0;
-    v128_t running = wasm_i32x4_splat(top);
-    for (int l = 0; l < STEPS && wasm_i32x4_extract_lane(running, 0) < steps.lower[l].reach; l += 4) {
-        const v128_t column = wasm_v128_and(wasm_i32x4_add(wasm_i32x4_splat(static_cast<int>(shift) + l), wasm_i32x4_make(0, 1, 2, 3)),
-                                            wasm_i32x4_splat(255));
-        v128_t texel;
-        const v128_t h = stepHeights4(steps.lowerColumns, l, row, column, texture, texel);
-        v128_t block = wasm_i32x4_max(h, shiftUp4<1>(h, lowest));
-        block = wasm_i32x4_max(block, shiftUp4<2>(block, lowest));
-        const v128_t before = wasm_i32x4_max(shiftUp4<1>(block, lowest), running);
-        count = packRuns4(runs, count, wasm_i32x4_bitmask(wasm_i32x4_gt(h, before)), texel, h);
-        running = wasm_i32x4_max(running, wasm_i32x4_shuffle(block, block, 3, 3, 3, 3));
-    }
-    top = wasm_i32x4_extract_lane(running, 0);
-    return count;
-}
-
-int walkUpperWasm(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift,
-                  Runs& runs, int& bottom)
-{
-    const v128_t row = wasm_i32x4_splat(static_cast<int>(lineRow));
-    const v128_t highest = wasm_i32x4_splat(INT_MAX);
-    int count = 0;
-    v128_t running = wasm_i32x4_splat(bottom);
-    for (int e = 0; e < STEPS && wasm_i32x4_extract_lane(running, 0) > steps.upper[e].reach; e += 4) {
-        const v128_t column = wasm_v128_and(wasm_i32x4_sub(wasm_i32x4_splat(static_cast<int>(shift) - e), wasm_i32x4_make(0, 1, 2, 3)),
-                                            wasm_i32x4_splat(255));
-        v128_t texel;
-        const v128_t h = stepHeights4(steps.upperColumns, e, row, column, texture, texel);
-        v128_t block = wasm_i32x4_min(h, shiftUp4<1>(h, highest));
-        block = wasm_i32x4_min(block, shiftUp4<2>(block, highest));
-        const v128_t before = wasm_i32x4_min(shiftUp4<1>(block, highest), running);
-        count = packRuns4(runs, count, wasm_i32x4_bitmask(wasm_i32x4_gt(before, h)), texel, h);
-        running = wasm_i32x4_min(running, wasm_i32x4_shuffle(block, block, 3, 3, 3, 3));
-    }
-    bottom = wasm_i32x4_extract_lane(running, 0);
-    return count;
-}
-#endif
 
 // The first pass of a surface, which finds the steps that paint and where their runs end
 // (relative to the horizon), without branching on it: runs.texel = texel + 65,536 * step,
 // runs.end = the step's height. Returns the number of runs; top (bottom) is the running
 // maximum (minimum) at the end, starting from its value on entry.
 int walkLower(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift, Runs& runs,
-              int& top, bool simd)
+              int& top)
 {
-#if defined(DEMO_AVX2)
-    if (simd && simdHasAvx2())
-        return walkLowerAvx2(steps, texture, lineRow, shift, runs, top);
-#elif defined(__wasm_simd128__)
-    if (simd)
-        return walkLowerWasm(steps, texture, lineRow, shift, runs, top);
-#else
-    (void)simd;
-#endif
     int count = 0;
     for (int l = 0; top < steps.lower[l].reach; ++l) { // the entry after the last step ends it
         const LandscapeStep& step = steps.lower[l];
@@ -328,17 +124,8 @@ int walkLower(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned
 }
 
 int walkUpper(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned lineRow, unsigned shift, Runs& runs,
-              int& bottom, bool simd)
+              int& bottom)
 {
-#if defined(DEMO_AVX2)
-    if (simd && simdHasAvx2())
-        return walkUpperAvx2(steps, texture, lineRow, shift, runs, bottom);
-#elif defined(__wasm_simd128__)
-    if (simd)
-        return walkUpperWasm(steps, texture, lineRow, shift, runs, bottom);
-#else
-    (void)simd;
-#endif
     int count = 0;
     for (int e = 0; bottom > steps.upper[e].reach; ++e) {
         const LandscapeStep& step = steps.upper[e];
@@ -352,7 +139,285 @@ int walkUpper(const LandscapeSteps& steps, const std::uint8_t* texture, unsigned
     return count;
 }
 
+// The walks of a group, line by line and step by step.
+void walkLinesOneByOne(const LandscapeSteps& steps, const std::uint8_t* texture, const LandscapeLine* values,
+                       std::int32_t first, LandscapeWalks& walks)
+{
+    std::memset(walks.paints, 0, sizeof walks.paints);
+    for (int k = 0; k < LANDSCAPE_GROUP; ++k) {
+        walks.start[k] = values[k].horizon;
+        const unsigned lineRow = static_cast<unsigned>(first + k) << 8;
+        const unsigned shift = values[k].textureShift;
+        int top = -1;
+        for (int l = 0; top < steps.lower[l].reach; ++l) {
+            const LandscapeStep& step = steps.lower[l];
+            const unsigned p = ((step.rowOffset + lineRow) & 0xFF00) | ((l + shift) & 255);
+            const int h = step.wave + ((texture[p] * step.sine) >> 18);
+            walks.texel[0][l][k] = p;
+            walks.end[0][l][k] = values[k].horizon + h + 1;
+            walks.paints[0][l >> 6][k] |= static_cast<std::uint64_t>(h > top) << (l & 63);
+            top = std::max(top, h);
+        }
+        int bottom = 1;
+        for (int e = 0; bottom > steps.upper[e].reach; ++e) {
+            const LandscapeStep& step = steps.upper[e];
+            const unsigned p = ((step.rowOffset + lineRow) & 0xFF00) | ((shift - e) & 255);
+            const int h = step.wave + ((texture[p] * step.sine) >> 18);
+            walks.texel[1][e][k] = p;
+            walks.end[1][e][k] = values[k].horizon + h;
+            walks.paints[1][e >> 6][k] |= static_cast<std::uint64_t>(h < bottom) << (e & 63);
+            bottom = std::min(bottom, h);
+        }
+    }
+}
+
+#ifdef DEMO_AVX2
+#define AVX2 __attribute__((target("avx2")))
+
+// The eight lines in the lanes, a step at a time for all of them: each lane keeps its line's
+// running maximum (minimum), and gathers its painting steps' bits 32 steps to a word. A
+// block of eight steps is taken while any line's walk would still take its first step; a
+// line's steps after its own walk stops never paint (nothing after it reaches past the
+// running value) nor move the running value, so each line's results are those of its own
+// walk.
+AVX2 void walkLinesAvx2(const LandscapeSteps& steps, const std::uint8_t* texture, const LandscapeLine* values,
+                        std::int32_t first, LandscapeWalks& walks)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lineRow = _mm256_slli_epi32(_mm256_add_epi32(_mm256_set1_epi32(first), lane), 8);
+    const __m256i shift = _mm256_setr_epi32(values[0].textureShift, values[1].textureShift, values[2].textureShift,
+                                            values[3].textureShift, values[4].textureShift, values[5].textureShift,
+                                            values[6].textureShift, values[7].textureShift);
+    const __m256i rowMask = _mm256_set1_epi32(0xFF00);
+    const __m256i columnMask = _mm256_set1_epi32(255);
+    const __m256i horizon = _mm256_setr_epi32(values[0].horizon, values[1].horizon, values[2].horizon, values[3].horizon,
+                                              values[4].horizon, values[5].horizon, values[6].horizon, values[7].horizon);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(walks.start), horizon);
+    const __m256i lowerEnd = _mm256_add_epi32(horizon, _mm256_set1_epi32(1));
+
+    // The heights of step l on the eight lines, texels stored.
+    const auto heights = [&](const LandscapeSteps::Columns& columns, int l, __m256i column, std::uint32_t* texel) AVX2 {
+        const __m256i p = _mm256_or_si256(_mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(columns.rowOffset[l]), lineRow), rowMask),
+                                          _mm256_and_si256(column, columnMask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texel), p);
+        const __m256i value = _mm256_setr_epi32(texture[texel[0]], texture[texel[1]], texture[texel[2]], texture[texel[3]],
+                                                texture[texel[4]], texture[texel[5]], texture[texel[6]], texture[texel[7]]);
+        return _mm256_add_epi32(_mm256_set1_epi32(columns.wave[l]),
+                                _mm256_srai_epi32(_mm256_mullo_epi32(value, _mm256_set1_epi32(columns.sine[l])), 18));
+    };
+    // Words of 32 steps' bits into the lines' 64-step words.
+    const auto storeBits = [&](const __m256i (&words)[STEPS / 32], std::uint64_t (*paints)[LANDSCAPE_GROUP]) AVX2 {
+        for (int w = 0; w < 2; ++w) {
+            const __m256i low = _mm256_unpacklo_epi32(words[2 * w], words[2 * w + 1]);  // lines 0, 1, 4, 5
+            const __m256i high = _mm256_unpackhi_epi32(words[2 * w], words[2 * w + 1]); // lines 2, 3, 6, 7
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(paints[w]), _mm256_permute2x128_si256(low, high, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(paints[w] + 4), _mm256_permute2x128_si256(low, high, 0x31));
+        }
+    };
+    const __m256i one = _mm256_set1_epi32(1);
+
+    __m256i words[STEPS / 32] = {};
+    __m256i bits = _mm256_setzero_si256();
+    __m256i bit = one;
+    __m256i top = _mm256_set1_epi32(-1);
+    for (int l = 0; l < STEPS; l += 8) {
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(steps.lower[l].reach), top))) == 0)
+            break;
+        for (int j = l; j < l + 8; ++j) {
+            const __m256i h = heights(steps.lowerColumns, j, _mm256_add_epi32(shift, _mm256_set1_epi32(j)), walks.texel[0][j]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(walks.end[0][j]), _mm256_add_epi32(h, lowerEnd));
+            bits = _mm256_or_si256(bits, _mm256_and_si256(_mm256_cmpgt_epi32(h, top), bit));
+            bit = _mm256_add_epi32(bit, bit);
+            top = _mm256_max_epi32(top, h);
+        }
+        words[l >> 5] = bits;
+        if ((l + 8) % 32 == 0) {
+            bits = _mm256_setzero_si256();
+            bit = one;
+        }
+    }
+    storeBits(words, walks.paints[0]);
+
+    for (__m256i& word : words)
+        word = _mm256_setzero_si256();
+    bits = _mm256_setzero_si256();
+    bit = one;
+    __m256i bottom = _mm256_set1_epi32(1);
+    for (int e = 0; e < STEPS; e += 8) {
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(bottom, _mm256_set1_epi32(steps.upper[e].reach)))) == 0)
+            break;
+        for (int j = e; j < e + 8; ++j) {
+            const __m256i h = heights(steps.upperColumns, j, _mm256_sub_epi32(shift, _mm256_set1_epi32(j)), walks.texel[1][j]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(walks.end[1][j]), _mm256_add_epi32(h, horizon));
+            bits = _mm256_or_si256(bits, _mm256_and_si256(_mm256_cmpgt_epi32(bottom, h), bit));
+            bit = _mm256_add_epi32(bit, bit);
+            bottom = _mm256_min_epi32(bottom, h);
+        }
+        words[e >> 5] = bits;
+        if ((e + 8) % 32 == 0) {
+            bits = _mm256_setzero_si256();
+            bit = one;
+        }
+    }
+    storeBits(words, walks.paints[1]);
+}
+
+#undef AVX2
+#endif
+
+#ifdef __wasm_simd128__
+// As the AVX2 walks, four lines in the lanes: the group in two halves, each walking until
+// its own four lines stop.
+void walkLinesWasm(const LandscapeSteps& steps, const std::uint8_t* texture, const LandscapeLine* values,
+                   std::int32_t first, LandscapeWalks& walks)
+{
+    const v128_t rowMask = wasm_i32x4_splat(0xFF00);
+    const v128_t columnMask = wasm_i32x4_splat(255);
+    const v128_t one = wasm_i32x4_splat(1);
+    for (int half = 0; half < LANDSCAPE_GROUP; half += 4) {
+        const v128_t lineRow = wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_splat(first + half), wasm_i32x4_make(0, 1, 2, 3)), 8);
+        const v128_t shift = wasm_i32x4_make(values[half].textureShift, values[half + 1].textureShift,
+                                             values[half + 2].textureShift, values[half + 3].textureShift);
+        const v128_t horizon = wasm_i32x4_make(values[half].horizon, values[half + 1].horizon, values[half + 2].horizon,
+                                               values[half + 3].horizon);
+        wasm_v128_store(walks.start + half, horizon);
+        const v128_t lowerEnd = wasm_i32x4_add(horizon, one);
+        const auto heights = [&](const LandscapeSteps::Columns& columns, int l, v128_t column, std::uint32_t* texel) {
+            const v128_t p = wasm_v128_or(wasm_v128_and(wasm_i32x4_add(wasm_i32x4_splat(columns.rowOffset[l]), lineRow), rowMask),
+                                          wasm_v128_and(column, columnMask));
+            wasm_v128_store(texel, p);
+            const v128_t value = wasm_i32x4_make(texture[wasm_u32x4_extract_lane(p, 0)], texture[wasm_u32x4_extract_lane(p, 1)],
+                                                 texture[wasm_u32x4_extract_lane(p, 2)], texture[wasm_u32x4_extract_lane(p, 3)]);
+            return wasm_i32x4_add(wasm_i32x4_splat(columns.wave[l]),
+                                  wasm_i32x4_shr(wasm_i32x4_mul(value, wasm_i32x4_splat(columns.sine[l])), 18));
+        };
+        const auto storeBits = [&](const v128_t (&words)[STEPS / 32], std::uint64_t (*paints)[LANDSCAPE_GROUP]) {
+            for (int w = 0; w < 2; ++w) {
+                wasm_v128_store(paints[w] + half, wasm_i32x4_shuffle(words[2 * w], words[2 * w + 1], 0, 4, 1, 5));
+                wasm_v128_store(paints[w] + half + 2, wasm_i32x4_shuffle(words[2 * w], words[2 * w + 1], 2, 6, 3, 7));
+            }
+        };
+
+        v128_t words[STEPS / 32] = {};
+        v128_t bits = wasm_i32x4_splat(0);
+        v128_t bit = one;
+        v128_t top = wasm_i32x4_splat(-1);
+        for (int l = 0; l < STEPS; l += 8) {
+            if (!wasm_v128_any_true(wasm_i32x4_gt(wasm_i32x4_splat(steps.lower[l].reach), top)))
+                break;
+            for (int j = l; j < l + 8; ++j) {
+                const v128_t h = heights(steps.lowerColumns, j, wasm_i32x4_add(shift, wasm_i32x4_splat(j)), walks.texel[0][j] + half);
+                wasm_v128_store(walks.end[0][j] + half, wasm_i32x4_add(h, lowerEnd));
+                bits = wasm_v128_or(bits, wasm_v128_and(wasm_i32x4_gt(h, top), bit));
+                bit = wasm_i32x4_add(bit, bit);
+                top = wasm_i32x4_max(top, h);
+            }
+            words[l >> 5] = bits;
+            if ((l + 8) % 32 == 0) {
+                bits = wasm_i32x4_splat(0);
+                bit = one;
+            }
+        }
+        storeBits(words, walks.paints[0]);
+
+        for (v128_t& word : words)
+            word = wasm_i32x4_splat(0);
+        bits = wasm_i32x4_splat(0);
+        bit = one;
+        v128_t bottom = one;
+        for (int e = 0; e < STEPS; e += 8) {
+            if (!wasm_v128_any_true(wasm_i32x4_gt(bottom, wasm_i32x4_splat(steps.upper[e].reach))))
+                break;
+            for (int j = e; j < e + 8; ++j) {
+                const v128_t h = heights(steps.upperColumns, j, wasm_i32x4_sub(shift, wasm_i32x4_splat(j)), walks.texel[1][j] + half);
+                wasm_v128_store(walks.end[1][j] + half, wasm_i32x4_add(h, horizon));
+                bits = wasm_v128_or(bits, wasm_v128_and(wasm_i32x4_gt(bottom, h), bit));
+                bit = wasm_i32x4_add(bit, bit);
+                bottom = wasm_i32x4_min(bottom, h);
+            }
+            words[e >> 5] = bits;
+            if ((e + 8) % 32 == 0) {
+                bits = wasm_i32x4_splat(0);
+                bit = one;
+            }
+        }
+        storeBits(words, walks.paints[1]);
+    }
+}
+#endif
+
 } // namespace
+
+void walkLandscapeLines(const LandscapeTables& tables, const LandscapeSteps& steps, const LandscapeLine* values,
+                        std::int32_t first, LandscapeWalks& walks, bool simd)
+{
+    const std::uint8_t* texture = tables.cloudTexture.data();
+#if defined(DEMO_AVX2)
+    if (simd && simdHasAvx2())
+        return walkLinesAvx2(steps, texture, values, first, walks);
+#elif defined(__wasm_simd128__)
+    if (simd)
+        return walkLinesWasm(steps, texture, values, first, walks);
+#else
+    (void)simd;
+#endif
+    walkLinesOneByOne(steps, texture, values, first, walks);
+}
+
+namespace {
+
+// The runs of line k of the walks' group, in step order for each surface.
+__attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTables& tables, const LandscapeWalks& walks,
+                                                             std::int32_t first, int k, Pixel* line)
+{
+    const StepTables t(tables);
+    const unsigned lineRow = static_cast<unsigned>(first + k) << 8;
+
+    int from = walks.start[k];
+    for (int word = 0; word < 2; ++word) {
+        for (std::uint64_t bits = walks.paints[0][word][k]; bits != 0; bits &= bits - 1) {
+            const int l = 64 * word + __builtin_ctzll(bits);
+            const Pixel colour = t.colour(walks.texel[0][l][k], lineRow + static_cast<unsigned>(l));
+            const int to = walks.end[0][l][k];
+            fillLowerRun(line, from, to, colour);
+            from = to;
+        }
+    }
+    const int last = from - 1;
+
+    int to = walks.start[k] + 1;
+    for (int word = 0; word < 2; ++word) {
+        for (std::uint64_t bits = walks.paints[1][word][k]; bits != 0; bits &= bits - 1) {
+            const int e = 64 * word + __builtin_ctzll(bits);
+            const Pixel colour = t.colour(walks.texel[1][e][k], lineRow - static_cast<unsigned>(e));
+            const int from = walks.end[1][e][k];
+            fillUpperRun(line, from, to, colour);
+            to = from;
+        }
+    }
+    return {to, last};
+}
+
+#ifdef DEMO_AVX2
+// The same instructions' results; AVX2 and BMI2 only let the compiler take fewer of them.
+__attribute__((target("avx2,bmi,bmi2"))) LandscapeSpan drawRunsAvx2(const LandscapeTables& tables, const LandscapeWalks& walks,
+                                                                    std::int32_t first, int k, Pixel* line)
+{
+    return drawRuns(tables, walks, first, k, line);
+}
+#endif
+
+} // namespace
+
+LandscapeSpan drawWalkedSurfaces(const LandscapeTables& tables, const LandscapeWalks& walks, std::int32_t first, int k,
+                                 Pixel* line)
+{
+#ifdef DEMO_AVX2
+    if (simdHasAvx2())
+        return drawRunsAvx2(tables, walks, first, k, line);
+#endif
+    return drawRuns(tables, walks, first, k, line);
+}
 
 LandscapeFrame landscapeFrame(float t)
 {
@@ -423,46 +488,42 @@ LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFram
 // walkUpper) finds the steps that paint (about a third) and where their runs end; the second
 // looks up their colours and fills the runs.
 std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
-                              const LandscapeLine& values, std::int32_t i, Pixel* line, bool simd)
+                              const LandscapeLine& values, std::int32_t i, Pixel* line)
 {
     const StepTables t(tables);
     const unsigned lineRow = static_cast<unsigned>(i) << 8;
     const unsigned shift = values.textureShift;
     Runs runs;
     int top = -1; // relative to the horizon
-    const int count = walkLower(steps, t.texture, lineRow, shift, runs, top, simd);
+    const int count = walkLower(steps, t.texture, lineRow, shift, runs, top);
 
     int from = values.horizon;
     for (int k = 0; k < count; ++k) {
         const unsigned p = runs.texel[k] & 0xFFFF;
         const Pixel colour = t.colour(p, lineRow + (runs.texel[k] >> 16));
         const int to = values.horizon + runs.end[k] + 1;
-        fillBlock(line + from, colour);
-        if (to > from + RUN_BLOCK)
-            std::fill(line + from + RUN_BLOCK, line + to, colour);
+        fillLowerRun(line, from, to, colour);
         from = to;
     }
     return values.horizon + top;
 }
 
 std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
-                              const LandscapeLine& values, std::int32_t i, Pixel* line, bool simd)
+                              const LandscapeLine& values, std::int32_t i, Pixel* line)
 {
     const StepTables t(tables);
     const unsigned lineRow = static_cast<unsigned>(i) << 8;
     const unsigned shift = values.textureShift;
     Runs runs;
     int bottom = 1; // relative to the horizon
-    const int count = walkUpper(steps, t.texture, lineRow, shift, runs, bottom, simd);
+    const int count = walkUpper(steps, t.texture, lineRow, shift, runs, bottom);
 
     int to = values.horizon + 1;
     for (int k = 0; k < count; ++k) {
         const unsigned p = runs.texel[k] & 0xFFFF;
         const Pixel colour = t.colour(p, lineRow - (runs.texel[k] >> 16));
         const int from = values.horizon + runs.end[k];
-        fillBlock(line + to - RUN_BLOCK, colour);
-        if (from < to - RUN_BLOCK)
-            std::fill(line + from, line + to - RUN_BLOCK, colour);
+        fillUpperRun(line, from, to, colour);
         to = from;
     }
     return values.horizon + bottom;
@@ -474,6 +535,11 @@ void drawLineBackground(const LandscapeTables& tables, const LandscapeFrame& fra
     // The grid moves one line every 64 ms; the row wraps mod 256 whatever the sign of ms.
     const unsigned row = (static_cast<unsigned>(frame.frameMs >> 6) + static_cast<unsigned>(i)) & 255;
     const Pixel* colours = tables.heightColours.data() + row * 256;
+    if (to - from <= 16) { // the picture's ranges are mostly a few entries
+        for (int x = from; x < to; ++x)
+            line[x] = colours[(frame.backgroundShift + x) & 255];
+        return;
+    }
     for (int x = from; x < to;) {
         const int column = (frame.backgroundShift + x) & 255;
         const int count = std::min(256 - column, to - x);

@@ -56,13 +56,44 @@ LandscapeSteps landscapeSteps(const LandscapeTables& tables, const LandscapeFram
 // The lower surface of line i: each step that reaches below everything painted so far paints
 // from there down to its height. Returns the last painted position (at least the horizon).
 // Up to three entries beyond the painted span may be overwritten too; the background
-// rewrites them. simd false takes the steps one at a time even where the processor could
-// take eight (the tests compare the two).
+// rewrites them. One line at a time; the picture takes eight (walkLandscapeLines).
 std::int32_t drawLowerSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
-                              const LandscapeLine& values, std::int32_t i, Pixel* line, bool simd = true);
+                              const LandscapeLine& values, std::int32_t i, Pixel* line);
 // The upper surface, mirrored: returns the first painted position (at most the horizon).
 std::int32_t drawUpperSurface(const LandscapeTables& tables, const LandscapeSteps& steps,
-                              const LandscapeLine& values, std::int32_t i, Pixel* line, bool simd = true);
+                              const LandscapeLine& values, std::int32_t i, Pixel* line);
+
+// Both surfaces' first passes for eight lines at once: which steps paint on each line, with
+// their texels and where their runs end. Filled by walkLandscapeLines, read by
+// drawWalkedSurfaces.
+constexpr int LANDSCAPE_GROUP = 8;
+struct LandscapeWalks {
+    // [surface: 0 lower, 1 upper][step][line of the group]; read only where the step paints.
+    std::uint32_t texel[2][128][LANDSCAPE_GROUP]; // p, as in LandscapeStep
+    // Where the step's run ends on the line: the lower surface's runs take [previous end, end)
+    // (the first from the horizon), the upper's [end, previous end) (the first to the horizon
+    // + 1).
+    std::int32_t end[2][128][LANDSCAPE_GROUP];
+    // Bit l mod 64 of paints[s][l / 64][k]: step l of surface s paints on line k of the group.
+    std::uint64_t paints[2][2][LANDSCAPE_GROUP];
+    std::int32_t start[LANDSCAPE_GROUP]; // the lines' horizons
+};
+
+// The walks of lines first..first+7, whose values are values[0..7]. simd false takes each
+// line on its own, one step at a time, even where the processor could take all eight lines
+// a step at a time (the tests compare the two).
+void walkLandscapeLines(const LandscapeTables& tables, const LandscapeSteps& steps, const LandscapeLine* values,
+                        std::int32_t first, LandscapeWalks& walks, bool simd = true);
+
+// The painted span of a line.
+struct LandscapeSpan {
+    std::int32_t first; // as drawUpperSurface returns
+    std::int32_t last;  // as drawLowerSurface returns
+};
+// Paints line first + k of the walks' group as drawLowerSurface then drawUpperSurface would,
+// with the same entries beyond the span overwritten.
+LandscapeSpan drawWalkedSurfaces(const LandscapeTables& tables, const LandscapeWalks& walks, std::int32_t first, int k,
+                                 Pixel* line);
 
 // Background entries [from, to) of line i: height-field row ((ms >> 6) + i) mod 256 from
 // column backgroundShift on, repeating every 256 entries.
