@@ -45,13 +45,25 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 cmake --build build-win --target windows_zip
 
-step "listening runs (build/, build-win/), alone"
-ctest --preset tests -L listening
-ctest --preset windows -L listening
-
-step "the other tests (build/), beside the sanitizer trees' tests and the fuzz targets"
+step "listening runs (build/, build-win/)"
+# The runs at rest share the machine with nothing but each other: the whole timeline in the
+# native player beside the seek run and then the Windows player under Wine, each on a sound
+# server and a display of its own (a player takes a few per cent of a core). The runs that
+# bring a load of their own (stress, browsers) then play one at a time, alone.
 logs=build/logs
 mkdir -p "$logs"
+ctest --preset tests -R '^e2e_listen$' >"$logs/listen-whole.log" 2>&1 &
+whole=$!
+beside=0
+{ ctest --preset tests -R '^e2e_player_seek_sound$' && ctest --preset windows -L listening; } \
+    >"$logs/listen-beside.log" 2>&1 || beside=1
+whole_status=0
+wait "$whole" || whole_status=1
+cat "$logs/listen-whole.log" "$logs/listen-beside.log"
+[ "$whole_status" -eq 0 ] && [ "$beside" -eq 0 ] || { echo "== FAILED: a listening run at rest"; exit 1; }
+ctest --preset tests -L listening -E '^(e2e_listen|e2e_player_seek_sound)$'
+
+step "the other tests (build/), beside the sanitizer trees' tests and the fuzz targets"
 # timed TITLE COMMAND...: runs COMMAND under a heading and then says how long it took.
 timed() {
     title=$1
@@ -73,7 +85,9 @@ timed "the Windows programs under Wine (build-win/)" ctest --preset windows -LE 
     >"$logs/windows.log" 2>&1 &
 windows=$!
 failed=""
-ctest --preset tests -LE listening -j "$jobs" || failed="$failed build/"
+# Most of these tests wait on real time (players, browsers, Wine) more than they compute, so
+# two more run than there are cores.
+ctest --preset tests -LE listening -j "$((jobs + 2))" || failed="$failed build/"
 wait "$asan_and_fuzz" || failed="$failed build-asan/"
 wait "$tsan" || failed="$failed build-tsan/"
 wait "$windows" || failed="$failed build-win/"
