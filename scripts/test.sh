@@ -8,10 +8,11 @@
 # the timeline; in build-tsan/ (ThreadSanitizer) the tests of the threaded code; and each fuzz
 # target for 30 seconds, in build-asan/ too. The trees are the presets of CMakePresets.json.
 #
-# Every tree is built first. The two listening runs then play alone, with nothing else on the
-# machine (they judge every millisecond of the sound); everything else runs afterwards side by
-# side: the other tests of build/ in the foreground, the sanitizer trees' tests and the fuzz
-# targets in the background, their output in build/logs/ and printed when they end.
+# Every tree is built first. The listening runs then play with nothing else on the machine
+# (they judge every millisecond of the sound): those at rest side by side, those that bring a
+# load of their own one at a time. Everything else runs afterwards side by side: the other
+# tests of build/ in the foreground, the sanitizer trees' tests and the fuzz targets in the
+# background, their output in build/logs/ and printed when they end.
 set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
