@@ -47,22 +47,23 @@ cmake --build --preset windows -j "$jobs"
 cmake --build build-win --target windows_zip
 
 step "listening runs (build/, build-win/)"
-# The runs at rest share the machine with nothing but each other: the whole timeline in the
-# native player beside the seek run and then the Windows player under Wine, each on a sound
-# server and a display of its own (a player takes a few per cent of a core). The runs that
-# bring a load of their own (stress, browsers) then play one at a time, alone.
+# The runs at rest (label at_rest) share the machine with nothing but each other: the whole
+# timeline in the native player, and beside it the other runs at rest one after the other, the
+# Windows player's last, each on a sound server and a display of its own (a player takes a few
+# per cent of a core). The runs that bring a load of their own (stress, browsers) then play one
+# at a time, alone.
 logs=build/logs
 mkdir -p "$logs"
 ctest --preset tests -R '^e2e_listen$' >"$logs/listen-whole.log" 2>&1 &
 whole=$!
 beside=0
-{ ctest --preset tests -R '^e2e_player_seek_sound$' && ctest --preset windows -L listening; } \
+{ ctest --preset tests -L at_rest -E '^e2e_listen$' && ctest --preset windows -L at_rest; } \
     >"$logs/listen-beside.log" 2>&1 || beside=1
 whole_status=0
 wait "$whole" || whole_status=1
 cat "$logs/listen-whole.log" "$logs/listen-beside.log"
 [ "$whole_status" -eq 0 ] && [ "$beside" -eq 0 ] || { echo "== FAILED: a listening run at rest"; exit 1; }
-ctest --preset tests -L listening -E '^(e2e_listen|e2e_player_seek_sound)$'
+ctest --preset tests -L listening -LE at_rest
 
 step "the other tests (build/), beside the sanitizer trees' tests and the fuzz targets"
 # timed TITLE COMMAND...: runs COMMAND under a heading and then says how long it took.
