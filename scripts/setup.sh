@@ -45,9 +45,10 @@ pulseaudio pipewire-bin pipewire-pulse wireplumber dbus-daemon stress
 "
 
 # The browser build (scripts/web.sh): emscripten (with its node and acorn), stb_image's
-# header, Python's http.server for --serve.
+# header, Python's http.server for --serve, and googletest's sources, which the build compiles
+# for the unit tests that node runs.
 WEB_PACKAGES="
-emscripten libstb-dev python3
+emscripten libstb-dev python3 googletest
 "
 
 # The Windows build (scripts/windows.sh): mingw-w64's C and C++ compilers (the -posix

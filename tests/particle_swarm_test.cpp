@@ -202,6 +202,38 @@ TEST(ParticleSwarm, BorderAndDeadParticlesAreNotDrawn)
     EXPECT_EQ(canvas.at(80, 60), BLACK);
 }
 
+// Canvases too small for a plus anywhere, or for one only at (1, 1): a frame draws nothing
+// outside them, also where it takes the particles in blocks.
+TEST(ParticleSwarm, TinyCanvasesAreDrawnOnlyInside)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {1, 120}, {160, 1}, {2, 2}, {2, 50}, {3, 3}, {3, 1}};
+    constexpr Pixel GUARD = 0x12345678;
+    constexpr std::size_t MARGIN = 1024;
+    for (const auto& size : sizes) {
+        const std::size_t area = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+        // Sixteen particles at rest on and around every pixel of the canvas's top-left 4x4.
+        std::vector<SwarmParticle> start;
+        for (int k = 0; k < 16; ++k)
+            start.push_back(liveAt(500.0f + static_cast<float>(k % 4) + 0.5f, 100.0f + static_cast<float>(k / 4) + 0.5f));
+        // Particles as many as the widest block twice, in one frame (a frame clears the canvas).
+        std::vector<Pixel> memory(MARGIN + area + MARGIN, GUARD);
+        std::fill(memory.begin() + MARGIN, memory.begin() + MARGIN + static_cast<std::ptrdiff_t>(area), BLACK);
+        Bitmap canvas{size.width, size.height, memory.data() + MARGIN};
+        drawParticles(canvas, start.data(), static_cast<std::int32_t>(start.size()), ViewOrigin{500, 100});
+        for (std::size_t i = 0; i < MARGIN; ++i) {
+            ASSERT_EQ(memory[i], GUARD) << size.width << "x" << size.height << ", " << MARGIN - i << " before";
+            ASSERT_EQ(memory[MARGIN + area + i], GUARD) << size.width << "x" << size.height << ", " << i << " after";
+        }
+        for (std::size_t i = 0; i < area; ++i) {
+            // The only plus that fits: centred on (1, 1) of the 3x3, corners left black.
+            const bool lit = size.width == 3 && size.height == 3 && (i % 2 == 1 || i == 4);
+            EXPECT_EQ(memory[MARGIN + i] != BLACK, lit) << size.width << "x" << size.height << ", pixel " << i;
+        }
+    }
+}
+
 TEST(ParticleSwarm, ObstaclesPushOutwardFromInsideOnly)
 {
     const struct {
@@ -296,6 +328,39 @@ TEST(ParticleSwarm, ParticleDiesMoreThan240PixelsBelowTheCamera)
     EXPECT_EQ(particles[1].alive, 0);
 }
 
+// The death line in blocks and one at a time, for cameras where the difference in double
+// rounds onto the line or is not a number: particles at rest on the floats around
+// cameraY + 240, and at the ends of the float range.
+TEST(ParticleSwarm, DeathLineIsTheSameInBlocks)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float cameraY : {300.0f, 299.99998f, -0.0f, 1e-30f, -1e-30f, 1e-5f, 0.3f, -240.0f, 1e9f, -1e9f, 3.4e38f, -3.4e38f, inf,
+                                -inf, nan}) {
+        std::vector<SwarmParticle> start;
+        const float line = static_cast<float>(static_cast<double>(cameraY) + 240.0);
+        float below = line, above = line;
+        for (int k = 0; k < 6; ++k) {
+            start.push_back(SwarmParticle{1, 1000.0f, below, 1000.0f, below, 1.0f});
+            start.push_back(SwarmParticle{1, 1000.0f, above, 1000.0f, above, 1.0f});
+            below = std::nextafter(below, -inf);
+            above = std::nextafter(above, inf);
+        }
+        for (const float y : {inf, -inf, nan, 3.4e38f, -3.4e38f, 0.0f, -0.0f, 1e-30f})
+            start.push_back(SwarmParticle{1, 1000.0f, y, 1000.0f, y, 1.0f});
+        std::vector<SwarmParticle> together = start;
+        stepParticles(together.data(), static_cast<std::int32_t>(together.size()), 0.0f, cameraY);
+        for (std::size_t i = 0; i < start.size(); ++i) {
+            SwarmParticle alone = start[i];
+            stepParticles(&alone, 1, 0.0f, cameraY);
+            // Where the step left it (doubling the largest floats overflows).
+            const bool dies = static_cast<double>(alone.y) - cameraY > 240.0;
+            EXPECT_EQ(alone.alive == 0, dies) << "camera " << cameraY << ", y " << start[i].y;
+            EXPECT_EQ(together[i].alive, alone.alive) << "camera " << cameraY << ", y " << start[i].y;
+        }
+    }
+}
+
 TEST(ParticleSwarm, FirstParticleAfter3Point0006Seconds)
 {
     Random random;
@@ -386,7 +451,13 @@ std::vector<SwarmParticle> awkwardParticles()
     add(1, 100.0f, 419.5f, 100.0f, 419.5f, 1.0f);
     add(1, 20.5f, 360.0f, 20.5f, 360.0f, 1.0f);
     add(1, 100.0f, 300.5f, 100.0f, 300.5f, 1.0f);
+    // Runs of particles on the first and last columns and rows the plus may take, so that
+    // whole blocks lie there.
+    for (const Vec2 edge : {Vec2{21.0f, 350.0f}, Vec2{178.9f, 350.0f}, Vec2{100.0f, 301.0f}, Vec2{100.0f, 418.9f}})
+        for (int k = 0; k < 16; ++k)
+            add(1, edge.x, edge.y, edge.x, edge.y, 1.0f);
     add(1, 100.0f, 600.0f, 100.0f, 590.0f, 1.0f);        // dies below the camera
+    add(1, 100.0f, 540.0f, 100.0f, 540.0f, 1.0f);        // exactly 240 below it at rest: lives
     add(1, 100.0f, 539.9f, 100.0f, 539.9f, 1.0f);
     add(1, nan, 320.0f, 100.0f, 320.0f, 1.0f);
     add(1, 100.0f, nan, 100.0f, 320.0f, 1.0f);

@@ -104,6 +104,46 @@ TEST(PixelRows, EveryLevelMatchesTheOnePixelFormsOverEveryChannelInput)
     }
 }
 
+// Rows of opaque sources take forms of their own, which must give the same pixels: rows of
+// every length up to 19 (whole blocks of four and eight, and tails), wholly opaque or with one
+// translucent pixel at any place, at every weight; and every (destination, source) pair of
+// channel values under an opaque source at the weights whose opacity is lowest, highest and
+// in between.
+TEST(PixelRows, OpaqueSourcesBlendLikeTheOnePixelForms)
+{
+    constexpr std::uint32_t THIRD = 21846;
+    for (const PixelRowOps* ops : availableLevels()) {
+        SCOPED_TRACE(levelName(ops->level));
+        const std::vector<WeightedForm> forms = weightedForms(*ops);
+
+        std::vector<Pixel> dst, src;
+        for (std::uint32_t length = 1; length <= 19; ++length)
+            for (std::uint32_t translucent = 0; translucent <= length; ++translucent) { // length: none
+                dst.clear();
+                src.clear();
+                for (std::uint32_t k = 0; k < length; ++k) {
+                    const std::uint32_t alpha = k != translucent ? 255 : (k % 3 == 0 ? 254 : k % 3 == 1 ? 0 : 128);
+                    src.push_back(makePixel((k * 37 + length) & 255, (k * 11) & 255, 255 - ((k * 5) & 255), alpha));
+                    dst.push_back(makePixel((k * 13) & 255, (k * 7 + length) & 255, k & 255, (k * 29) & 255));
+                }
+                for (std::int32_t weight = 0; weight < 256; ++weight)
+                    for (const WeightedForm& form : forms)
+                        ASSERT_EQ(firstDifference(form, dst, src, weight), "") << length << " pixels";
+            }
+
+        dst.resize(THIRD);
+        src.resize(THIRD);
+        for (std::uint32_t j = 0; j < THIRD; ++j) {
+            const std::uint32_t p[3] = {j, j + THIRD, (j + 2 * THIRD) & 0xFFFF};
+            dst[j] = makePixel(p[0] & 255, p[1] & 255, p[2] & 255, j & 255);
+            src[j] = makePixel(p[0] >> 8, p[1] >> 8, p[2] >> 8, 255);
+        }
+        for (const std::int32_t weight : {1, 2, 83, 128, 129, 254, 255})
+            for (const WeightedForm& form : forms)
+                ASSERT_EQ(firstDifference(form, dst, src, weight), "");
+    }
+}
+
 // The tinted blend: c = (s.C * t) >> 8 depends on the source channel and the tint alone, and
 // the result on c, the destination channel and a. White (above) reaches every c (0..254) with
 // every destination channel and every a; here every (source, tint) pair, over a spread of

@@ -34,8 +34,9 @@ TEST(PlayerOptions, TimesAsSecondsOrMinutesAndSeconds)
     for (const Case& c : cases) {
         double seconds = -1.0;
         EXPECT_EQ(parseTime(c.text, 86400.0, seconds), c.valid) << c.text;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_DOUBLE_EQ(seconds, c.seconds) << c.text;
+        }
     }
 }
 

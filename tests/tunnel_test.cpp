@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -120,6 +121,31 @@ TEST_F(Tunnel, EachFrameReadsTheTextureItIsGiven)
     EXPECT_EQ(at(80, 60), other.bitmap().pixels[texel]);
     render(0.0f);
     EXPECT_EQ(at(80, 60), first);
+}
+
+// The tunnel remembers its last frame only to know whether its texture is still cached: each
+// frame is the one a fresh tunnel draws, after near times, repeated ones, jumps back and ahead,
+// times that cannot be compared, and a change of texture.
+TEST_F(Tunnel, FramesDoNotDependOnTheFramesBefore)
+{
+    const OwnedBitmap grid = effect_test::gridTexture();
+    struct Step {
+        float t;
+        bool grid;
+    };
+    const Step steps[] = {{0.0f, false}, {1.0f / 60, false}, {2.0f / 60, false}, {2.0f / 60, false},
+                          {0.1f, false},  {0.1f, true},       {0.11f, true},      {0.1f, false},
+                          {-3.0f, false}, {60.0f, false},     {60.2f, false},     {NAN, false},
+                          {60.3f, false}, {1.0e30f, false},   {2.0f, true}};
+    OwnedBitmap fresh(160, 120);
+    for (const Step& step : steps) {
+        const Bitmap& image = step.grid ? grid.bitmap() : texture.bitmap();
+        tunnel->renderWithImage(canvas.bitmap(), image, step.t);
+        TunnelEffect first;
+        first.renderWithImage(fresh.bitmap(), image, step.t);
+        for (int i = 0; i < 160 * 120; ++i)
+            ASSERT_EQ(canvas.bitmap().pixels[i], fresh.bitmap().pixels[i]) << "t " << step.t << " pixel " << i;
+    }
 }
 
 TEST_F(Tunnel, AMissingOrSmallTextureDrawsNothing)

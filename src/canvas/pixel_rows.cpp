@@ -62,12 +62,11 @@ inline __m128i opacitySse2(__m128i src, __m128i weight)
     return _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(src, 24), weight), 8);
 }
 
-// The colour bytes of `colours` with the alpha byte min(255, d.A + a).
-inline __m128i withAlphaSum4(__m128i colours, __m128i d, __m128i a32)
+// The opacity of an opaque source at weight 0..255: (255 * weight) >> 8. The opaque forms
+// serve where it is above 0 (a weight of 0 or 1 leaves every pixel as it is).
+constexpr std::int32_t opaqueOpacity(std::int32_t weight)
 {
-    const __m128i alpha = _mm_set1_epi32(ALPHA_BYTE);
-    const __m128i sum = _mm_adds_epu8(d, _mm_slli_epi32(a32, 24));
-    return _mm_or_si128(_mm_andnot_si128(alpha, colours), _mm_and_si128(alpha, sum));
+    return (255 * weight) >> 8;
 }
 
 #ifdef __wasm_simd128__
@@ -77,15 +76,20 @@ inline __m128i withAlphaSum4(__m128i colours, __m128i d, __m128i a32)
 // pixels are widened with one instruction per half and the weights spread with one shuffle.
 // The same pixels as the SSE2 forms, in fewer instructions.
 
-// The per-pixel weights of a32 (one per 32-bit lane) in the four 16-bit lanes of pixels 0-1
-// (low) and 2-3 (high).
-inline v128_t weightsLow(v128_t a32)
+// a in both 16-bit halves of each pixel's 32-bit lane, from a per 32-bit lane (up to 255).
+inline v128_t spreadWasm(v128_t a32)
 {
-    return wasm_i16x8_shuffle(a32, a32, 0, 0, 0, 0, 2, 2, 2, 2);
+    return wasm_v128_or(a32, wasm_i32x4_shl(a32, 16));
 }
-inline v128_t weightsHigh(v128_t a32)
+// The spread weights in the four 16-bit lanes of pixels 0-1 (low) and 2-3 (high): a shuffle of
+// 32-bit lanes, which the engines carry as one instruction.
+inline v128_t weightsLow(v128_t spread)
 {
-    return wasm_i16x8_shuffle(a32, a32, 4, 4, 4, 4, 6, 6, 6, 6);
+    return wasm_i32x4_shuffle(spread, spread, 0, 0, 1, 1);
+}
+inline v128_t weightsHigh(v128_t spread)
+{
+    return wasm_i32x4_shuffle(spread, spread, 2, 2, 3, 3);
 }
 
 // (c * w) >> 8 per 16-bit lane, c and w up to 255.
@@ -94,21 +98,22 @@ inline v128_t scaled(v128_t c, v128_t w)
     return wasm_u16x8_shr(wasm_i16x8_mul(c, w), 8);
 }
 
-// (src.A * weight) >> 8 per pixel, in 32-bit lanes.
+// (src.A * weight) >> 8 per pixel, in 32-bit lanes; the product fits the low 16 bits of each.
 inline v128_t opacityWasm(v128_t s, v128_t weight)
 {
-    return wasm_u32x4_shr(wasm_i32x4_mul(wasm_u32x4_shr(s, 24), weight), 8);
+    return wasm_u32x4_shr(wasm_i16x8_mul(wasm_u32x4_shr(s, 24), weight), 8);
 }
 
 inline __m128i blendAlpha4(__m128i dIn, __m128i sIn, __m128i weightIn)
 {
     const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
     const v128_t a32 = opacityWasm(s, static_cast<v128_t>(weightIn));
-    const v128_t inv32 = wasm_i32x4_sub(wasm_i32x4_splat(255), a32);
-    const v128_t lo = wasm_i16x8_add(scaled(wasm_u16x8_extend_low_u8x16(d), weightsLow(inv32)),
-                                     scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a32)));
-    const v128_t hi = wasm_i16x8_add(scaled(wasm_u16x8_extend_high_u8x16(d), weightsHigh(inv32)),
-                                     scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a32)));
+    const v128_t a = spreadWasm(a32);
+    const v128_t inverse = wasm_i16x8_sub(wasm_i16x8_splat(255), a);
+    const v128_t lo = wasm_i16x8_add(scaled(wasm_u16x8_extend_low_u8x16(d), weightsLow(inverse)),
+                                     scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a)));
+    const v128_t hi = wasm_i16x8_add(scaled(wasm_u16x8_extend_high_u8x16(d), weightsHigh(inverse)),
+                                     scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a)));
     const v128_t alpha = wasm_i32x4_splat(ALPHA_BYTE);
     const v128_t sum = wasm_u8x16_add_sat(d, wasm_i32x4_shl(a32, 24));
     const v128_t blended = wasm_v128_bitselect(sum, wasm_u8x16_narrow_i16x8(lo, hi), alpha);
@@ -119,13 +124,63 @@ inline __m128i blendAdd4(__m128i dIn, __m128i sIn, __m128i weightIn)
 {
     const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
     const v128_t a32 = opacityWasm(s, static_cast<v128_t>(weightIn));
-    const v128_t colours = wasm_u8x16_narrow_i16x8(scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a32)),
-                                                   scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a32)));
+    const v128_t a = spreadWasm(a32);
+    const v128_t colours = wasm_u8x16_narrow_i16x8(scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a)),
+                                                   scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a)));
     const v128_t increments = wasm_v128_bitselect(wasm_i32x4_shl(a32, 24), colours, wasm_i32x4_splat(ALPHA_BYTE));
     return static_cast<__m128i>(wasm_u8x16_add_sat(d, increments));
 }
 
+// blendAlpha4 and blendAdd4 of opaque sources, whose opacity a is one number for the whole
+// row: a and 255 - a in every 16-bit lane, and a << 24 in every pixel.
+struct OpaqueWeights4 {
+    v128_t a, inverse, alphaBits;
+};
+inline OpaqueWeights4 opaqueWeights4(std::int32_t a)
+{
+    return {wasm_i16x8_splat(static_cast<std::int16_t>(a)), wasm_i16x8_splat(static_cast<std::int16_t>(255 - a)),
+            wasm_i32x4_splat(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << 24))};
+}
+
+inline __m128i blendAlphaOpaque4(__m128i dIn, __m128i sIn, const OpaqueWeights4& w)
+{
+    const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
+    const v128_t lo = wasm_i16x8_add(scaled(wasm_u16x8_extend_low_u8x16(d), w.inverse),
+                                     scaled(wasm_u16x8_extend_low_u8x16(s), w.a));
+    const v128_t hi = wasm_i16x8_add(scaled(wasm_u16x8_extend_high_u8x16(d), w.inverse),
+                                     scaled(wasm_u16x8_extend_high_u8x16(s), w.a));
+    const v128_t sum = wasm_u8x16_add_sat(d, w.alphaBits);
+    return static_cast<__m128i>(wasm_v128_bitselect(sum, wasm_u8x16_narrow_i16x8(lo, hi), wasm_i32x4_splat(ALPHA_BYTE)));
+}
+
+// Opaque sources at weight 255: a = 254 and 255 - a = 1, so each colour is (254 s) >> 8 =
+// s - floor((s + 127) / 128) whatever the destination, with bytes alone.
+inline __m128i blendAlphaOpaqueFull4(__m128i dIn, __m128i sIn)
+{
+    const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
+    const v128_t colours = wasm_i8x16_sub(s, wasm_u8x16_shr(wasm_u8x16_avgr(s, wasm_u8x16_splat(126)), 6));
+    const v128_t sum = wasm_u8x16_add_sat(d, wasm_i32x4_splat(static_cast<std::int32_t>(254u << 24)));
+    return static_cast<__m128i>(wasm_v128_bitselect(sum, colours, wasm_i32x4_splat(ALPHA_BYTE)));
+}
+
+inline __m128i blendAddOpaque4(__m128i dIn, __m128i sIn, const OpaqueWeights4& w)
+{
+    const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
+    const v128_t colours = wasm_u8x16_narrow_i16x8(scaled(wasm_u16x8_extend_low_u8x16(s), w.a),
+                                                   scaled(wasm_u16x8_extend_high_u8x16(s), w.a));
+    const v128_t increments = wasm_v128_bitselect(w.alphaBits, colours, wasm_i32x4_splat(ALPHA_BYTE));
+    return static_cast<__m128i>(wasm_u8x16_add_sat(d, increments));
+}
+
 #else
+
+// The colour bytes of `colours` with the alpha byte min(255, d.A + a).
+inline __m128i withAlphaSum4(__m128i colours, __m128i d, __m128i a32)
+{
+    const __m128i alpha = _mm_set1_epi32(ALPHA_BYTE);
+    const __m128i sum = _mm_adds_epu8(d, _mm_slli_epi32(a32, 24));
+    return _mm_or_si128(_mm_andnot_si128(alpha, colours), _mm_and_si128(alpha, sum));
+}
 
 inline __m128i blendAlpha4(__m128i d, __m128i s, __m128i weight)
 {
@@ -155,6 +210,49 @@ inline __m128i blendAdd4(__m128i d, __m128i s, __m128i weight)
                                             _mm_slli_epi32(a32, 24));
     return _mm_adds_epu8(d, increments);
 }
+
+// blendAlpha4 and blendAdd4 of opaque sources, whose opacity a is one number for the whole
+// row: a and 255 - a in every 16-bit lane, and a << 24 in every pixel.
+struct OpaqueWeights4 {
+    __m128i a, inverse, alphaBits;
+};
+inline OpaqueWeights4 opaqueWeights4(std::int32_t a)
+{
+    return {_mm_set1_epi16(static_cast<short>(a)), _mm_set1_epi16(static_cast<short>(255 - a)),
+            _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(a) << 24))};
+}
+
+inline __m128i blendAlphaOpaque4(__m128i d, __m128i s, const OpaqueWeights4& w)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), w.inverse),
+                                     _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), w.a));
+    const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), w.inverse),
+                                     _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), w.a));
+    const __m128i alpha = _mm_set1_epi32(ALPHA_BYTE);
+    return _mm_or_si128(_mm_andnot_si128(alpha, _mm_packus_epi16(lo, hi)),
+                        _mm_and_si128(alpha, _mm_adds_epu8(d, w.alphaBits)));
+}
+
+inline __m128i blendAddOpaque4(__m128i d, __m128i s, const OpaqueWeights4& w)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colours = _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), w.a),
+                                             _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), w.a));
+    return _mm_adds_epu8(d, _mm_or_si128(_mm_andnot_si128(_mm_set1_epi32(ALPHA_BYTE), colours), w.alphaBits));
+}
+
+// Opaque sources at weight 255: a = 254 and 255 - a = 1, so each colour is (254 s) >> 8 =
+// s - floor((s + 127) / 128) whatever the destination (the average rounds up, and the 16-bit
+// shift brings in bits that the mask drops).
+inline __m128i blendAlphaOpaqueFull4(__m128i d, __m128i s)
+{
+    const __m128i steps = _mm_and_si128(_mm_srli_epi16(_mm_avg_epu8(s, _mm_set1_epi8(126)), 6), _mm_set1_epi8(3));
+    const __m128i alpha = _mm_set1_epi32(ALPHA_BYTE);
+    return _mm_or_si128(_mm_andnot_si128(alpha, _mm_sub_epi8(s, steps)),
+                        _mm_and_si128(alpha, _mm_adds_epu8(d, _mm_set1_epi32(static_cast<int>(254u << 24)))));
+}
+
 
 #endif
 
@@ -194,6 +292,34 @@ inline void store4(Pixel* p, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
+// Every pixel of the block has alpha 255.
+inline bool allOpaque4(__m128i s)
+{
+    const __m128i ones = _mm_cmpeq_epi32(s, s);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(s, _mm_srli_epi32(ones, 8)), ones)) == 0xFFFF;
+}
+
+// Every source pixel of the row has alpha 255: the AND of them all has. Asked once a row and
+// not block by block, where rows that mix opaque and translucent blocks (a tunnel frame with
+// sprites added) would make the branch a guess each time.
+inline bool rowOpaque(const Pixel* src, std::size_t count)
+{
+    std::size_t j = 0;
+    __m128i all = _mm_set1_epi32(-1);
+    if (count >= 4) {
+        all = load4(src);
+        if (!allOpaque4(all))
+            return false; // rows of other pictures mostly fail at once
+        j = 4;
+    }
+    for (; j + 4 <= count; j += 4)
+        all = _mm_and_si128(all, load4(src + j));
+    Pixel rest = 0xFFFFFFFFu;
+    for (; j < count; ++j)
+        rest &= src[j];
+    return allOpaque4(all) && pixelA(rest) == 255;
+}
+
 // dst[j] = step(dst block, src block) over count pixels, four at a time, and the last few
 // one by one with the same operation's one-pixel form.
 template <typename Step, typename Single>
@@ -206,20 +332,33 @@ inline void forEachBlock4(Pixel* dst, const Pixel* src, std::size_t count, Step 
         dst[j] = single(dst[j], src[j]);
 }
 
+// Rows whose sources are all opaque (pictures, the plasma) take the opaque forms.
 void blendAlphaSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
 {
     const __m128i weight = _mm_set1_epi32(alpha);
-    forEachBlock4(
-        dst, src, count, [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); },
-        [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); });
+    const auto single = [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); };
+    if (opaqueOpacity(alpha) <= 0 || !rowOpaque(src, count)) {
+        forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); }, single);
+    } else if (alpha == 255) {
+        forEachBlock4(dst, src, count, [](__m128i d, __m128i s) { return blendAlphaOpaqueFull4(d, s); }, single);
+    } else {
+        const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(alpha));
+        forEachBlock4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAlphaOpaque4(d, s, opaque); },
+                      single);
+    }
 }
 
 void blendAddSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
 {
     const __m128i weight = _mm_set1_epi32(amount);
-    forEachBlock4(
-        dst, src, count, [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); },
-        [amount](Pixel d, Pixel s) { return blendAdd(d, s, amount); });
+    const auto single = [amount](Pixel d, Pixel s) { return blendAdd(d, s, amount); };
+    if (!rowOpaque(src, count)) {
+        forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); }, single);
+    } else {
+        const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(amount));
+        forEachBlock4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAddOpaque4(d, s, opaque); },
+                      single);
+    }
 }
 
 void addSaturatedSse2(Pixel* dst, const Pixel* add, std::size_t count)
@@ -293,6 +432,56 @@ AVX2 inline __m256i blendAdd8(__m256i d, __m256i s, __m256i weight)
     return _mm256_adds_epu8(d, increments);
 }
 
+// rowOpaque eight pixels at a time.
+AVX2 inline bool rowOpaque8(const Pixel* src, std::size_t count)
+{
+    const __m256i alpha = _mm256_set1_epi32(ALPHA_BYTE);
+    if (count < 8)
+        return rowOpaque(src, count);
+    __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    if (!_mm256_testc_si256(all, alpha))
+        return false;
+    std::size_t j = 8;
+    for (; j + 8 <= count; j += 8)
+        all = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j)));
+    return _mm256_testc_si256(all, alpha) && rowOpaque(src + j, count - j);
+}
+
+// The opaque forms of blendAlpha8 and blendAdd8 (as OpaqueWeights4).
+struct OpaqueWeights8 {
+    __m256i a, inverse, alphaBits;
+};
+
+AVX2 inline __m256i blendAlphaOpaque8(__m256i d, __m256i s, const OpaqueWeights8& w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), w.inverse),
+                                        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), w.a));
+    const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), w.inverse),
+                                        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), w.a));
+    const __m256i alpha = _mm256_set1_epi32(ALPHA_BYTE);
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, _mm256_packus_epi16(lo, hi)),
+                           _mm256_and_si256(alpha, _mm256_adds_epu8(d, w.alphaBits)));
+}
+
+// blendAlphaOpaqueFull4 on eight pixels.
+AVX2 inline __m256i blendAlphaOpaqueFull8(__m256i d, __m256i s)
+{
+    const __m256i steps =
+        _mm256_and_si256(_mm256_srli_epi16(_mm256_avg_epu8(s, _mm256_set1_epi8(126)), 6), _mm256_set1_epi8(3));
+    const __m256i alpha = _mm256_set1_epi32(ALPHA_BYTE);
+    return _mm256_or_si256(_mm256_andnot_si256(alpha, _mm256_sub_epi8(s, steps)),
+                           _mm256_and_si256(alpha, _mm256_adds_epu8(d, _mm256_set1_epi32(static_cast<int>(254u << 24)))));
+}
+
+AVX2 inline __m256i blendAddOpaque8(__m256i d, __m256i s, const OpaqueWeights8& w)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colours = _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), w.a),
+                                                _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), w.a));
+    return _mm256_adds_epu8(d, _mm256_or_si256(_mm256_andnot_si256(_mm256_set1_epi32(ALPHA_BYTE), colours), w.alphaBits));
+}
+
 AVX2 inline __m256i blendTinted8(__m256i d, __m256i s, __m256i tint, __m256i weight)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -343,9 +532,20 @@ struct BlendAlphaStep8 {
     __m256i weight;
     AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAlpha8(d, s, weight); }
 };
+struct BlendAlphaOpaqueStep8 {
+    OpaqueWeights8 opaque;
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAlphaOpaque8(d, s, opaque); }
+};
+struct BlendAlphaOpaqueFullStep8 {
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAlphaOpaqueFull8(d, s); }
+};
 struct BlendAddStep8 {
     __m256i weight;
     AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAdd8(d, s, weight); }
+};
+struct BlendAddOpaqueStep8 {
+    OpaqueWeights8 opaque;
+    AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendAddOpaque8(d, s, opaque); }
 };
 struct AddSaturatedStep8 {
     AVX2 __m256i operator()(__m256i d, __m256i s) const { return _mm256_adds_epu8(d, s); }
@@ -355,14 +555,28 @@ struct BlendTintedStep8 {
     AVX2 __m256i operator()(__m256i d, __m256i s) const { return blendTinted8(d, s, tint, weight); }
 };
 
+AVX2 OpaqueWeights8 opaqueWeights8(std::int32_t a)
+{
+    return {_mm256_set1_epi16(static_cast<short>(a)), _mm256_set1_epi16(static_cast<short>(255 - a)),
+            _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(a) << 24))};
+}
+
 AVX2 void blendAlphaAvx2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
 {
-    forEachBlock8(dst, src, count, BlendAlphaStep8{_mm256_set1_epi32(alpha)});
+    if (opaqueOpacity(alpha) <= 0 || !rowOpaque8(src, count))
+        forEachBlock8(dst, src, count, BlendAlphaStep8{_mm256_set1_epi32(alpha)});
+    else if (alpha == 255)
+        forEachBlock8(dst, src, count, BlendAlphaOpaqueFullStep8{});
+    else
+        forEachBlock8(dst, src, count, BlendAlphaOpaqueStep8{opaqueWeights8(opaqueOpacity(alpha))});
 }
 
 AVX2 void blendAddAvx2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
 {
-    forEachBlock8(dst, src, count, BlendAddStep8{_mm256_set1_epi32(amount)});
+    if (!rowOpaque8(src, count))
+        forEachBlock8(dst, src, count, BlendAddStep8{_mm256_set1_epi32(amount)});
+    else
+        forEachBlock8(dst, src, count, BlendAddOpaqueStep8{opaqueWeights8(opaqueOpacity(amount))});
 }
 
 AVX2 void addSaturatedAvx2(Pixel* dst, const Pixel* add, std::size_t count)

@@ -10,17 +10,23 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <new>
 
 #ifdef DEMO_SSE2
 #include <immintrin.h>
 #endif
 
-// Blocks of four particles in SSE2 registers, on x86. In WebAssembly they ran about 1.25x
-// slower than one particle at a time (their shuffles and double conversions go through
-// emscripten's SSE2 mapping), so the web build steps the particles one by one.
+// Blocks of four particles in SSE2 registers on x86, and in WebAssembly SIMD registers in the
+// web build: through emscripten's SSE2 mapping the SSE2 blocks ran about 1.25x slower than one
+// particle at a time (the truncations there go lane by lane), so the web build has its own.
 #if defined(DEMO_SSE2) && !defined(__wasm_simd128__)
 #define SWARM_BLOCKS_OF_FOUR 1
+#endif
+#if defined(DEMO_SSE2) && defined(__wasm_simd128__)
+#define SWARM_BLOCKS_WASM 1
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -35,6 +41,30 @@ constexpr std::int32_t GLOW_CENTRE = 30;
 constexpr std::int32_t GLOW_ARM = 10;
 // Widens an obstacle for the quick float test of whether a point may lie inside it.
 [[maybe_unused]] constexpr float OBSTACLE_MARGIN = 1.001f;
+
+// A push keeps the point near its obstacle: with D = centre - position, the pushed point is
+// centre - D * (1 + f), f = (r2 / (d2 + r2) - 0.5) * pushFactor, and for d2 <= r2, u = |D| / r,
+// its distance from the centre is r * (u + pushFactor * (u / (1 + u^2) - u / 2)), at most
+// r * (1 + 0.1502 * pushFactor) (the bracket peaks at u = 0.486), and at most r for a factor
+// from -2 to 0. With |pushFactor| up to PUSH_STAYS_NEAR, a pushed point stays far from every
+// other obstacle, which the table's circles are checked for here, so no later obstacle can
+// push it again.
+[[maybe_unused]] constexpr float PUSH_STAYS_NEAR = 2.0f;
+constexpr bool pushedPointsStayApart()
+{
+    for (const SwarmObstacle& from : swarmObstacles)
+        for (const SwarmObstacle& other : swarmObstacles) {
+            if (&from == &other)
+                continue;
+            const double dx = from.centre.x - other.centre.x;
+            const double dy = from.centre.y - other.centre.y;
+            const double reach = from.radius * (1.0 + PUSH_STAYS_NEAR / 6.0) + other.radius * 1.001;
+            if (!(reach * reach < dx * dx + dy * dy))
+                return false;
+        }
+    return true;
+}
+static_assert(pushedPointsStayApart(), "a pushed point may come near another obstacle");
 
 // The per-channel increments (colour.C * amount) >> 8 of a tint as R, G, B bytes, with 255 in
 // the alpha byte: added with saturation, that sets the alpha to 255.
@@ -124,6 +154,35 @@ inline void stepParticle(SwarmParticle& p, Vec2 gravity, float cameraY)
     p.prevY = previous.y;
     if (static_cast<double>(position.y) - cameraY > DEATH_BELOW_CAMERA)
         p.alive = 0;
+}
+
+// The least float y that stepParticle's death test, double(y) - cameraY > 240, holds for (the
+// test rises with y: a difference rounded to the nearest double never falls as y grows); NaN
+// when it holds for none. The blocks then compare floats: y >= deathFrom(cameraY).
+[[maybe_unused]] float deathFrom(float cameraY)
+{
+    const auto dies = [cameraY](std::uint32_t key) {
+        // Floats in order: key 0 is -infinity's bits complemented, key 2^32 - 1 +infinity's.
+        const std::uint32_t bits = key & 0x80000000u ? key & 0x7FFFFFFFu : ~key;
+        float y;
+        std::memcpy(&y, &bits, sizeof y);
+        return !std::isnan(y) && static_cast<double>(y) - cameraY > DEATH_BELOW_CAMERA;
+    };
+    constexpr std::uint32_t first = 0x007FFFFFu;  // -infinity
+    constexpr std::uint32_t last = 0xFF800000u;   // +infinity
+    if (!dies(last))
+        return std::numeric_limits<float>::quiet_NaN();
+    std::uint32_t low = first, high = last;  // dies(high), and nothing at or below low... yet
+    if (dies(low))
+        high = low;
+    while (high - low > 1) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        (dies(middle) ? high : low) = middle;
+    }
+    const std::uint32_t bits = high & 0x80000000u ? high & 0x7FFFFFFFu : ~high;
+    float y;
+    std::memcpy(&y, &bits, sizeof y);
+    return y;
 }
 
 // The plus centred on target pixel (px, py), which lies off the border.
@@ -362,6 +421,346 @@ inline void glowParticles4(Bitmap& target, const SwarmLanes& l, ViewOrigin origi
 }
 #endif
 
+#ifdef SWARM_BLOCKS_WASM
+// The blocks of four in WebAssembly SIMD, written for it: the SSE2 form's conversions and
+// truncations go through emscripten's mapping, some of them lane by lane. Each lane does the
+// float and double operations of stepParticle in the same order, as in the SSE2 form; the
+// doubles take two lanes a register. Lanes are in particle order 0, 2, 1, 3, the unpacks of
+// the SSE2 form, which the engines turn into single instructions.
+struct SwarmLanesWasm {
+    v128_t alive, x, y, prevX, prevY, push;
+};
+static_assert(sizeof(SwarmParticle) == 24 && offsetof(SwarmParticle, x) == 4 && offsetof(SwarmParticle, pushFactor) == 20,
+              "six words per particle, alive in the first");
+
+inline v128_t unpackLow(v128_t a, v128_t b) { return wasm_i32x4_shuffle(a, b, 0, 4, 1, 5); }
+inline v128_t unpackHigh(v128_t a, v128_t b) { return wasm_i32x4_shuffle(a, b, 2, 6, 3, 7); }
+inline v128_t lowPairs(v128_t a, v128_t b) { return wasm_i64x2_shuffle(a, b, 0, 2); }  // a0 a1 b0 b1
+inline v128_t highPairs(v128_t a, v128_t b) { return wasm_i64x2_shuffle(a, b, 1, 3); } // a2 a3 b2 b3
+
+inline SwarmLanesWasm loadSwarmLanesWasm(const SwarmParticle* p)
+{
+    const float* words = reinterpret_cast<const float*>(p);
+    const v128_t v0 = wasm_v128_load(words), v1 = wasm_v128_load(words + 4), v2 = wasm_v128_load(words + 8);
+    const v128_t v3 = wasm_v128_load(words + 12), v4 = wasm_v128_load(words + 16), v5 = wasm_v128_load(words + 20);
+    const v128_t t0 = unpackLow(v0, v3);  // a0 a2 x0 x2
+    const v128_t t1 = unpackHigh(v0, v3); // y0 y2 px0 px2
+    const v128_t t2 = unpackLow(v1, v4);  // py0 py2 f0 f2
+    const v128_t t3 = unpackHigh(v1, v4); // a1 a3 x1 x3
+    const v128_t t4 = unpackLow(v2, v5);  // y1 y3 px1 px3
+    const v128_t t5 = unpackHigh(v2, v5); // py1 py3 f1 f3
+    return {lowPairs(t0, t3), highPairs(t0, t3), lowPairs(t1, t4),
+            highPairs(t1, t4), lowPairs(t2, t5), highPairs(t2, t5)};
+}
+
+inline void storeSwarmLanesWasm(SwarmParticle* p, const SwarmLanesWasm& l)
+{
+    float* words = reinterpret_cast<float*>(p);
+    const v128_t t0 = lowPairs(l.alive, l.x), t3 = highPairs(l.alive, l.x);
+    const v128_t t1 = lowPairs(l.y, l.prevX), t4 = highPairs(l.y, l.prevX);
+    const v128_t t2 = lowPairs(l.prevY, l.push), t5 = highPairs(l.prevY, l.push);
+    wasm_v128_store(words, wasm_i32x4_shuffle(t0, t1, 0, 2, 4, 6));
+    wasm_v128_store(words + 4, wasm_i32x4_shuffle(t2, t3, 0, 2, 4, 6));
+    wasm_v128_store(words + 8, wasm_i32x4_shuffle(t4, t5, 0, 2, 4, 6));
+    wasm_v128_store(words + 12, wasm_i32x4_shuffle(t0, t1, 1, 3, 5, 7));
+    wasm_v128_store(words + 16, wasm_i32x4_shuffle(t2, t3, 1, 3, 5, 7));
+    wasm_v128_store(words + 20, wasm_i32x4_shuffle(t4, t5, 1, 3, 5, 7));
+}
+
+// The doubles of lanes 0, 1 and of lanes 2, 3, and four floats back from two such pairs.
+inline v128_t lowDoubles(v128_t v) { return wasm_f64x2_promote_low_f32x4(v); }
+inline v128_t highDoubles(v128_t v) { return wasm_f64x2_promote_low_f32x4(wasm_i64x2_shuffle(v, v, 1, 1)); }
+inline v128_t toFloats(v128_t low, v128_t high)
+{
+    return wasm_i64x2_shuffle(wasm_f32x4_demote_f64x2_zero(low), wasm_f32x4_demote_f64x2_zero(high), 0, 2);
+}
+
+// The constants of the blocks in registers. The engines build a v128.const anew wherever it is
+// used (three instructions for a splat), so the blocks take theirs from values made once a
+// frame, splats of numbers read from memory (volatile, which keeps the compiler from folding
+// them back into constants).
+struct WasmConstants {
+    v128_t centreX[4], centreY[4], nearSquared[4], radiusSquared[4];
+    v128_t two, damping, half, staysNear, aliveByte, range, smallRange, one, nearTwice, rowAdd, armAdd;
+};
+
+WasmConstants wasmConstants()
+{
+    static const volatile float obstacles[4][4] = {
+        {swarmObstacles[0].centre.x, swarmObstacles[0].centre.y, swarmObstacles[0].radiusSquared * OBSTACLE_MARGIN,
+         swarmObstacles[0].radiusSquared},
+        {swarmObstacles[1].centre.x, swarmObstacles[1].centre.y, swarmObstacles[1].radiusSquared * OBSTACLE_MARGIN,
+         swarmObstacles[1].radiusSquared},
+        {swarmObstacles[2].centre.x, swarmObstacles[2].centre.y, swarmObstacles[2].radiusSquared * OBSTACLE_MARGIN,
+         swarmObstacles[2].radiusSquared},
+        {swarmObstacles[3].centre.x, swarmObstacles[3].centre.y, swarmObstacles[3].radiusSquared * OBSTACLE_MARGIN,
+         swarmObstacles[3].radiusSquared},
+    };
+    static const volatile float floats[5] = {2.0f, DAMPING, PUSH_STAYS_NEAR, 2147483648.0f, 1073741824.0f};
+    static const volatile double half = 0.5;
+    static const volatile std::int32_t ints[5] = {0xFF, 1, -3, static_cast<std::int32_t>(tintIncrement(GLOW_COLOUR, GLOW_CENTRE)),
+                                                  static_cast<std::int32_t>(tintIncrement(GLOW_COLOUR, GLOW_ARM))};
+    WasmConstants c;
+    for (int k = 0; k < 4; ++k) {
+        c.centreX[k] = wasm_f32x4_splat(obstacles[k][0]);
+        c.centreY[k] = wasm_f32x4_splat(obstacles[k][1]);
+        c.nearSquared[k] = wasm_f32x4_splat(obstacles[k][2]);
+        c.radiusSquared[k] = wasm_f32x4_splat(obstacles[k][3]);
+    }
+    c.two = wasm_f32x4_splat(floats[0]);
+    c.damping = wasm_f32x4_splat(floats[1]);
+    c.staysNear = wasm_f32x4_splat(floats[2]);
+    c.range = wasm_f32x4_splat(floats[3]);
+    c.smallRange = wasm_f32x4_splat(floats[4]);
+    c.half = wasm_f64x2_splat(half);
+    c.aliveByte = wasm_i32x4_splat(ints[0]);
+    c.one = wasm_i32x4_splat(ints[1]);
+    c.nearTwice = wasm_i32x4_splat(ints[2]);
+    const std::int32_t arm = ints[4];
+    c.rowAdd = wasm_i32x4_make(arm, ints[3], arm, 0);
+    c.armAdd = wasm_i32x4_make(arm, 0, 0, 0);
+    return c;
+}
+
+// float(double(a) * a + double(b) * b) per lane: dot(D, D) of four vectors.
+inline v128_t dotSelfWasm(v128_t a, v128_t b)
+{
+    const auto half = [](v128_t a2, v128_t b2) { return wasm_f64x2_add(wasm_f64x2_mul(a2, a2), wasm_f64x2_mul(b2, b2)); };
+    return toFloats(half(lowDoubles(a), lowDoubles(b)), half(highDoubles(a), highDoubles(b)));
+}
+
+// float((r2 / (double(d2) + r2) - 0.5) * double(push)) per lane, r2 per lane.
+inline v128_t pushAmountWasm(v128_t d2, v128_t r2, v128_t push, const WasmConstants& c)
+{
+    const v128_t half = c.half;
+    const auto amount = [half](v128_t d, v128_t r, v128_t f) {
+        return wasm_f64x2_mul(wasm_f64x2_sub(wasm_f64x2_div(r, wasm_f64x2_add(d, r)), half), f);
+    };
+    return toFloats(amount(lowDoubles(d2), lowDoubles(r2), lowDoubles(push)),
+                    amount(highDoubles(d2), highDoubles(r2), highDoubles(push)));
+}
+
+// Lanes whose point may lie inside the obstacle, as nearObstacle4 (a NaN counts as maybe).
+inline v128_t nearObstacleWasm(int k, v128_t x, v128_t y, const WasmConstants& c)
+{
+    const v128_t dx = wasm_f32x4_sub(c.centreX[k], x);
+    const v128_t dy = wasm_f32x4_sub(c.centreY[k], y);
+    const v128_t d2 = wasm_f32x4_add(wasm_f32x4_mul(dx, dx), wasm_f32x4_mul(dy, dy));
+    return wasm_v128_not(wasm_f32x4_gt(d2, c.nearSquared[k]));
+}
+
+// The obstacle push of each lane, as pushOut4: one exact test and push with each lane's own
+// obstacle, unless a lane is near two, or a pushed point with a push factor beyond
+// PUSH_STAYS_NEAR lands near another obstacle; then the lanes go through the obstacles in turn.
+inline void pushOutWasm(v128_t& x, v128_t& y, v128_t push, const WasmConstants& c)
+{
+    // far[k]: all ones where the point is surely outside obstacle k (a NaN is not).
+    v128_t far[4];
+    for (int k = 0; k < 4; ++k) {
+        const v128_t dx = wasm_f32x4_sub(c.centreX[k], x);
+        const v128_t dy = wasm_f32x4_sub(c.centreY[k], y);
+        const v128_t d2 = wasm_f32x4_add(wasm_f32x4_mul(dx, dx), wasm_f32x4_mul(dy, dy));
+        far[k] = wasm_f32x4_gt(d2, c.nearSquared[k]);
+    }
+    const v128_t allFar = wasm_v128_and(wasm_v128_and(far[0], far[1]), wasm_v128_and(far[2], far[3]));
+    if (wasm_i32x4_all_true(allFar))
+        return;
+    // Far masks are -1: a sum above -3 means near two or more.
+    const v128_t farCount = wasm_i32x4_add(wasm_i32x4_add(far[0], far[1]), wasm_i32x4_add(far[2], far[3]));
+    if (!wasm_v128_any_true(wasm_i32x4_gt(farCount, c.nearTwice))) {
+        // Each lane near one obstacle at most: its centre and radius, or zeros.
+        v128_t cx = wasm_v128_andnot(c.centreX[0], far[0]);
+        v128_t cy = wasm_v128_andnot(c.centreY[0], far[0]);
+        v128_t r2 = wasm_v128_andnot(c.radiusSquared[0], far[0]);
+        for (int k = 1; k < 4; ++k) {
+            cx = wasm_v128_or(cx, wasm_v128_andnot(c.centreX[k], far[k]));
+            cy = wasm_v128_or(cy, wasm_v128_andnot(c.centreY[k], far[k]));
+            r2 = wasm_v128_or(r2, wasm_v128_andnot(c.radiusSquared[k], far[k]));
+        }
+        const v128_t dx = wasm_f32x4_sub(cx, x);
+        const v128_t dy = wasm_f32x4_sub(cy, y);
+        const v128_t d2 = dotSelfWasm(dx, dy);
+        const v128_t inside = wasm_v128_andnot(wasm_f32x4_le(d2, r2), allFar);
+        const v128_t f = pushAmountWasm(d2, r2, push, c);
+        const v128_t pushedX = wasm_v128_bitselect(wasm_f32x4_sub(x, wasm_f32x4_mul(dx, f)), x, inside);
+        const v128_t pushedY = wasm_v128_bitselect(wasm_f32x4_sub(y, wasm_f32x4_mul(dy, f)), y, inside);
+        const v128_t staysNear = wasm_f32x4_le(wasm_f32x4_abs(push), c.staysNear);
+        bool alone = !wasm_v128_any_true(wasm_v128_andnot(inside, staysNear));
+        if (!alone) {
+            v128_t again = wasm_i32x4_splat(0);
+            for (int k = 0; k < 4; ++k)
+                again = wasm_v128_or(again, wasm_v128_and(nearObstacleWasm(k, pushedX, pushedY, c), far[k]));
+            alone = !wasm_v128_any_true(wasm_v128_and(again, inside));
+        }
+        if (alone) {
+            x = pushedX;
+            y = pushedY;
+            return;
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        const v128_t dx = wasm_f32x4_sub(c.centreX[k], x);
+        const v128_t dy = wasm_f32x4_sub(c.centreY[k], y);
+        const v128_t d2 = dotSelfWasm(dx, dy);
+        const v128_t inside = wasm_f32x4_le(d2, c.radiusSquared[k]);
+        if (!wasm_v128_any_true(inside))
+            continue;
+        const v128_t f = pushAmountWasm(d2, c.radiusSquared[k], push, c);
+        x = wasm_v128_bitselect(wasm_f32x4_sub(x, wasm_f32x4_mul(dx, f)), x, inside);
+        y = wasm_v128_bitselect(wasm_f32x4_sub(y, wasm_f32x4_mul(dy, f)), y, inside);
+    }
+}
+
+inline v128_t liveLanesWasm(v128_t alive, const WasmConstants& c)
+{
+    return wasm_i32x4_ne(wasm_v128_and(alive, c.aliveByte), wasm_i32x4_splat(0));
+}
+
+// Verlet step, damping, obstacles and death for the live lanes of four particles; the others
+// keep every bit.
+inline void stepParticlesWasm(SwarmLanesWasm& l, v128_t live, v128_t gravityY, v128_t deathY, const WasmConstants& c)
+{
+    const v128_t two = c.two;
+    const v128_t damping = c.damping;
+    // (position * 2 - previous) + gravity, gravity x being 0: the add keeps -0 + 0 = +0.
+    v128_t x = wasm_f32x4_add(wasm_f32x4_sub(wasm_f32x4_mul(l.x, two), l.prevX), wasm_f32x4_splat(0.0f));
+    v128_t y = wasm_f32x4_add(wasm_f32x4_sub(wasm_f32x4_mul(l.y, two), l.prevY), gravityY);
+    const v128_t prevX = wasm_f32x4_add(l.x, wasm_f32x4_mul(wasm_f32x4_sub(x, l.x), damping));
+    const v128_t prevY = wasm_f32x4_add(l.y, wasm_f32x4_mul(wasm_f32x4_sub(y, l.y), damping));
+    pushOutWasm(x, y, l.push, c);
+    // double(y) - cameraY > 240, as y >= deathFrom(cameraY), clears the alive byte.
+    const v128_t dead = wasm_v128_and(live, wasm_f32x4_ge(y, deathY));
+    l.alive = wasm_v128_andnot(l.alive, wasm_v128_and(dead, c.aliveByte));
+    // Slots are handed out in order and die in runs, so a block is mostly all live.
+    if (wasm_i32x4_all_true(live)) {
+        l.x = x;
+        l.y = y;
+        l.prevX = prevX;
+        l.prevY = prevY;
+        return;
+    }
+    l.x = wasm_v128_bitselect(x, l.x, live);
+    l.y = wasm_v128_bitselect(y, l.y, live);
+    l.prevX = wasm_v128_bitselect(prevX, l.prevX, live);
+    l.prevY = wasm_v128_bitselect(prevY, l.prevY, live);
+}
+
+// glowInside in WebAssembly SIMD, with the adds made once: the row as one saturating add of
+// four pixels, each vertical arm as a 32-bit load and store.
+inline void glowInsideWasm(Bitmap& target, std::int64_t px, std::int64_t py, const WasmConstants& c)
+{
+    const std::int64_t width = target.width;
+    Pixel* pixel = target.pixels + py * width + px;
+    wasm_v128_store(pixel - 1, wasm_u8x16_add_sat(wasm_v128_load(pixel - 1), c.rowAdd));
+    for (Pixel* vertical : {pixel - width, pixel + width})
+        wasm_v128_store32_lane(vertical, wasm_u8x16_add_sat(wasm_v128_load32_zero(vertical), c.armAdd), 0);
+}
+
+// The glows of the lanes still alive after their step, as glowParticles8 does them.
+// The view's float bounds, a pixel and more beyond it: a point whose plus lies inside the
+// target, trunc(x) - ox from 1 to width - 2, has ox < x < ox + width - 1 (likewise y).
+struct WasmView {
+    bool bounded;  // the bounds are exact: origin and size below 2^24
+    v128_t left, right, top, bottom;
+};
+
+WasmView wasmView(const Bitmap& target, ViewOrigin origin)
+{
+    constexpr std::int64_t EXACT = std::int64_t{1} << 24;
+    WasmView view{};
+    view.bounded = std::abs(std::int64_t{origin.ox}) < EXACT && std::abs(std::int64_t{origin.oy}) < EXACT &&
+                   target.width < EXACT && target.height < EXACT;
+    if (view.bounded) {
+        view.left = wasm_f32x4_splat(static_cast<float>(origin.ox - 2));
+        view.right = wasm_f32x4_splat(static_cast<float>(origin.ox + target.width + 2));
+        view.top = wasm_f32x4_splat(static_cast<float>(origin.oy - 2));
+        view.bottom = wasm_f32x4_splat(static_cast<float>(origin.oy + target.height + 2));
+    }
+    return view;
+}
+
+inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigin origin, bool smallOrigin,
+                              const WasmView& view, const WasmConstants& c)
+{
+    // Most of the swarm lies outside the view: those blocks end here (NaN lanes too).
+    if (view.bounded && !wasm_v128_any_true(wasm_v128_and(
+                            wasm_v128_and(wasm_f32x4_gt(l.x, view.left), wasm_f32x4_lt(l.x, view.right)),
+                            wasm_v128_and(wasm_f32x4_gt(l.y, view.top), wasm_f32x4_lt(l.y, view.bottom)))))
+        return;
+    const v128_t ax = wasm_f32x4_abs(l.x);
+    const v128_t ay = wasm_f32x4_abs(l.y);
+    // |v| < 2^31 is false for NaN, as truncInRange's test.
+    const v128_t range = c.range;
+    const v128_t drawableLanes = wasm_v128_and(liveLanesWasm(l.alive, c),
+                                               wasm_v128_and(wasm_f32x4_lt(ax, range), wasm_f32x4_lt(ay, range)));
+    if (!wasm_v128_any_true(drawableLanes))
+        return;
+    const int drawable = static_cast<int>(wasm_i32x4_bitmask(drawableLanes));
+    // In range, the saturating truncation is C's.
+    const v128_t xs = wasm_i32x4_trunc_sat_f32x4(l.x);
+    const v128_t ys = wasm_i32x4_trunc_sat_f32x4(l.y);
+    alignas(16) std::int32_t px[4];
+    alignas(16) std::int32_t py[4];
+    // Below 2^30 on both sides the offsets from the origin fit 32 bits, and one unsigned compare
+    // each tests 1 <= px < width - 1 and 1 <= py < height - 1 (smallOrigin also holds that
+    // width - 2 and height - 2 are not negative); the rare other lanes take glowAt.
+    const v128_t near = c.smallRange;
+    const int easy = smallOrigin ? drawable & static_cast<int>(wasm_i32x4_bitmask(
+                                                  wasm_v128_and(wasm_f32x4_lt(ax, near), wasm_f32x4_lt(ay, near))))
+                                 : 0;
+    if (easy != 0) {
+        const v128_t dx = wasm_i32x4_sub(xs, wasm_i32x4_splat(origin.ox + 1)); // px - 1
+        const v128_t dy = wasm_i32x4_sub(ys, wasm_i32x4_splat(origin.oy + 1));
+        const v128_t in = wasm_v128_and(wasm_u32x4_lt(dx, wasm_i32x4_splat(target.width - 2)),
+                                        wasm_u32x4_lt(dy, wasm_i32x4_splat(target.height - 2)));
+        int inside = easy & static_cast<int>(wasm_i32x4_bitmask(in));
+        if (inside != 0) {
+            const v128_t one = c.one;
+            wasm_v128_store(px, wasm_i32x4_add(dx, one));
+            wasm_v128_store(py, wasm_i32x4_add(dy, one));
+            for (; inside != 0; inside &= inside - 1) {
+                const int lane = __builtin_ctz(static_cast<unsigned>(inside));
+                glowInsideWasm(target, px[lane], py[lane], c);
+            }
+        }
+    }
+    int rest = drawable & ~easy;
+    if (rest == 0)
+        return;
+    wasm_v128_store(px, xs);
+    wasm_v128_store(py, ys);
+    for (; rest != 0; rest &= rest - 1) {
+        const int lane = __builtin_ctz(static_cast<unsigned>(rest));
+        glowAt(target, px[lane], py[lane], origin);
+    }
+}
+
+// Steps (and, when drawn, glows) the particles from first on in blocks of four; returns where
+// the blocks end.
+std::int32_t stepBlocksWasm(Bitmap& target, bool drawn, SwarmParticle* particles, std::int32_t first,
+                            std::int32_t count, float gravityY, float cameraY, ViewOrigin origin)
+{
+    const WasmConstants c = wasmConstants();
+    const v128_t gravity = wasm_f32x4_splat(gravityY);
+    const v128_t deathY = wasm_f32x4_splat(deathFrom(cameraY));
+    const bool smallOrigin = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30) &&
+                             target.width >= 2 && target.height >= 2;
+    const WasmView view = wasmView(target, origin);
+    std::int32_t i = first;
+    for (; i + 4 <= count; i += 4) {
+        SwarmLanesWasm lanes = loadSwarmLanesWasm(particles + i);
+        const v128_t live = liveLanesWasm(lanes.alive, c);
+        if (!wasm_v128_any_true(live))
+            continue; // four idle slots
+        stepParticlesWasm(lanes, live, gravity, deathY, c);
+        storeSwarmLanesWasm(particles + i, lanes);
+        if (drawn)
+            glowParticlesWasm(target, lanes, origin, smallOrigin, view, c);
+    }
+    return i;
+}
+#endif
+
 #ifdef DEMO_AVX2
 // The same eight particles at a time on AVX2 processors: each 128-bit half of a register holds
 // one group of four in the SSE2 form's lane order, and the doubles take four lanes a register.
@@ -465,28 +864,38 @@ AVX2 inline __m256 nearObstacle8(const SwarmObstacle& obstacle, __m256 x, __m256
 // That equals the sequence unless a pushed point lands near another obstacle, which a later one
 // could push again (a push factor far above the demo's 1.05 can do that), or a lane is near
 // two at once (obstacles that overlapped): then the lanes go through the obstacles in turn.
+// With push factors up to PUSH_STAYS_NEAR a pushed point cannot come near another obstacle, so
+// the pushed points are tested again only for larger ones.
 AVX2 inline void pushOut8(__m256& x, __m256& y, __m256 push)
 {
-    const __m256 zero = _mm256_setzero_ps();
-    __m256 any = zero, twice = zero, cx = zero, cy = zero, r2 = zero;
-    __m256 nearOf[4];
+    // far[k]: all ones where the point is surely outside obstacle k (a NaN is not).
+    __m256 far[4];
     for (int k = 0; k < 4; ++k) {
         const SwarmObstacle& obstacle = swarmObstacles[k];
-        const __m256 near = nearObstacle8(obstacle, x, y);
-        nearOf[k] = near;
-        twice = _mm256_or_ps(twice, _mm256_and_ps(any, near));
-        any = _mm256_or_ps(any, near);
-        cx = _mm256_blendv_ps(cx, _mm256_set1_ps(obstacle.centre.x), near);
-        cy = _mm256_blendv_ps(cy, _mm256_set1_ps(obstacle.centre.y), near);
-        r2 = _mm256_blendv_ps(r2, _mm256_set1_ps(obstacle.radiusSquared), near);
+        const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(obstacle.centre.x), x);
+        const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(obstacle.centre.y), y);
+        const __m256 d2 = _mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy));
+        far[k] = _mm256_cmp_ps(d2, _mm256_set1_ps(obstacle.radiusSquared * OBSTACLE_MARGIN), _CMP_GT_OQ);
     }
-    if (_mm256_movemask_ps(any) == 0)
+    const __m256 allFar = _mm256_and_ps(_mm256_and_ps(far[0], far[1]), _mm256_and_ps(far[2], far[3]));
+    if (_mm256_movemask_ps(allFar) == 0xFF)
         return;
-    if (_mm256_movemask_ps(twice) == 0) {
+    // Far masks are -1: a sum above -3 means near two or more.
+    const __m256i farCount = _mm256_add_epi32(_mm256_add_epi32(_mm256_castps_si256(far[0]), _mm256_castps_si256(far[1])),
+                                              _mm256_add_epi32(_mm256_castps_si256(far[2]), _mm256_castps_si256(far[3])));
+    if (_mm256_testz_si256(_mm256_cmpgt_epi32(farCount, _mm256_set1_epi32(-3)), _mm256_set1_epi32(-1))) {
+        // Each lane near one obstacle at most: its centre and radius, or zeros.
+        __m256 cx = _mm256_setzero_ps(), cy = cx, r2 = cx;
+        for (int k = 0; k < 4; ++k) {
+            const SwarmObstacle& obstacle = swarmObstacles[k];
+            cx = _mm256_or_ps(cx, _mm256_andnot_ps(far[k], _mm256_set1_ps(obstacle.centre.x)));
+            cy = _mm256_or_ps(cy, _mm256_andnot_ps(far[k], _mm256_set1_ps(obstacle.centre.y)));
+            r2 = _mm256_or_ps(r2, _mm256_andnot_ps(far[k], _mm256_set1_ps(obstacle.radiusSquared)));
+        }
         const __m256 dx = _mm256_sub_ps(cx, x);
         const __m256 dy = _mm256_sub_ps(cy, y);
         const __m256 d2 = dotSelf8(dx, dy);
-        const __m256 inside = _mm256_and_ps(any, _mm256_cmp_ps(d2, r2, _CMP_LE_OQ));
+        const __m256 inside = _mm256_andnot_ps(allFar, _mm256_cmp_ps(d2, r2, _CMP_LE_OQ));
         const __m256d half = _mm256_set1_pd(0.5);
         const auto amount = [&](__m256d d, __m256d r, __m256d f) AVX2 {
             return _mm256_mul_pd(_mm256_sub_pd(_mm256_div_pd(r, _mm256_add_pd(d, r)), half), f);
@@ -495,10 +904,17 @@ AVX2 inline void pushOut8(__m256& x, __m256& y, __m256 push)
                                   amount(highDoubles(d2), highDoubles(r2), highDoubles(push)));
         const __m256 pushedX = _mm256_blendv_ps(x, _mm256_sub_ps(x, _mm256_mul_ps(dx, f)), inside);
         const __m256 pushedY = _mm256_blendv_ps(y, _mm256_sub_ps(y, _mm256_mul_ps(dy, f)), inside);
-        __m256 again = zero;
-        for (int k = 0; k < 4; ++k)
-            again = _mm256_or_ps(again, _mm256_andnot_ps(nearOf[k], nearObstacle8(swarmObstacles[k], pushedX, pushedY)));
-        if (_mm256_movemask_ps(_mm256_and_ps(again, inside)) == 0) {
+        // Push factors up to PUSH_STAYS_NEAR keep the pushed points away from the others.
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+        const __m256 staysNear = _mm256_cmp_ps(_mm256_and_ps(push, magnitude), _mm256_set1_ps(PUSH_STAYS_NEAR), _CMP_LE_OQ);
+        bool alone = _mm256_testc_ps(staysNear, inside);  // every inside lane stays near
+        if (!alone) {
+            __m256 again = _mm256_setzero_ps();
+            for (int k = 0; k < 4; ++k)
+                again = _mm256_or_ps(again, _mm256_and_ps(far[k], nearObstacle8(swarmObstacles[k], pushedX, pushedY)));
+            alone = _mm256_testz_ps(again, inside);
+        }
+        if (alone) {
             x = pushedX;
             y = pushedY;
             return;
@@ -523,7 +939,7 @@ AVX2 inline __m256i liveLanes8(__m256 alive)
     return _mm256_xor_si256(_mm256_cmpeq_epi32(aliveByte, _mm256_setzero_si256()), _mm256_set1_epi32(-1));
 }
 
-AVX2 inline void stepParticles8(SwarmLanes8& l, __m256 gravityY, double cameraY)
+AVX2 inline void stepParticles8(SwarmLanes8& l, __m256 gravityY, __m256 deathY)
 {
     const __m256 live = _mm256_castsi256_ps(liveLanes8(l.alive));
     const __m256 two = _mm256_set1_ps(2.0f);
@@ -533,16 +949,8 @@ AVX2 inline void stepParticles8(SwarmLanes8& l, __m256 gravityY, double cameraY)
     const __m256 prevX = _mm256_add_ps(l.x, _mm256_mul_ps(_mm256_sub_ps(x, l.x), damping));
     const __m256 prevY = _mm256_add_ps(l.y, _mm256_mul_ps(_mm256_sub_ps(y, l.y), damping));
     pushOut8(x, y, l.push);
-    const __m256d camera = _mm256_set1_pd(cameraY);
-    const __m256d limit = _mm256_set1_pd(DEATH_BELOW_CAMERA);
-    const __m256d deadLow = _mm256_cmp_pd(_mm256_sub_pd(lowDoubles(y), camera), limit, _CMP_GT_OQ);
-    const __m256d deadHigh = _mm256_cmp_pd(_mm256_sub_pd(highDoubles(y), camera), limit, _CMP_GT_OQ);
-    // Each double's mask is two equal words: take every other one, back in lane order.
-    const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    const __m256 dead = _mm256_and_ps(
-        live, _mm256_insertf128_ps(
-                  _mm256_castps128_ps256(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_castpd_ps(deadLow), pick))),
-                  _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_castpd_ps(deadHigh), pick)), 1));
+    // double(y) - cameraY > 240, as y >= deathFrom(cameraY), clears the alive byte.
+    const __m256 dead = _mm256_and_ps(live, _mm256_cmp_ps(y, deathY, _CMP_GE_OQ));
     l.alive = _mm256_andnot_ps(_mm256_and_ps(dead, _mm256_castsi256_ps(_mm256_set1_epi32(0xFF))), l.alive);
     l.x = _mm256_blendv_ps(l.x, x, live);
     l.y = _mm256_blendv_ps(l.y, y, live);
@@ -550,8 +958,37 @@ AVX2 inline void stepParticles8(SwarmLanes8& l, __m256 gravityY, double cameraY)
     l.prevY = _mm256_blendv_ps(l.prevY, prevY, live);
 }
 
-AVX2 inline void glowParticles8(Bitmap& target, const SwarmLanes8& l, ViewOrigin origin)
+// The view's float bounds, as WasmView: a point whose plus lies inside the target has
+// ox < x < ox + width - 1 (likewise y); bounded where origin and size are exact in float.
+struct View8 {
+    bool bounded;
+    __m256 left, right, top, bottom;
+};
+
+AVX2 View8 view8(const Bitmap& target, ViewOrigin origin)
 {
+    constexpr std::int64_t EXACT = std::int64_t{1} << 24;
+    View8 view{};
+    view.bounded = std::abs(std::int64_t{origin.ox}) < EXACT && std::abs(std::int64_t{origin.oy}) < EXACT &&
+                   target.width < EXACT && target.height < EXACT;
+    if (view.bounded) {
+        view.left = _mm256_set1_ps(static_cast<float>(origin.ox - 2));
+        view.right = _mm256_set1_ps(static_cast<float>(origin.ox + target.width + 2));
+        view.top = _mm256_set1_ps(static_cast<float>(origin.oy - 2));
+        view.bottom = _mm256_set1_ps(static_cast<float>(origin.oy + target.height + 2));
+    }
+    return view;
+}
+
+AVX2 inline void glowParticles8(Bitmap& target, const SwarmLanes8& l, ViewOrigin origin, const View8& view)
+{
+    // Most of the swarm lies outside the view: those blocks end here (NaN lanes too).
+    if (view.bounded) {
+        const __m256 inX = _mm256_and_ps(_mm256_cmp_ps(l.x, view.left, _CMP_GT_OQ), _mm256_cmp_ps(l.x, view.right, _CMP_LT_OQ));
+        const __m256 inY = _mm256_and_ps(_mm256_cmp_ps(l.y, view.top, _CMP_GT_OQ), _mm256_cmp_ps(l.y, view.bottom, _CMP_LT_OQ));
+        if (_mm256_testz_ps(inX, inY))
+            return;
+    }
     const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 ax = _mm256_and_ps(l.x, magnitude);
     const __m256 ay = _mm256_and_ps(l.y, magnitude);
@@ -567,9 +1004,11 @@ AVX2 inline void glowParticles8(Bitmap& target, const SwarmLanes8& l, ViewOrigin
     alignas(32) std::int32_t px[8];
     alignas(32) std::int32_t py[8];
     // Below 2^30 on both sides the offsets from the origin fit 32 bits, and one unsigned compare
-    // each tests 1 <= px < width - 1 and 1 <= py < height - 1; the rare other lanes take glowAt.
+    // each tests 1 <= px < width - 1 and 1 <= py < height - 1 (width - 2 and height - 2 not
+    // negative); the rare other lanes take glowAt.
     const __m256 near = _mm256_set1_ps(1073741824.0f);
-    const bool small = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30);
+    const bool small = std::abs(std::int64_t{origin.ox}) < (1 << 30) && std::abs(std::int64_t{origin.oy}) < (1 << 30) &&
+                       target.width >= 2 && target.height >= 2;
     const int easy = small ? drawable & _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(ax, near, _CMP_LT_OQ),
                                                                          _mm256_cmp_ps(ay, near, _CMP_LT_OQ)))
                            : 0;
@@ -608,15 +1047,17 @@ AVX2 std::int32_t stepBlocksAvx2(Bitmap& target, bool drawn, SwarmParticle* part
                                  std::int32_t count, float gravityY, float cameraY, ViewOrigin origin)
 {
     const __m256 gravity = _mm256_set1_ps(gravityY);
+    const __m256 deathY = _mm256_set1_ps(deathFrom(cameraY));
+    const View8 view = view8(target, origin);
     std::int32_t i = first;
     for (; i + 8 <= count; i += 8) {
         SwarmLanes8 lanes = loadSwarmLanes8(particles + i);
         if (_mm256_testz_si256(liveLanes8(lanes.alive), liveLanes8(lanes.alive)))
             continue;
-        stepParticles8(lanes, gravity, cameraY);
+        stepParticles8(lanes, gravity, deathY);
         storeSwarmLanes8(particles + i, lanes);
         if (drawn)
-            glowParticles8(target, lanes, origin);
+            glowParticles8(target, lanes, origin, view);
     }
     _mm256_zeroupper();
     return i;
@@ -684,6 +1125,9 @@ void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* par
         if (drawn)
             glowParticles4(target, lanes, origin);
     }
+#endif
+#ifdef SWARM_BLOCKS_WASM
+    i = stepBlocksWasm(target, drawn, particles, i, count, gravity.y, cameraY, origin);
 #endif
     for (; i < count; ++i) {
         SwarmParticle& p = particles[i];

@@ -67,7 +67,7 @@ std::int32_t plasmaOffset(float t)
 PlasmaEffect::PlasmaEffect(Random& random)
 {
     texels.reset(new (std::nothrow) std::uint8_t[TEXTURE_SIZE * TEXTURE_SIZE]);
-    table.reset(new (std::nothrow) std::uint16_t[CANVAS_WIDTH * CANVAS_HEIGHT]);
+    table.reset(new (std::nothrow) std::uint8_t[CANVAS_WIDTH * CANVAS_HEIGHT]);
     if (texels == nullptr || table == nullptr) {
         showMessage("Error", "Not enough memory for the plasma's texture and table; the plasma stays dark.");
         texels.reset();
@@ -77,7 +77,7 @@ PlasmaEffect::PlasmaEffect(Random& random)
     buildTexture(texels.get(), random);
     for (int row = 0; row < CANVAS_HEIGHT; ++row)
         for (int column = 0; column < CANVAS_WIDTH; ++column)
-            table[row * CANVAS_WIDTH + column] = static_cast<std::uint16_t>(256 * plasmaAngleByte(column, row));
+            table[row * CANVAS_WIDTH + column] = plasmaAngleByte(column, row);
 }
 
 PlasmaEffect::~PlasmaEffect() = default;
@@ -88,14 +88,18 @@ void PlasmaEffect::render(Bitmap& target, float t)
         return;
     const int rows = std::min(target.height, CANVAS_HEIGHT);
     const int columns = std::min(target.width, CANVAS_WIDTH);
-    // Unsigned, so the sum wraps modulo 2^32 and hence modulo 65,536.
+    // Every pixel of a ray reads the same texel, 256 * angle + offset (unsigned, so the sum wraps
+    // modulo 2^32 and hence modulo 65,536): the frame's 256 colours first, then one lookup a pixel.
     const std::uint32_t offset = static_cast<std::uint32_t>(plasmaOffset(t));
+    Pixel colours[256];
+    for (std::uint32_t angle = 0; angle < 256; ++angle) {
+        const std::uint32_t v = texels[(256 * angle + offset) & 0xFFFFu];
+        colours[angle] = v * 0x020204u | 0xFF000000u;
+    }
     for (int row = 0; row < rows; ++row) {
-        const std::uint16_t* entries = table.get() + row * CANVAS_WIDTH;
+        const std::uint8_t* angles = table.get() + row * CANVAS_WIDTH;
         Pixel* out = target.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(target.width);
-        for (int column = 0; column < columns; ++column) {
-            const std::uint32_t v = texels[(entries[column] + offset) & 0xFFFFu];
-            out[column] = v * 0x020204u | 0xFF000000u;
-        }
+        for (int column = 0; column < columns; ++column)
+            out[column] = colours[angles[column]];
     }
 }

@@ -2,7 +2,8 @@
 // Plasma: 256 rays of dusky red fan out from the centre of the picture and drift in colour,
 // each ray reading its own row of a smoothed random texture while time slides the column on
 // at 50 texels per second. Built once: a per-pixel angle table and the 256x256 texture
-// (65,536 draws from the demo's generator and sixteen smoothing passes). A frame is one table walk.
+// (65,536 draws from the demo's generator and sixteen smoothing passes). A frame reads the 256
+// texels its rays show, then colours each pixel from its ray.
 
 #include "canvas/effect.h"
 #include "canvas/random.h"
@@ -25,7 +26,7 @@ public:
     const std::uint8_t* texture() const { return texels.get(); }
 
 private:
-    std::unique_ptr<std::uint16_t[]> table;  // texel index 256 * angle byte for each pixel, row by row
+    std::unique_ptr<std::uint8_t[]> table;  // the angle byte of each pixel, row by row
     std::unique_ptr<std::uint8_t[]> texels;
 };
 

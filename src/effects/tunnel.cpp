@@ -11,18 +11,31 @@
 namespace {
 
 constexpr int TEXTURE_SIZE = 256;
+// Seconds of demo time after a frame of the tunnel within which its texture is taken to be
+// still in the cache.
+constexpr float WARM_SPAN = 0.25f;
+
+// Reads one pixel of every 64-byte line of the texture's 65,536 texels, in order.
+void readThrough(const Pixel* texture)
+{
+    Pixel sum = 0;
+    for (int i = 0; i < TEXTURE_SIZE * TEXTURE_SIZE; i += 16)
+        sum += texture[i];
+    volatile Pixel sink = sum; // keeps the reads
+    (void)sink;
+}
 
 // Texel of pixel (column, row): the direction from an eye 60 pixels in front of the centre,
 // u = trunc(120 j / d + 80), v = trunc(120 i / d + 60) with d = sqrt(i^2 + j^2 + 3600),
 // each wrapped to 0..255 (through + 2560 and the low byte).
-std::int32_t texelOf(int column, int row)
+std::uint16_t texelOf(int column, int row)
 {
     const int i = row - CANVAS_HEIGHT / 2;
     const int j = column - CANVAS_WIDTH / 2;
     const double d = std::sqrt(static_cast<double>(i * i + j * j + 3600));
     const int u = static_cast<int>(120.0 * j / d + 80.0);
     const int v = static_cast<int>(120.0 * i / d + 60.0);
-    return ((u + 2560) & 255) + 256 * ((v + 2560) & 255);
+    return static_cast<std::uint16_t>(((u + 2560) & 255) + 256 * ((v + 2560) & 255));
 }
 
 // Texture offset at time t: X - 256 Y, X = trunc(100 cos(1.02 t)), Y = trunc(-100 sin(1.23 t)).
@@ -37,7 +50,7 @@ std::int32_t offsetAt(float t)
 
 TunnelEffect::TunnelEffect()
 {
-    table.reset(new (std::nothrow) std::int32_t[CANVAS_WIDTH * CANVAS_HEIGHT]);
+    table.reset(new (std::nothrow) std::uint16_t[CANVAS_WIDTH * CANVAS_HEIGHT]);
     if (table == nullptr) {
         showMessage("Error", "Not enough memory for the tunnel's lookup table; the tunnel stays dark.");
         return;
@@ -63,10 +76,18 @@ void TunnelEffect::renderWithImage(Bitmap& target, const Bitmap& image, float t)
     const int columns = std::min(target.width, CANVAS_WIDTH);
     // Unsigned, so that a negative offset wraps modulo 2^32 and hence modulo 65,536.
     const std::uint32_t offset = static_cast<std::uint32_t>(offsetAt(t));
+    // The lookups scatter over the texture; when another scene has pushed it out of the cache
+    // they wait on memory one by one, several times longer than the frame's drawing. So when
+    // the tunnel was not drawn just before, the texture is first read straight through, which
+    // brings it in at the memory's full speed.
+    if (!(t > lastTime && t - lastTime < WARM_SPAN) || texture != lastTexture)
+        readThrough(texture);
+    lastTime = t;
+    lastTexture = texture;
     for (int row = 0; row < rows; ++row) {
-        const std::int32_t* entries = table.get() + row * CANVAS_WIDTH;
+        const std::uint16_t* entries = table.get() + row * CANVAS_WIDTH;
         Pixel* out = target.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(target.width);
         for (int column = 0; column < columns; ++column)
-            out[column] = texture[(static_cast<std::uint32_t>(entries[column]) + offset) & 0xFFFFu];
+            out[column] = texture[(entries[column] + offset) & 0xFFFFu];
     }
 }

@@ -15,20 +15,9 @@
   const DEMO_SECONDS = 128;
   const report = document.getElementById('report');
 
-  // Each build's vook.js defines the global createVook; it is taken before the next one loads
-  // over it.
-  function loadScript(src) {
-    return new Promise((resolve, reject) => {
-      const script = document.createElement('script');
-      script.src = src;
-      script.onload = resolve;
-      script.onerror = () => reject(new Error(`cannot load ${src}`));
-      document.head.appendChild(script);
-    });
-  }
+  // Each build's vook.js is a module whose default export makes an instance.
   async function factory(dir) {
-    await loadScript(`${dir}/vook.js`);
-    return window.createVook;
+    return (await import(`./${dir}/vook.js`)).default;
   }
   const bytesOf = async (path) => new Uint8Array(await (await fetch(path)).arrayBuffer());
 

@@ -65,7 +65,7 @@ def main():
         for name in ("pair.html", "pair.js"):
             os.symlink(os.path.join(HERE, name), os.path.join(root, name))
         site = webtest.Site(root)
-        browser = webtest.Browser()
+        browser = webtest.Browser("chromium")
         try:
             browser.driver.get(f"{site.url}pair.html?runs={args.runs}&fps={args.fps}")
             result = browser.wait_for("window.pairResult", 3600, poll=2)
