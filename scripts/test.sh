@@ -87,9 +87,7 @@ timed "the Windows programs under Wine (build-win/)" ctest --preset windows -LE 
     >"$logs/windows.log" 2>&1 &
 windows=$!
 failed=""
-# Most of these tests wait on real time (players, browsers, Wine) more than they compute, so
-# two more run than there are cores.
-ctest --preset tests -LE listening -j "$((jobs + 2))" || failed="$failed build/"
+ctest --preset tests -LE listening -j "$jobs" || failed="$failed build/"
 wait "$asan_and_fuzz" || failed="$failed build-asan/"
 wait "$tsan" || failed="$failed build-tsan/"
 wait "$windows" || failed="$failed build-win/"
