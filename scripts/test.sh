@@ -54,11 +54,13 @@ step "listening runs (build/, build-win/)"
 # at a time, alone.
 logs=build/logs
 mkdir -p "$logs"
-ctest --preset tests -R '^e2e_listen$' >"$logs/listen-whole.log" 2>&1 &
+# (Two ctest runs in build/ at once: each prints a failing test's output into its own log here,
+# since build/Testing/Temporary/LastTest.log then holds only one of them.)
+ctest --preset tests -R '^e2e_listen$' --output-on-failure >"$logs/listen-whole.log" 2>&1 &
 whole=$!
 beside=0
-{ ctest --preset tests -L at_rest -E '^e2e_listen$' && ctest --preset windows -L at_rest; } \
-    >"$logs/listen-beside.log" 2>&1 || beside=1
+{ ctest --preset tests -L at_rest -E '^e2e_listen$' --output-on-failure &&
+    ctest --preset windows -L at_rest --output-on-failure; } >"$logs/listen-beside.log" 2>&1 || beside=1
 whole_status=0
 wait "$whole" || whole_status=1
 cat "$logs/listen-whole.log" "$logs/listen-beside.log"
