@@ -8,10 +8,11 @@
 # the timeline; in build-tsan/ (ThreadSanitizer) the tests of the threaded code; and each fuzz
 # target for 30 seconds, in build-asan/ too. The trees are the presets of CMakePresets.json.
 #
-# Every tree is built first. The two listening runs then play alone, with nothing else on the
-# machine (they judge every millisecond of the sound); everything else runs afterwards side by
-# side: the other tests of build/ in the foreground, the sanitizer trees' tests and the fuzz
-# targets in the background, their output in build/logs/ and printed when they end.
+# Every tree is built first. The listening runs then play with nothing else on the machine
+# (they judge every millisecond of the sound): those at rest side by side, those that bring a
+# load of their own one at a time. Everything else runs afterwards side by side: the other
+# tests of build/ in the foreground, the sanitizer trees' tests and the fuzz targets in the
+# background, their output in build/logs/ and printed when they end.
 set -eu
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
@@ -45,13 +46,28 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 cmake --build build-win --target windows_zip
 
-step "listening runs (build/, build-win/), alone"
-ctest --preset tests -L listening
-ctest --preset windows -L listening
-
-step "the other tests (build/), beside the sanitizer trees' tests and the fuzz targets"
+step "listening runs (build/, build-win/)"
+# The runs at rest (label at_rest) share the machine with nothing but each other: the whole
+# timeline in the native player, and beside it the other runs at rest one after the other, the
+# Windows player's last, each on a sound server and a display of its own (a player takes a few
+# per cent of a core). The runs that bring a load of their own (stress, browsers) then play one
+# at a time, alone.
 logs=build/logs
 mkdir -p "$logs"
+# (Two ctest runs in build/ at once: each prints a failing test's output into its own log here,
+# since build/Testing/Temporary/LastTest.log then holds only one of them.)
+ctest --preset tests -R '^e2e_listen$' --output-on-failure >"$logs/listen-whole.log" 2>&1 &
+whole=$!
+beside=0
+{ ctest --preset tests -L at_rest -E '^e2e_listen$' --output-on-failure &&
+    ctest --preset windows -L at_rest --output-on-failure; } >"$logs/listen-beside.log" 2>&1 || beside=1
+whole_status=0
+wait "$whole" || whole_status=1
+cat "$logs/listen-whole.log" "$logs/listen-beside.log"
+[ "$whole_status" -eq 0 ] && [ "$beside" -eq 0 ] || { echo "== FAILED: a listening run at rest"; exit 1; }
+ctest --preset tests -L listening -LE at_rest
+
+step "the other tests (build/), beside the sanitizer trees' tests and the fuzz targets"
 # timed TITLE COMMAND...: runs COMMAND under a heading and then says how long it took.
 timed() {
     title=$1

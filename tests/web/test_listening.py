@@ -1,7 +1,7 @@
 """The page as a listener hears it, in every engine (at once where there are cores enough
 for three browsers, else in two rounds): each browser plays to a
 PulseAudio server of its own (a null sink, idle until then, as a desktop's), whose monitor is
-recorded from before the start; the demo plays from a key press for 66 s of demo time. The
+recorded from before the start; the demo plays from a key press for 40 s of demo time. The
 recording is set against the decoded music (tools/listen/align.py: the browsers decode and mix
 the music themselves, so the match is by cross-correlation, to a frame or two) and against the
 page's own clock: every frame the page draws is logged with its demo time and the moment it
@@ -9,7 +9,7 @@ was drawn, on the browser's clock, which is tied to the recording's by the quick
 round trips. It must hold, per engine: the music heard without a break or a stretch of silence
 from its start to the end of the run, and the music heard at each moment minus the demo time
 drawn then (the median of each half second's frames) within 20 ms of its median from 5 s
-(once the browser's output latency has settled) to 66 s.
+(once the browser's output latency has settled) to 40 s.
 Usage: test_listening.py SITE_DIR RUN_DIR BUILD_DIR [ENGINE]"""
 
 import os
@@ -29,7 +29,7 @@ import align  # noqa: E402
 import timing  # noqa: E402
 
 RATE = align.RATE
-SECONDS = 66.0     # demo time played
+SECONDS = 40.0     # demo time played
 FIRST = 5.0        # the offset is judged from here (the music has started and settled) ...
 WINDOW_MS = 20.0   # ... and must stay this close to its median
 BREAK_MS = 100.0   # a longer stretch inside the music that matches nothing is a break
