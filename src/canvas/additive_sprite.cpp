@@ -10,6 +10,9 @@
 #ifdef DEMO_SSE2
 #include <immintrin.h>
 #endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -134,14 +137,31 @@ inline std::uint64_t lanesOf(Pixel p)
     return out;
 }
 
-// Whether copy holds source's pixels row after row.
+// Whether copy holds source's pixels row after row. The pixels are compared on every
+// preparation and are nearly always the same; the web build's memcmp takes a 32-bit word and
+// a branch at a time, so there a row's differences are gathered sixteen bytes at a time and
+// tested once.
 bool samePixels(const PixelView& source, const std::vector<Pixel>& copy)
 {
     const auto rowLength = static_cast<std::size_t>(source.width);
-    for (std::int32_t sy = 0; sy < source.height; ++sy)
-        if (std::memcmp(source.row(sy), copy.data() + static_cast<std::size_t>(sy) * rowLength,
-                        rowLength * sizeof(Pixel)) != 0)
+    for (std::int32_t sy = 0; sy < source.height; ++sy) {
+        const Pixel* a = source.row(sy);
+        const Pixel* b = copy.data() + static_cast<std::size_t>(sy) * rowLength;
+#ifdef __wasm_simd128__
+        v128_t differences = wasm_i32x4_splat(0);
+        std::size_t j = 0;
+        for (; j + 4 <= rowLength; j += 4)
+            differences = wasm_v128_or(differences, wasm_v128_xor(wasm_v128_load(a + j), wasm_v128_load(b + j)));
+        Pixel rest = 0;
+        for (; j < rowLength; ++j)
+            rest |= a[j] ^ b[j];
+        if (wasm_v128_any_true(differences) || rest != 0)
             return false;
+#else
+        if (std::memcmp(a, b, rowLength * sizeof(Pixel)) != 0)
+            return false;
+#endif
+    }
     return true;
 }
 
