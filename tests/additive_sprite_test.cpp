@@ -273,4 +273,46 @@ TEST(AdditiveSum, BegunAgainStartsEmpty)
     EXPECT_EQ(pixelsOf(actual), pixelsOf(expected));
 }
 
+// One prepared sprite summed, wholly inside and clipped, on targets of other widths in turn
+// (a canvas, a window of a wider picture, a narrower and a taller target), and prepared again
+// with other pixels and at another size between: each sum places its corners for the target
+// it has, never for the one before. The numbered picture's last row and column add something,
+// so its closing corners lie one past the sprite: with the sprite against the target's right
+// or bottom edge they lie outside the target (found by the sanitizer builds if written).
+TEST(AdditiveSum, OneSpriteServesTargetsOfOtherWidths)
+{
+    const OwnedBitmap first = blocks(32);
+    const OwnedBitmap second = disc(32);
+    const OwnedBitmap third = numbered(32, 32);
+    const struct {
+        std::int32_t pictureWidth, pictureHeight, left, top, width, height;
+    } targets[] = {{160, 120, 0, 0, 160, 120}, {200, 150, 13, 7, 161, 121}, {160, 120, 0, 0, 160, 120},
+                   {90, 200, 0, 0, 90, 200},   {300, 100, 40, 0, 250, 100}, {160, 120, 0, 0, 160, 120}};
+    const struct {
+        const OwnedBitmap* source;
+        std::int32_t size;
+    } preparations[] = {{&first, 44}, {&first, 44}, {&second, 44}, {&second, 67}, {&first, 67}, {&third, 44}, {&third, 67}, {&first, 44}};
+    AdditiveSprite sprite;
+    AdditiveSum sum;
+    for (const auto& prepared : preparations)
+        for (const auto& t : targets) {
+            sprite.prepare(prepared.source->bitmap(), prepared.size, prepared.size, 64);
+            OwnedBitmap expected = numbered(t.pictureWidth, t.pictureHeight);
+            OwnedBitmap actual = numbered(t.pictureWidth, t.pictureHeight);
+            const PixelView expectedView = PixelView(expected.bitmap()).window(t.left, t.top, t.width, t.height);
+            const PixelView actualView = PixelView(actual.bitmap()).window(t.left, t.top, t.width, t.height);
+            sum.begin(actualView);
+            for (const Draw& d : {Draw{1, 1}, Draw{30, 20}, Draw{t.width - prepared.size - 1, t.height - prepared.size - 1},
+                                  Draw{-5, 10}, Draw{t.width - 10, t.height - 10}, Draw{12, 40},
+                                  Draw{2, t.height - prepared.size}, Draw{t.width - prepared.size, 3},
+                                  Draw{t.width - prepared.size, t.height - prepared.size}}) {
+                sprite.draw(expectedView, d.x, d.y);
+                sum.add(sprite, d.x, d.y);
+            }
+            sum.finish();
+            ASSERT_EQ(pixelsOf(actual), pixelsOf(expected))
+                << "size " << prepared.size << " target " << t.width << "x" << t.height << " at " << t.left << "," << t.top;
+        }
+}
+
 } // namespace

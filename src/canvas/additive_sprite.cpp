@@ -10,17 +10,11 @@
 #ifdef DEMO_SSE2
 #include <immintrin.h>
 #endif
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 namespace {
-
-constexpr std::uint64_t LANE_TOPS = 0x8000800080008000u;
-
-// Per 16-bit lane a + b, mod 2^16: the low fifteen bits summed apart, the top bit their carry
-// into it plus both top bits, mod 2.
-inline std::uint64_t addLanes(std::uint64_t a, std::uint64_t b)
-{
-    return ((a & ~LANE_TOPS) + (b & ~LANE_TOPS)) ^ ((a ^ b) & LANE_TOPS);
-}
 
 // Per lane min(255, lane), as a pixel (lane 0 to R, ... lane 3 to A).
 inline Pixel clampLanes(std::uint64_t lanes)
@@ -32,15 +26,15 @@ inline Pixel clampLanes(std::uint64_t lanes)
 }
 
 // One row of a sum (AdditiveSum): running[j] += changes[j] and changes[j] = 0 for each column,
-// then dst[j] = addSaturated(dst[j], min(255, running[0] + ... + running[j])) per channel,
-// everything in 16-bit lanes mod 2^16.
+// then dst[j] = addSaturated(dst[j], min(255, lane)) per 16-bit lane of running[0] + ... +
+// running[j], everything in 64-bit integers mod 2^64.
 void sumRowPortable(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std::size_t count)
 {
     std::uint64_t sum = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        running[j] = addLanes(running[j], changes[j]);
+        running[j] += changes[j];
         changes[j] = 0;
-        sum = addLanes(sum, running[j]);
+        sum += running[j];
         dst[j] = addSaturated(dst[j], clampLanes(sum));
     }
 }
@@ -62,17 +56,17 @@ void sumRowSse2(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std:
     for (; j + 8 <= count; j += 8) {
         __m128i v[4];
         for (std::size_t k = 0; k < 4; ++k) {
-            v[k] = _mm_add_epi16(_mm_loadu_si128(at(running + j + 2 * k)), _mm_loadu_si128(at(changes + j + 2 * k)));
+            v[k] = _mm_add_epi64(_mm_loadu_si128(at(running + j + 2 * k)), _mm_loadu_si128(at(changes + j + 2 * k)));
             _mm_storeu_si128(at(running + j + 2 * k), v[k]);
             _mm_storeu_si128(at(changes + j + 2 * k), zero);
-            v[k] = _mm_add_epi16(v[k], _mm_slli_si128(v[k], 8));
+            v[k] = _mm_add_epi64(v[k], _mm_slli_si128(v[k], 8));
         }
-        v[1] = _mm_add_epi16(v[1], high(v[0]));
-        v[3] = _mm_add_epi16(v[3], high(v[2]));
-        v[2] = _mm_add_epi16(v[2], high(v[1]));
-        v[3] = _mm_add_epi16(v[3], high(v[1]));
+        v[1] = _mm_add_epi64(v[1], high(v[0]));
+        v[3] = _mm_add_epi64(v[3], high(v[2]));
+        v[2] = _mm_add_epi64(v[2], high(v[1]));
+        v[3] = _mm_add_epi64(v[3], high(v[1]));
         for (__m128i& s : v)
-            s = _mm_add_epi16(s, carry);
+            s = _mm_add_epi64(s, carry);
         carry = high(v[3]);
         __m128i* d = reinterpret_cast<__m128i*>(dst + j);
         _mm_storeu_si128(d, _mm_adds_epu8(_mm_loadu_si128(d), _mm_packus_epi16(clamp(v[0]), clamp(v[1]))));
@@ -81,24 +75,13 @@ void sumRowSse2(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std:
     std::uint64_t sum = 0;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&sum), carry);
     for (; j < count; ++j) {
-        running[j] = addLanes(running[j], changes[j]);
+        running[j] += changes[j];
         changes[j] = 0;
-        sum = addLanes(sum, running[j]);
+        sum += running[j];
         dst[j] = addSaturated(dst[j], clampLanes(sum));
     }
 }
 #endif
-
-// *cell += *amounts per 16-bit lane.
-inline void addToCell(std::uint64_t* cell, const std::uint64_t* amounts)
-{
-#ifdef DEMO_SSE2
-    __m128i* at = reinterpret_cast<__m128i*>(cell);
-    _mm_storel_epi64(at, _mm_add_epi16(_mm_loadl_epi64(at), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(amounts))));
-#else
-    *cell = addLanes(*cell, *amounts);
-#endif
-}
 
 #ifdef DEMO_AVX2
 // sumRowSse2 with four columns to a register: the running sums within a register take a shift
@@ -113,19 +96,19 @@ __attribute__((target("avx2"))) void sumRowAvx2(Pixel* dst, std::uint64_t* chang
     for (; j + 8 <= count; j += 8) {
         __m256i* r = reinterpret_cast<__m256i*>(running + j);
         __m256i* c = reinterpret_cast<__m256i*>(changes + j);
-        __m256i v0 = _mm256_add_epi16(_mm256_loadu_si256(r), _mm256_loadu_si256(c));
-        __m256i v1 = _mm256_add_epi16(_mm256_loadu_si256(r + 1), _mm256_loadu_si256(c + 1));
+        __m256i v0 = _mm256_add_epi64(_mm256_loadu_si256(r), _mm256_loadu_si256(c));
+        __m256i v1 = _mm256_add_epi64(_mm256_loadu_si256(r + 1), _mm256_loadu_si256(c + 1));
         _mm256_storeu_si256(r, v0);
         _mm256_storeu_si256(r + 1, v1);
         _mm256_storeu_si256(c, zero);
         _mm256_storeu_si256(c + 1, zero);
-        v0 = _mm256_add_epi16(v0, _mm256_slli_si256(v0, 8));
-        v1 = _mm256_add_epi16(v1, _mm256_slli_si256(v1, 8));
-        v0 = _mm256_add_epi16(v0, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(v0, 0x50), 0xF0));
-        v1 = _mm256_add_epi16(v1, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(v1, 0x50), 0xF0));
-        v1 = _mm256_add_epi16(v1, _mm256_permute4x64_epi64(v0, 0xFF));
-        v0 = _mm256_add_epi16(v0, carry);
-        v1 = _mm256_add_epi16(v1, carry);
+        v0 = _mm256_add_epi64(v0, _mm256_slli_si256(v0, 8));
+        v1 = _mm256_add_epi64(v1, _mm256_slli_si256(v1, 8));
+        v0 = _mm256_add_epi64(v0, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(v0, 0x50), 0xF0));
+        v1 = _mm256_add_epi64(v1, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(v1, 0x50), 0xF0));
+        v1 = _mm256_add_epi64(v1, _mm256_permute4x64_epi64(v0, 0xFF));
+        v0 = _mm256_add_epi64(v0, carry);
+        v1 = _mm256_add_epi64(v1, carry);
         carry = _mm256_permute4x64_epi64(v1, 0xFF);
         v0 = _mm256_min_epu16(v0, limit);
         v1 = _mm256_min_epu16(v1, limit);
@@ -137,9 +120,9 @@ __attribute__((target("avx2"))) void sumRowAvx2(Pixel* dst, std::uint64_t* chang
     std::uint64_t sum = 0;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&sum), _mm256_castsi256_si128(carry));
     for (; j < count; ++j) {
-        running[j] = addLanes(running[j], changes[j]);
+        running[j] += changes[j];
         changes[j] = 0;
-        sum = addLanes(sum, running[j]);
+        sum += running[j];
         dst[j] = addSaturated(dst[j], clampLanes(sum));
     }
 }
@@ -154,14 +137,31 @@ inline std::uint64_t lanesOf(Pixel p)
     return out;
 }
 
-// Whether copy holds source's pixels row after row.
+// Whether copy holds source's pixels row after row. The pixels are compared on every
+// preparation and are nearly always the same; the web build's memcmp takes a 32-bit word and
+// a branch at a time, so there a row's differences are gathered sixteen bytes at a time and
+// tested once.
 bool samePixels(const PixelView& source, const std::vector<Pixel>& copy)
 {
     const auto rowLength = static_cast<std::size_t>(source.width);
-    for (std::int32_t sy = 0; sy < source.height; ++sy)
-        if (std::memcmp(source.row(sy), copy.data() + static_cast<std::size_t>(sy) * rowLength,
-                        rowLength * sizeof(Pixel)) != 0)
+    for (std::int32_t sy = 0; sy < source.height; ++sy) {
+        const Pixel* a = source.row(sy);
+        const Pixel* b = copy.data() + static_cast<std::size_t>(sy) * rowLength;
+#ifdef __wasm_simd128__
+        v128_t differences = wasm_i32x4_splat(0);
+        std::size_t j = 0;
+        for (; j + 4 <= rowLength; j += 4)
+            differences = wasm_v128_or(differences, wasm_v128_xor(wasm_v128_load(a + j), wasm_v128_load(b + j)));
+        Pixel rest = 0;
+        for (; j < rowLength; ++j)
+            rest |= a[j] ^ b[j];
+        if (wasm_v128_any_true(differences) || rest != 0)
             return false;
+#else
+        if (std::memcmp(a, b, rowLength * sizeof(Pixel)) != 0)
+            return false;
+#endif
+    }
     return true;
 }
 
@@ -247,6 +247,9 @@ void AdditiveSprite::findCorners()
     cornerColumns.clear();
     cornerAmounts.clear();
     leftColumn = width;
+    rightColumn = 0;
+    flatOffsets.clear();
+    flatWidth = 0;
     largest = 0;
     addedPixels = 0;
     const Span none{0, 0, 0};
@@ -279,13 +282,14 @@ void AdditiveSprite::findCorners()
         for (std::int32_t x = from; x <= to; ++x) {
             const std::uint64_t a = lanesAt(here, x), b = lanesAt(here, x - 1), c = lanesAt(above, x),
                                 d = lanesAt(above, x - 1);
-            // a - b - c + d per lane: every lane of a + d and of b + c lies below 2^16
-            const std::uint64_t amounts = addLanes(a + d, addLanes(~(b + c), 0x0001000100010001u));
+            // a - b - c + d per channel c_k, as the integer sum of c_k * 2^(16k), mod 2^64
+            const std::uint64_t amounts = (a + d) - (b + c);
             if (amounts == 0)
                 continue;
             cornerColumns.push_back(x);
             cornerAmounts.push_back(amounts);
             leftColumn = std::min(leftColumn, x);
+            rightColumn = std::max(rightColumn, x);
         }
         const auto end = static_cast<std::uint32_t>(cornerColumns.size());
         if (first < end)
@@ -337,6 +341,24 @@ void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t
     // nothing that shows.
     const std::int32_t* columns = sprite.cornerColumns.data();
     const std::uint64_t* amounts = sprite.cornerAmounts.data();
+    if (top >= 0 && bottom < height && std::int64_t{x} + sprite.leftColumn >= 0 &&
+        std::int64_t{x} + sprite.rightColumn < width) {
+        // Wholly inside: every corner acts where it lies.
+        if (sprite.flatWidth != target.width) {
+            sprite.flatOffsets.clear();
+            for (const AdditiveSprite::CornerRow& cornerRow : sprite.cornerRows)
+                for (std::uint32_t k = cornerRow.first; k < cornerRow.end; ++k)
+                    sprite.flatOffsets.push_back(cornerRow.row * target.width + columns[k]);
+            sprite.flatWidth = target.width;
+        }
+        const std::int64_t origin = std::int64_t{y} * width + x; // the cell of the sprite's (0, 0)
+        std::uint64_t* cells = changes.data();
+        const std::int32_t* offsets = sprite.flatOffsets.data();
+        const std::size_t count = sprite.flatOffsets.size();
+        for (std::size_t k = 0; k < count; ++k)
+            cells[origin + offsets[k]] += amounts[k];
+        return;
+    }
     for (const AdditiveSprite::CornerRow& cornerRow : sprite.cornerRows) {
         const std::int64_t row = std::int64_t{y} + cornerRow.row;
         if (row >= height)
@@ -346,14 +368,14 @@ void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t
         if (x + columns[k] < 0) {
             std::uint64_t left = 0;
             for (; k < cornerRow.end && x + columns[k] < 0; ++k)
-                left = addLanes(left, amounts[k]);
-            addToCell(cells, &left);
+                left += amounts[k];
+            cells[0] += left;
         }
         for (; k < cornerRow.end; ++k) {
             const std::int64_t column = std::int64_t{x} + columns[k];
             if (column >= width)
                 break;
-            addToCell(cells + column, amounts + k);
+            cells[column] += amounts[k];
         }
     }
 }

@@ -48,9 +48,11 @@ private:
     std::int32_t preparedAdd = 0;
     // Where what the sprite adds changes: at (column, row) of the drawn rectangle, the amounts
     // I(x, y) - I(x - 1, y) - I(x, y - 1) + I(x - 1, y - 1) of the increments I (0 outside the
-    // spans), per channel, in four 16-bit lanes (R in bits 0-15, then G, B, A), mod 2^16. The
-    // increment at (x, y) is then the sum of the amounts of the corners at or above and left
-    // of it. Only non-zero ones, by row, each row's by column.
+    // spans), per channel, held as one integer: the sum of channel k's amount times 2^(16k)
+    // (R k = 0, then G, B, A), mod 2^64. The increment at (x, y) is then the sum of the amounts
+    // of the corners at or above and left of it: a sum whose channels each lie in 0..65535
+    // reads back as four 16-bit lanes, whatever the sums on the way. Only non-zero ones, by
+    // row, each row's by column.
     struct CornerRow {
         std::int32_t row;
         std::uint32_t first, end; // its corners' indices
@@ -59,6 +61,12 @@ private:
     std::vector<std::int32_t> cornerColumns;
     std::vector<std::uint64_t> cornerAmounts;
     std::int32_t leftColumn = 0;      // the least column of any corner
+    std::int32_t rightColumn = 0;     // the greatest
+    // The corners' places as row * flatWidth + column, for a sum on a target flatWidth pixels
+    // wide (0: none yet): a sprite wholly inside the target is recorded in one loop over them.
+    // Kept by AdditiveSum, which sums a sprite on one thread at a time.
+    mutable std::vector<std::int32_t> flatOffsets;
+    mutable std::int32_t flatWidth = 0;
     std::uint32_t largest = 0;        // the largest byte of any increment
     std::size_t addedPixels = 0;      // the spans' pixels, together
 };

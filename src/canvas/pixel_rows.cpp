@@ -2,6 +2,7 @@
 
 #include "canvas/simd.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #ifdef DEMO_SSE2
@@ -361,11 +362,25 @@ void blendAddSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t 
     }
 }
 
+// The last one to three pixels in a two-pixel and a one-pixel part of a register, as the
+// blocks are added: short rows (small sprites) are mostly such tails.
 void addSaturatedSse2(Pixel* dst, const Pixel* add, std::size_t count)
 {
-    forEachBlock4(
-        dst, add, count, [](__m128i d, __m128i s) { return _mm_adds_epu8(d, s); },
-        [](Pixel d, Pixel s) { return addSaturated(d, s); });
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4)
+        store4(dst + j, _mm_adds_epu8(load4(dst + j), load4(add + j)));
+    if (j + 2 <= count) {
+        __m128i* d = reinterpret_cast<__m128i*>(dst + j);
+        _mm_storel_epi64(d, _mm_adds_epu8(_mm_loadl_epi64(d), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(add + j))));
+        j += 2;
+    }
+    if (j < count) {
+        std::int32_t d = 0, a = 0;
+        std::memcpy(&d, dst + j, sizeof d);
+        std::memcpy(&a, add + j, sizeof a);
+        d = _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(d), _mm_cvtsi32_si128(a)));
+        std::memcpy(dst + j, &d, sizeof d);
+    }
 }
 
 void blendTintedSse2(Pixel* dst, const Pixel* src, std::size_t count, Pixel tint, std::int32_t opacity)
