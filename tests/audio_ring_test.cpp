@@ -193,47 +193,6 @@ TEST(AudioTimeline, FollowsTheDeviceAndFindsItAgainAfterAStall)
     }
 }
 
-TEST(AudioTimeline, FindsTheDeviceAgainWhenTheBuffersAfterAStallComeLate)
-{
-    // After a stop the program catches up and hands the first buffers over late, though not so
-    // late that the device runs dry again: the few buffers that measure the restart then say
-    // it came that much later than it did. The first whole window of buffers puts it right.
-    const struct {
-        const char* name;
-        double restartMs;
-        double lateMs; // how late the buffers after the stop come
-    } cases[] = {
-        {"a device that plays at once, buffers 15 ms late", 0.0, 15.0},
-        {"a sound server that fills its queue first, buffers 15 ms late", 45.0, 15.0},
-        {"a sound server that fills its queue first, buffers 30 ms late", 45.0, 30.0},
-    };
-    constexpr int STOP = DeviceTimeline::SLIP_BUFFERS + 40; // once the device's steady queue is known
-    constexpr int LATE = 12;                                // buffers after the stop that come late
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        SimulatedDevice device{60.0, c.restartMs};
-        DeviceTimeline timeline(44100);
-        std::mt19937 random(7);
-        double now = 0.0;
-        double offset = 0.0;
-        for (int k = 0; k < STOP + LATE + 2 * DeviceTimeline::SLIP_BUFFERS + 20; ++k) {
-            now = std::max(now, device.requested) + static_cast<double>(random() % 2000) / 1000.0;
-            if (k == STOP)
-                now += 1000.0;
-            else if (k > STOP && k <= STOP + LATE)
-                now += c.lateMs;
-            const double truth = device.handOver(now);
-            const double said = timeline.handOver(now, SimulatedDevice::FRAMES);
-            if (k == STOP - 10)
-                offset = said - truth;
-            if (k >= STOP + LATE + DeviceTimeline::SLIP_BUFFERS + 2) {
-                EXPECT_NEAR(said - truth, offset, 2.5) << "buffer " << k;
-            }
-        }
-        EXPECT_EQ(timeline.gaps(), 1) << "the late buffers come while the device still plays";
-    }
-}
-
 TEST(AudioTimeline, OriginMovesByTheGap)
 {
     DeviceTimeline timeline(1000); // a frame per millisecond

@@ -1,7 +1,6 @@
 #include "audio/device_timeline.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 double DeviceTimeline::queueBefore() const
@@ -41,11 +40,7 @@ double DeviceTimeline::handOver(double now, std::int64_t frameCount)
         refilledAt = heardAt + referenceQueue;
         calibrating = queueCount > 0 ? CALIBRATION_BUFFERS : 0;
         largestAfterGap = -std::numeric_limits<double>::infinity();
-        // The queue is measured anew once the device has it back, and held against this one.
-        if (steadyKnown) {
-            steadyBeforeGap = steadyQueue;
-            checkAfterGap = true;
-        }
+        // The queue is measured anew once the device has it back.
         steadyKnown = false;
         windowCount = 0;
         pendingStep = 0.0;
@@ -84,19 +79,6 @@ void DeviceTimeline::watchForSlip(double queue, double& heardAt)
     if (++windowCount < SLIP_BUFFERS)
         return;
     windowCount = 0;
-    if (!steadyKnown && checkAfterGap) {
-        // The first whole window since a gap: its earliest buffer comes as far ahead of being
-        // heard as before the gap, unless the few buffers that measured the restart came late.
-        checkAfterGap = false;
-        const double error = windowLargest - steadyBeforeGap;
-        if (std::abs(error) > SLIP_MS) {
-            heardAt -= error;
-            for (double& q : queues)
-                q -= error;
-            windowLargest -= error;
-            restartLatency -= error;
-        }
-    }
     const double step = steadyQueue - windowLargest;
     if (!steadyKnown || step <= SLIP_MS) {
         // Steady, or drifting slowly: follow it.

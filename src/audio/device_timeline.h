@@ -7,10 +7,7 @@
 // depends on the device (a sound server fills its queue first), so it is first taken to be
 // the queue the device kept before the gap, then measured: once the device has its queue
 // back, the buffers that follow show how far ahead of being heard they arrive, and that must
-// match what it was before the gap. A few buffers tell that soon, but a busy machine may hand
-// all of them over late (the program catching up after a stop), so the first whole window of
-// buffers after the gap (below) is set against the window before it once more, and a
-// difference of over SLIP_MS moves the timeline back.
+// match what it was before the gap.
 // A device may also lose a little time without running dry as far as the buffers tell: a sound
 // server that misses one of its own cycles plays a few milliseconds of silence and then goes
 // on that much later. Every later buffer then comes that much closer to being heard than
@@ -85,10 +82,6 @@ private:
     double steadyQueue = 0.0;
     bool steadyKnown = false;
     double pendingStep = 0.0;
-    // After a gap: the earliest arrival of the steady window before it, which the first whole
-    // window after it must match.
-    double steadyBeforeGap = 0.0;
-    bool checkAfterGap = false;
     int slipCount = 0;
     double slipped = 0.0;
 };
