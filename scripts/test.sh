@@ -50,8 +50,9 @@ step "listening runs (build/, build-win/)"
 # The runs at rest (label at_rest) share the machine with nothing but each other: the whole
 # timeline in the native player, and beside it the other runs at rest one after the other, the
 # Windows player's last, each on a sound server and a display of its own (a player takes a few
-# per cent of a core). The runs that bring a load of their own (stress, browsers) then play one
-# at a time, alone.
+# per cent of a core, Wine's start much more). The whole run stops its player for a second at
+# 60 s and judges how it comes back, so the others start once that is behind it. The runs that
+# bring a load of their own (stress, browsers) then play one at a time, alone.
 logs=build/logs
 mkdir -p "$logs"
 # (Two ctest runs in build/ at once: each prints a failing test's output into its own log here,
@@ -59,6 +60,7 @@ mkdir -p "$logs"
 ctest --preset tests -R '^e2e_listen$' --output-on-failure >"$logs/listen-whole.log" 2>&1 &
 whole=$!
 beside=0
+sleep 75
 { ctest --preset tests -L at_rest -E '^e2e_listen$' --output-on-failure &&
     ctest --preset windows -L at_rest --output-on-failure; } >"$logs/listen-beside.log" 2>&1 || beside=1
 whole_status=0
