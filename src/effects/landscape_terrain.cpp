@@ -399,11 +399,55 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
 }
 
 #ifdef DEMO_AVX2
-// The same instructions' results; AVX2 and BMI2 only let the compiler take fewer of them.
+// As drawRuns, the same colours and blocks: each run's colour is broadcast straight from the
+// shade table into the register that fills its blocks, and the light index is taken from the
+// slope as a 16-bit sum.
 __attribute__((target("avx2,bmi,bmi2"))) LandscapeSpan drawRunsAvx2(const LandscapeTables& tables, const LandscapeWalks& walks,
                                                                     std::int32_t first, int k, Pixel* line)
 {
-    return drawRuns(tables, walks, first, k, line);
+    const StepTables t(tables);
+    const float* shade = reinterpret_cast<const float*>(t.shade);
+    const auto colour = [&](unsigned p, unsigned lightOffset) __attribute__((target("avx2,bmi,bmi2"))) {
+        const unsigned level = t.light[static_cast<std::uint16_t>(t.slopes[p] + lightOffset)];
+        return _mm_castps_si128(_mm_broadcast_ss(shade + (static_cast<unsigned>(t.field[p]) << 8) + level));
+    };
+    const unsigned lineRow = static_cast<unsigned>(first + k) << 8;
+
+    int from = walks.start[k];
+    for (int word = 0; word < 2; ++word) {
+        const std::uint32_t* texel = &walks.texel[0][64 * word][k];
+        const std::int32_t* end = &walks.end[0][64 * word][k];
+        const unsigned offset = lineRow + 64u * static_cast<unsigned>(word);
+        for (std::uint64_t bits = walks.paints[0][word][k]; bits != 0; bits &= bits - 1) {
+            const unsigned l = static_cast<unsigned>(__builtin_ctzll(bits));
+            const __m128i c = colour(texel[LANDSCAPE_GROUP * l], offset + l);
+            const int to = end[LANDSCAPE_GROUP * l];
+            do {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(line + from), c);
+                from += RUN_BLOCK;
+            } while (from < to);
+            from = to;
+        }
+    }
+    const int last = from - 1;
+
+    int to = walks.start[k] + 1;
+    for (int word = 0; word < 2; ++word) {
+        const std::uint32_t* texel = &walks.texel[1][64 * word][k];
+        const std::int32_t* end = &walks.end[1][64 * word][k];
+        const unsigned offset = lineRow - 64u * static_cast<unsigned>(word);
+        for (std::uint64_t bits = walks.paints[1][word][k]; bits != 0; bits &= bits - 1) {
+            const unsigned e = static_cast<unsigned>(__builtin_ctzll(bits));
+            const __m128i c = colour(texel[LANDSCAPE_GROUP * e], offset - e);
+            const int from = end[LANDSCAPE_GROUP * e];
+            do {
+                to -= RUN_BLOCK;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(line + to), c);
+            } while (to > from);
+            to = from;
+        }
+    }
+    return {to, last};
 }
 #endif
 
