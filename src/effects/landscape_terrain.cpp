@@ -286,8 +286,12 @@ void walkLinesWasm(const LandscapeSteps& steps, const std::uint8_t* texture, con
             const v128_t p = wasm_v128_or(wasm_v128_and(wasm_i32x4_add(wasm_i32x4_splat(columns.rowOffset[l]), lineRow), rowMask),
                                           wasm_v128_and(column, columnMask));
             wasm_v128_store(texel, p);
-            const v128_t value = wasm_i32x4_make(texture[wasm_u32x4_extract_lane(p, 0)], texture[wasm_u32x4_extract_lane(p, 1)],
-                                                 texture[wasm_u32x4_extract_lane(p, 2)], texture[wasm_u32x4_extract_lane(p, 3)]);
+            // Each texel loaded straight into the low byte of its lane.
+            v128_t value = wasm_i32x4_splat(0);
+            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 0), value, 0);
+            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 1), value, 4);
+            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 2), value, 8);
+            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 3), value, 12);
             return wasm_i32x4_add(wasm_i32x4_splat(columns.wave[l]),
                                   wasm_i32x4_shr(wasm_i32x4_mul(value, wasm_i32x4_splat(columns.sine[l])), 18));
         };
