@@ -253,6 +253,8 @@ void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
             Pixel* row = pixels + y * CANVAS_WIDTH + x0;
             if (y >= lowest && y < highest) {
                 std::memcpy(row, tile[y], sizeof tile[y]);
+            } else if (before == TILE) { // one fixed-size copy: most tiles do not wrap
+                std::memcpy(row, blockRow(y) + start, sizeof tile[y]);
             } else {
                 const Pixel* source = blockRow(y);
                 std::memcpy(row, source + start, before * sizeof(Pixel));

@@ -286,8 +286,12 @@ void walkLinesWasm(const LandscapeSteps& steps, const std::uint8_t* texture, con
             const v128_t p = wasm_v128_or(wasm_v128_and(wasm_i32x4_add(wasm_i32x4_splat(columns.rowOffset[l]), lineRow), rowMask),
                                           wasm_v128_and(column, columnMask));
             wasm_v128_store(texel, p);
-            const v128_t value = wasm_i32x4_make(texture[wasm_u32x4_extract_lane(p, 0)], texture[wasm_u32x4_extract_lane(p, 1)],
-                                                 texture[wasm_u32x4_extract_lane(p, 2)], texture[wasm_u32x4_extract_lane(p, 3)]);
+            // Each texel loaded straight into the low byte of its lane.
+            v128_t value = wasm_i32x4_splat(0);
+            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 0), value, 0);
+            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 1), value, 4);
+            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 2), value, 8);
+            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 3), value, 12);
             return wasm_i32x4_add(wasm_i32x4_splat(columns.wave[l]),
                                   wasm_i32x4_shr(wasm_i32x4_mul(value, wasm_i32x4_splat(columns.sine[l])), 18));
         };
@@ -366,20 +370,64 @@ void walkLandscapeLines(const LandscapeTables& tables, const LandscapeSteps& ste
 
 namespace {
 
-// The runs of line k of the walks' group, in step order for each surface.
+// How the run pass fills its blocks: the colour as the shade table holds it, then written
+// whole blocks at a time.
+struct PlainBlocks {
+    using Colour = Pixel;
+    static Colour load(const Pixel* shade) { return *shade; }
+    static void store(Pixel* block, Colour colour) { fillBlock(block, colour); }
+};
+
+#ifdef DEMO_AVX2
+// The colour broadcast straight from the table into the register that fills the block.
+struct Avx2Blocks {
+    using Colour = __m128i;
+    __attribute__((target("avx2"))) static Colour load(const Pixel* shade)
+    {
+        return _mm_castps_si128(_mm_broadcast_ss(reinterpret_cast<const float*>(shade)));
+    }
+    __attribute__((target("avx2"))) static void store(Pixel* block, Colour colour)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block), colour);
+    }
+};
+#endif
+
+#ifdef __wasm_simd128__
+struct WasmBlocks {
+    using Colour = v128_t;
+    static Colour load(const Pixel* shade) { return wasm_v128_load32_splat(shade); }
+    static void store(Pixel* block, Colour colour) { wasm_v128_store(block, colour); }
+};
+#endif
+
+// The runs of line k of the walks' group, in step order for each surface. The light index
+// is the 16-bit sum of the texel's slope and the line's offset.
+template <class Blocks>
 __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTables& tables, const LandscapeWalks& walks,
                                                              std::int32_t first, int k, Pixel* line)
 {
+    static_assert(RUN_BLOCK == 4, "a block is one register of four pixels");
     const StepTables t(tables);
+    const auto colour = [&t](unsigned p, unsigned lightOffset) __attribute__((always_inline)) {
+        const unsigned level = t.light[static_cast<std::uint16_t>(t.slopes[p] + lightOffset)];
+        return Blocks::load(t.shade + (static_cast<unsigned>(t.field[p]) << 8) + level);
+    };
     const unsigned lineRow = static_cast<unsigned>(first + k) << 8;
 
     int from = walks.start[k];
     for (int word = 0; word < 2; ++word) {
+        const std::uint32_t* texel = &walks.texel[0][64 * word][k];
+        const std::int32_t* end = &walks.end[0][64 * word][k];
+        const unsigned offset = lineRow + 64u * static_cast<unsigned>(word);
         for (std::uint64_t bits = walks.paints[0][word][k]; bits != 0; bits &= bits - 1) {
-            const int l = 64 * word + __builtin_ctzll(bits);
-            const Pixel colour = t.colour(walks.texel[0][l][k], lineRow + static_cast<unsigned>(l));
-            const int to = walks.end[0][l][k];
-            fillLowerRun(line, from, to, colour);
+            const unsigned l = static_cast<unsigned>(__builtin_ctzll(bits));
+            const typename Blocks::Colour c = colour(texel[LANDSCAPE_GROUP * l], offset + l);
+            const int to = end[LANDSCAPE_GROUP * l];
+            do { // as fillLowerRun
+                Blocks::store(line + from, c);
+                from += RUN_BLOCK;
+            } while (from < to);
             from = to;
         }
     }
@@ -387,11 +435,17 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
 
     int to = walks.start[k] + 1;
     for (int word = 0; word < 2; ++word) {
+        const std::uint32_t* texel = &walks.texel[1][64 * word][k];
+        const std::int32_t* end = &walks.end[1][64 * word][k];
+        const unsigned offset = lineRow - 64u * static_cast<unsigned>(word);
         for (std::uint64_t bits = walks.paints[1][word][k]; bits != 0; bits &= bits - 1) {
-            const int e = 64 * word + __builtin_ctzll(bits);
-            const Pixel colour = t.colour(walks.texel[1][e][k], lineRow - static_cast<unsigned>(e));
-            const int from = walks.end[1][e][k];
-            fillUpperRun(line, from, to, colour);
+            const unsigned e = static_cast<unsigned>(__builtin_ctzll(bits));
+            const typename Blocks::Colour c = colour(texel[LANDSCAPE_GROUP * e], offset - e);
+            const int from = end[LANDSCAPE_GROUP * e];
+            do { // as fillUpperRun
+                to -= RUN_BLOCK;
+                Blocks::store(line + to, c);
+            } while (to > from);
             to = from;
         }
     }
@@ -399,11 +453,10 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
 }
 
 #ifdef DEMO_AVX2
-// The same instructions' results; AVX2 and BMI2 only let the compiler take fewer of them.
 __attribute__((target("avx2,bmi,bmi2"))) LandscapeSpan drawRunsAvx2(const LandscapeTables& tables, const LandscapeWalks& walks,
                                                                     std::int32_t first, int k, Pixel* line)
 {
-    return drawRuns(tables, walks, first, k, line);
+    return drawRuns<Avx2Blocks>(tables, walks, first, k, line);
 }
 #endif
 
@@ -416,7 +469,11 @@ LandscapeSpan drawWalkedSurfaces(const LandscapeTables& tables, const LandscapeW
     if (simdHasAvx2())
         return drawRunsAvx2(tables, walks, first, k, line);
 #endif
-    return drawRuns(tables, walks, first, k, line);
+#ifdef __wasm_simd128__
+    return drawRuns<WasmBlocks>(tables, walks, first, k, line);
+#else
+    return drawRuns<PlainBlocks>(tables, walks, first, k, line);
+#endif
 }
 
 LandscapeFrame landscapeFrame(float t)
