@@ -503,6 +503,7 @@ class Browser:
                 except subprocess.TimeoutExpired:
                     self.node.kill()
                     self.node.wait()
+                self.node.stdout.close()
             elif getattr(self, "driver", None):
                 self.driver.quit()
         finally:
@@ -533,12 +534,44 @@ class WebKitDriver(RemoteDriver):
             self.service.stop()
 
 
+def _again_in_a_new_firefox(case):
+    """The case, played once more from its start in a Firefox started afresh when the one it
+    had stopped answering scripts. WebDriver BiDi has no timeout of its own for a script, and
+    Firefox has left a plain read of the page unanswered for good, about once in a dozen
+    loaded runs; a page that itself keeps its scripts from answering does it again and fails."""
+
+    @functools.wraps(case)
+    def played(self):
+        try:
+            return case(self)
+        except Exception:
+            wedged = getattr(self.browser, "wedged", None)
+            if ENGINE != "firefox" or not wedged:
+                raise
+        print(f"\n{self.id()}: Firefox stopped answering scripts ({wedged}); the case again in a new Firefox",
+              file=sys.stderr, flush=True)
+        self.tearDown()
+        type(self).browser.close()
+        type(self).browser = Browser(ENGINE)
+        self.setUp()
+        return case(self)
+
+    return played
+
+
 class BrowserCase(unittest.TestCase):
     """Test cases that share one browser of the script's engine (ENGINE), started once for
     the class; each case starts from a blank page with the console read away. `ENGINES`
-    lists the engines a class runs in (the others skip it)."""
+    lists the engines a class runs in (the others skip it). A case that Firefox stops
+    answering is played once more in a new Firefox (_again_in_a_new_firefox)."""
 
     ENGINES = ("chromium", "firefox", "webkit")
+
+    def __init_subclass__(cls, **kwargs):
+        super().__init_subclass__(**kwargs)
+        for name, case in list(vars(cls).items()):
+            if name.startswith("test") and callable(case):
+                setattr(cls, name, _again_in_a_new_firefox(case))
 
     @classmethod
     def setUpClass(cls):
