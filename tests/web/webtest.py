@@ -469,8 +469,15 @@ class Browser:
         except Exception:
             return []
 
+    # Chromium's console is the browser's, not the page's: once a case has closed its server,
+    # the service worker its page registered may still fetch its script (the registration goes
+    # on after the page is gone) and log this in the next case. The offline case checks that
+    # the service worker itself works.
+    GONE_SERVER = "An unknown error occurred when fetching the script."
+
     def errors(self, allowed=()):
         """The console's errors since the last read, but those naming one of `allowed`."""
+        allowed = (*allowed, self.GONE_SERVER) if self.engine == "chromium" else allowed
         return [e for e in self.console()
                 if e["level"] == "SEVERE" and not any(a in e["message"] for a in allowed)]
 
