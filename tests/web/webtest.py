@@ -337,9 +337,9 @@ class Browser:
             raise RuntimeError(f"the Firefox driver ended (status {self.node.wait()})")
         answer = json.loads(line)
         if "error" in answer:
-            # A script that never came back: the cases after it fail at once instead of each
-            # waiting for its own minute.
-            if "longer than 60 s" in answer["error"] and op != "quit":
+            # A script or a navigation that never came back: the cases after it fail at once
+            # instead of each waiting for its own minute.
+            if ("longer than 60 s" in answer["error"] or "Navigation timeout" in answer["error"]) and op != "quit":
                 self.wedged = f"{op}: {args}"[:200]
             raise RuntimeError(f"Firefox, {op}: {answer['error']}")
         return answer.get("value")
@@ -545,7 +545,8 @@ def _again_in_a_new_firefox(case):
     """The case, played once more from its start in a Firefox started afresh when the one it
     had stopped answering scripts. WebDriver BiDi has no timeout of its own for a script, and
     Firefox has left a plain read of the page unanswered for good, about once in a dozen
-    loaded runs; a page that itself keeps its scripts from answering does it again and fails."""
+    loaded runs, and once a navigation to the page that never reported its end; a page that
+    itself keeps its scripts from answering, or never loads, does it again and fails."""
 
     @functools.wraps(case)
     def played(self):
