@@ -15,7 +15,10 @@ const testing = params.has('test') || params.has('bench') || params.has('hooks')
 // registered once everything has arrived, not to compete with the loading.
 function keepOffline() {
   if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
-  navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`no offline copy: ${error.message}`));
+  const registered = navigator.serviceWorker.register('sw.js')
+    .catch((error) => console.warn(`no offline copy: ${error.message}`));
+  // The tests end a case once the copy is made: the worker fetches the site after the page.
+  if (testing) window.demoOfflineCopy = registered.then((registration) => registration && navigator.serviceWorker.ready);
 }
 
 async function main() {

@@ -469,20 +469,29 @@ class Browser:
         except Exception:
             return []
 
-    # Chromium's console is the browser's, not the page's: once a case has closed its server,
-    # the service worker its page registered may still fetch its script (the registration goes
-    # on after the page is gone) and log this in the next case. The offline case checks that
-    # the service worker itself works.
-    GONE_SERVER = "An unknown error occurred when fetching the script."
-
     def errors(self, allowed=()):
         """The console's errors since the last read, but those naming one of `allowed`."""
-        allowed = (*allowed, self.GONE_SERVER) if self.engine == "chromium" else allowed
         return [e for e in self.console()
                 if e["level"] == "SEVERE" and not any(a in e["message"] for a in allowed)]
 
+    # The page's offline copy is made by its service worker once the page has loaded. Left
+    # before it is done, the worker goes on fetching the site from a blank page or from the
+    # case's server once it has closed, and Chromium, whose console is the browser's, logs
+    # those failures in the next case. So a case ends once the copy the page asked for is made
+    # (window.demoOfflineCopy, in the page's test modes; at most 10 s).
+    WORKER_READY = """
+      if (!window.demoOfflineCopy) return false;
+      return Promise.race([window.demoOfflineCopy.then(() => true),
+                           new Promise((done) => setTimeout(() => done(false), 10000))]);"""
+
     def reset(self):
-        """Leaves full screen and any emulation, and reads the console away, between cases."""
+        """Leaves full screen and any emulation, and reads the console away, between cases,
+        once the page's service worker is ready."""
+        try:
+            if self.engine != "chromium":
+                self.run(self.WORKER_READY)
+        except Exception:
+            pass
         try:
             if self.engine == "chromium":
                 self.cdp("Emulation.clearDeviceMetricsOverride", {})
@@ -490,6 +499,7 @@ class Browser:
                 self.cdp("Emulation.setScriptExecutionDisabled", {"value": False})
                 self.cdp("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
                                                              "downloadThroughput": -1, "uploadThroughput": -1})
+                self.run(self.WORKER_READY)
             elif self.engine == "firefox":
                 self._firefox("fresh")
             self.get("about:blank")
