@@ -46,17 +46,8 @@ const handlers = {
     await page.goto(url, { waitUntil: 'load', timeout: 120000 });
   },
   // `body` is a script body as for Selenium's execute_script: its `return` value, awaited.
-  // A promise that never settles fails after a minute, as Selenium's script timeout does.
   async run({ body }) {
-    let timer;
-    const late = new Promise((resolve, reject) => {
-      timer = setTimeout(() => reject(new Error('the script took longer than 60 s')), 60000);
-    });
-    try {
-      return await Promise.race([page.evaluate(`(async () => { ${body} })()`), late]);
-    } finally {
-      clearTimeout(timer);
-    }
+    return page.evaluate(`(async () => { ${body} })()`);
   },
   async keys({ keys }) {
     for (const key of keys) await page.keyboard.press(key === 'Space' ? ' ' : key);
@@ -98,12 +89,26 @@ const handlers = {
   },
 };
 
+// Every request fails once it has taken a minute (a navigation two), as Selenium's script
+// timeout does: WebDriver BiDi has no timeout of its own for a script, and puppeteer's own
+// (protocolTimeout) comes only after three minutes. The answer then says "longer than", which
+// the tests take for a Firefox that no longer answers.
+const LIMITS = { goto: 130000, quit: 30000 };
+function inTime(op, work) {
+  const limit = LIMITS[op] || 60000;
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${op} took longer than ${limit / 1000} s`)), limit);
+  });
+  return Promise.race([work, late]).finally(() => clearTimeout(timer));
+}
+
 const lines = readline.createInterface({ input: process.stdin });
 for await (const line of lines) {
   const { op, ...args } = JSON.parse(line);
   let answer;
   try {
-    const value = await handlers[op](args);
+    const value = await inTime(op, handlers[op](args));
     answer = { value: value === undefined ? null : value };
   } catch (error) {
     answer = { error: String(error && error.message ? error.message : error) };

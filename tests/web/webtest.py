@@ -327,6 +327,10 @@ class Browser:
         xdotool("mousemove", "--window", window, "200", "300", "click", "1")
         self.wait_for("document.hasFocus()", 10)
 
+    # What the driver answers when Firefox has let a request go unanswered (firefox.mjs's own
+    # limit, puppeteer's navigation timeout and its protocol timeout).
+    WEDGED_FIREFOX = ("took longer than", "Navigation timeout", "protocolTimeout")
+
     def _firefox(self, op, **args):
         if getattr(self, "wedged", None):
             raise RuntimeError(f"Firefox no longer answers scripts (since: {self.wedged})")
@@ -339,7 +343,7 @@ class Browser:
         if "error" in answer:
             # A script or a navigation that never came back: the cases after it fail at once
             # instead of each waiting for its own minute.
-            if ("longer than 60 s" in answer["error"] or "Navigation timeout" in answer["error"]) and op != "quit":
+            if any(sign in answer["error"] for sign in self.WEDGED_FIREFOX) and op != "quit":
                 self.wedged = f"{op}: {args}"[:200]
             raise RuntimeError(f"Firefox, {op}: {answer['error']}")
         return answer.get("value")
