@@ -131,6 +131,23 @@ TEST(PixelRows, OpaqueSourcesBlendLikeTheOnePixelForms)
                         ASSERT_EQ(firstDifference(form, dst, src, weight), "") << length << " pixels";
             }
 
+        // Canvas-wide rows whose source turns translucent somewhere, for a pixel or a run of
+        // them (a sprite, the edge of a picture), and may turn opaque again: the blocks after
+        // the first translucent one, opaque or not, blend as the one-pixel forms do.
+        for (const std::uint32_t first : {0u, 1u, 7u, 8u, 9u, 80u, 151u, 152u, 159u})
+            for (const std::uint32_t run : {1u, 9u, 160u}) {
+                dst.clear();
+                src.clear();
+                for (std::uint32_t k = 0; k < 160; ++k) {
+                    const std::uint32_t alpha = k >= first && k < first + run ? (k * 53) & 255 : 255;
+                    src.push_back(makePixel((k * 97) & 255, (k * 31 + first) & 255, (k * 3) & 255, alpha));
+                    dst.push_back(makePixel((k * 71) & 255, 255 - k, (k * 19 + run) & 255, (k * 41) & 255));
+                }
+                for (const std::int32_t weight : {1, 2, 64, 83, 128, 255})
+                    for (const WeightedForm& form : forms)
+                        ASSERT_EQ(firstDifference(form, dst, src, weight), "") << "from " << first << ", " << run;
+            }
+
         dst.resize(THIRD);
         src.resize(THIRD);
         for (std::uint32_t j = 0; j < THIRD; ++j) {
