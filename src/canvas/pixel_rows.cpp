@@ -382,13 +382,34 @@ void blendAlphaSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_
     }
 }
 
+// Whether no pixel of the eight has alpha above 0.
+inline bool allClear8(const Pixel* src)
+{
+    const __m128i alpha = _mm_and_si128(_mm_or_si128(load4(src), load4(src + 4)), _mm_set1_epi32(ALPHA_BYTE));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Pictures added over a scene (frames, vignettes) are clear in the middle: a row whose middle
+// eight pixels are all clear passes over the blocks of eight that are, which add nothing.
+// Other rows (the tunnel's texture is nowhere clear) take no test a block.
 void blendAddSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
 {
     const __m128i weight = _mm_set1_epi32(amount);
+    const auto general = [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); };
+    const auto single = [amount](Pixel d, Pixel s) { return blendAdd(d, s, amount); };
+    if (count >= 24 && allClear8(src + (count / 2 - 4))) {
+        std::size_t j = 0;
+        for (; j + 8 <= count; j += 8)
+            if (!allClear8(src + j)) {
+                store4(dst + j, general(load4(dst + j), load4(src + j)));
+                store4(dst + j + 4, general(load4(dst + j + 4), load4(src + j + 4)));
+            }
+        forEachBlock4(dst + j, src + j, count - j, general, single);
+        return;
+    }
     const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(amount));
     opaqueThenGeneral4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAddOpaque4(d, s, opaque); },
-                       [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); },
-                       [amount](Pixel d, Pixel s) { return blendAdd(d, s, amount); });
+                       general, single);
 }
 
 // The last one to three pixels in a two-pixel and a one-pixel part of a register, as the
