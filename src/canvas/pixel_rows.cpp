@@ -51,6 +51,7 @@ constexpr PixelRowOps portableOps = {PixelRowLevel::Portable, blendAlphaPortable
 // byte, min(255, dst.A + a), is a saturating byte add of a into the destination's alpha.
 constexpr int ALPHA_BYTE = static_cast<int>(0xFF000000u);
 
+#ifndef __wasm_simd128__
 // a in both 16-bit halves of each pixel's 32-bit lane, from a per 32-bit lane.
 inline __m128i spreadSse2(__m128i a32)
 {
@@ -62,6 +63,7 @@ inline __m128i opacitySse2(__m128i src, __m128i weight)
 {
     return _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(src, 24), weight), 8);
 }
+#endif
 
 // The opacity of an opaque source at weight 0..255: (255 * weight) >> 8. The opaque forms
 // serve where it is above 0 (a weight of 0 or 1 leaves every pixel as it is).
@@ -262,6 +264,29 @@ inline __m128i blendAlphaOpaqueFull4(__m128i d, __m128i s)
 
 #endif
 
+#ifdef __wasm_simd128__
+// tint holds (R, G, B, 0) of the tint in each pixel's 16-bit lanes. The bytes stay in place as
+// in the other WebAssembly forms: c = (s.C * tint.C) >> 8 in the low byte of its 16-bit lane
+// (R and B masked out, G shifted down; A meets tint 0), then (c * a + d.C * (255 - a)) >> 8,
+// the sum below 65,536, for R and B after a shift and for G masked in its high byte. The tint's
+// lanes are rearranged once a row (they do not change in the loop).
+inline __m128i blendTinted4(__m128i dIn, __m128i sIn, __m128i tintIn, __m128i weightIn)
+{
+    const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn), tint = static_cast<v128_t>(tintIn);
+    const v128_t tintRB = wasm_i16x8_shuffle(tint, tint, 0, 2, 4, 6, 0, 2, 4, 6);
+    const v128_t tintGA = wasm_i16x8_shuffle(tint, tint, 1, 3, 5, 7, 1, 3, 5, 7);
+    const v128_t a = spreadWasm(opacityWasm(s, static_cast<v128_t>(weightIn)));
+    const v128_t inverse = wasm_i16x8_sub(wasm_i16x8_splat(255), a);
+    const v128_t evenBytes = wasm_i32x4_splat(0x00FF00FF);
+    const v128_t cRB = wasm_u16x8_shr(wasm_i16x8_mul(wasm_v128_and(s, evenBytes), tintRB), 8);
+    const v128_t cGA = wasm_u16x8_shr(wasm_i16x8_mul(wasm_u16x8_shr(s, 8), tintGA), 8);
+    const v128_t rb = wasm_u16x8_shr(
+        wasm_i16x8_add(wasm_i16x8_mul(cRB, a), wasm_i16x8_mul(wasm_v128_and(d, evenBytes), inverse)), 8);
+    const v128_t g = wasm_v128_and(wasm_i16x8_add(wasm_i16x8_mul(cGA, a), wasm_i16x8_mul(wasm_u16x8_shr(d, 8), inverse)),
+                                   wasm_i32x4_splat(0x0000FF00));
+    return static_cast<__m128i>(wasm_v128_or(wasm_v128_or(rb, g), wasm_i32x4_splat(ALPHA_BYTE)));
+}
+#else
 // tint holds (R, G, B, 0) of the tint in each pixel's 16-bit lanes.
 inline __m128i blendTinted4(__m128i d, __m128i s, __m128i tint, __m128i weight)
 {
@@ -280,6 +305,7 @@ inline __m128i blendTinted4(__m128i d, __m128i s, __m128i tint, __m128i weight)
                                       8);
     return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(ALPHA_BYTE));
 }
+#endif
 
 __m128i tintLanesSse2(Pixel tint)
 {
