@@ -131,6 +131,28 @@ TEST(PixelRows, OpaqueSourcesBlendLikeTheOnePixelForms)
                         ASSERT_EQ(firstDifference(form, dst, src, weight), "") << length << " pixels";
             }
 
+        // Canvas-wide rows whose source turns translucent or clear (alpha 0) somewhere, for a
+        // pixel or a run of them (a sprite, the edge of a picture, the clear middle of a frame),
+        // and may turn opaque again: the blocks after the first translucent one, opaque or not,
+        // and those around and inside a clear run blend as the one-pixel forms do.
+        for (const std::uint32_t length : {160u, 157u})
+            for (const bool clear : {false, true})
+                for (const std::uint32_t first : {0u, 1u, 7u, 8u, 9u, 80u, 151u, 152u, 159u})
+                    for (const std::uint32_t run : {1u, 9u, 160u}) {
+                        dst.clear();
+                        src.clear();
+                        for (std::uint32_t k = 0; k < length; ++k) {
+                            const std::uint32_t alpha = k < first || k >= first + run ? 255 : clear ? 0 : (k * 53) & 255;
+                            src.push_back(makePixel((k * 97) & 255, (k * 31 + first) & 255, (k * 3) & 255, alpha));
+                            dst.push_back(makePixel((k * 71) & 255, 255 - k, (k * 19 + run) & 255, (k * 41) & 255));
+                        }
+                        for (const std::int32_t weight : {1, 2, 64, 83, 128, 255})
+                            for (const WeightedForm& form : forms)
+                                ASSERT_EQ(firstDifference(form, dst, src, weight), "")
+                                    << length << " pixels, " << (clear ? "clear" : "translucent") << " from " << first
+                                    << " for " << run;
+                    }
+
         dst.resize(THIRD);
         src.resize(THIRD);
         for (std::uint32_t j = 0; j < THIRD; ++j) {

@@ -57,6 +57,31 @@ TEST_F(Tunnel, TableEntriesOfTheWorkedPixels)
     EXPECT_EQ(texelRead(at(80, 60)), 15540u);
 }
 
+// Every pixel against the table's formula worked out here: u = trunc(120 j / d + 80), v =
+// trunc(120 i / d + 60), d = sqrt(i^2 + j^2 + 3600) from the centre (80, 60), each wrapped to a
+// byte, moved by the offset of the time, X - 256 Y (modulo 65,536).
+TEST_F(Tunnel, EveryPixelReadsTheTexelOfItsDirection)
+{
+    struct Case {
+        float t;
+        std::int32_t offset;
+    };
+    const Case cases[] = {{0.0f, 100}, {1.0f, 24116}, {3.0f, -99 - 256 * 52}};
+    for (const Case& c : cases) {
+        render(c.t);
+        for (int row = 0; row < 120; ++row)
+            for (int column = 0; column < 160; ++column) {
+                const int i = row - 60, j = column - 80;
+                const double d = std::sqrt(static_cast<double>(i * i + j * j + 3600));
+                const int u = static_cast<int>(120.0 * j / d + 80.0) & 255;
+                const int v = static_cast<int>(120.0 * i / d + 60.0) & 255;
+                const std::uint32_t expected =
+                    (static_cast<std::uint32_t>(u + 256 * v) + static_cast<std::uint32_t>(c.offset)) & 0xFFFFu;
+                ASSERT_EQ(texelRead(at(column, row)), expected) << "t " << c.t << " at " << column << "," << row;
+            }
+    }
+}
+
 TEST_F(Tunnel, EveryEntryLiesInTheStatedCoordinateRanges)
 {
     captureIndexTexture();

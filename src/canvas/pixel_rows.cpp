@@ -51,6 +51,7 @@ constexpr PixelRowOps portableOps = {PixelRowLevel::Portable, blendAlphaPortable
 // byte, min(255, dst.A + a), is a saturating byte add of a into the destination's alpha.
 constexpr int ALPHA_BYTE = static_cast<int>(0xFF000000u);
 
+#ifndef __wasm_simd128__
 // a in both 16-bit halves of each pixel's 32-bit lane, from a per 32-bit lane.
 inline __m128i spreadSse2(__m128i a32)
 {
@@ -62,6 +63,7 @@ inline __m128i opacitySse2(__m128i src, __m128i weight)
 {
     return _mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(src, 24), weight), 8);
 }
+#endif
 
 // The opacity of an opaque source at weight 0..255: (255 * weight) >> 8. The opaque forms
 // serve where it is above 0 (a weight of 0 or 1 leaves every pixel as it is).
@@ -71,32 +73,19 @@ constexpr std::int32_t opaqueOpacity(std::int32_t weight)
 }
 
 #ifdef __wasm_simd128__
-// WebAssembly SIMD has no 16-bit high multiply: emscripten carries _mm_mulhi_epu16 as two
-// widening multiplies and a shuffle. Every product here is of two values up to 255, so it fits
-// 16 bits, and (c * w) >> 8 is a plain 16-bit multiply and shift of the widened bytes; the
-// pixels are widened with one instruction per half and the weights spread with one shuffle.
-// The same pixels as the SSE2 forms, in fewer instructions.
+// WebAssembly SIMD has no 16-bit high multiply (emscripten carries _mm_mulhi_epu16 as two
+// widening multiplies and a shuffle), and widening bytes, spreading weights and packing back
+// cost the engines several instructions each. Every product here is of two values up to 255,
+// so it fits 16 bits, and the pixels stay in place: in each 16-bit lane the even byte (R or B)
+// is masked out and multiplied, giving (c * w) >> 8 after a shift, and the odd byte (G or A)
+// is shifted down and multiplied, giving (c * w) >> 8 in the high byte, where the mask keeps
+// it. Only G of the odd bytes is kept; the alpha byte is made apart. The same pixels as the
+// SSE2 forms, in fewer instructions.
 
 // a in both 16-bit halves of each pixel's 32-bit lane, from a per 32-bit lane (up to 255).
 inline v128_t spreadWasm(v128_t a32)
 {
     return wasm_v128_or(a32, wasm_i32x4_shl(a32, 16));
-}
-// The spread weights in the four 16-bit lanes of pixels 0-1 (low) and 2-3 (high): a shuffle of
-// 32-bit lanes, which the engines carry as one instruction.
-inline v128_t weightsLow(v128_t spread)
-{
-    return wasm_i32x4_shuffle(spread, spread, 0, 0, 1, 1);
-}
-inline v128_t weightsHigh(v128_t spread)
-{
-    return wasm_i32x4_shuffle(spread, spread, 2, 2, 3, 3);
-}
-
-// (c * w) >> 8 per 16-bit lane, c and w up to 255.
-inline v128_t scaled(v128_t c, v128_t w)
-{
-    return wasm_u16x8_shr(wasm_i16x8_mul(c, w), 8);
 }
 
 // (src.A * weight) >> 8 per pixel, in 32-bit lanes; the product fits the low 16 bits of each.
@@ -105,19 +94,34 @@ inline v128_t opacityWasm(v128_t s, v128_t weight)
     return wasm_u32x4_shr(wasm_i16x8_mul(wasm_u32x4_shr(s, 24), weight), 8);
 }
 
+// (R * w) >> 8 and (B * w) >> 8 in the low bytes of their 16-bit lanes, the high bytes 0; w
+// holds each pixel's weight in both of its 16-bit lanes.
+inline v128_t scaledEven(v128_t c, v128_t w)
+{
+    return wasm_u16x8_shr(wasm_i16x8_mul(wasm_v128_and(c, wasm_i32x4_splat(0x00FF00FF)), w), 8);
+}
+// (G * w) >> 8 in G's byte, every other byte 0.
+inline v128_t scaledG(v128_t c, v128_t w)
+{
+    return wasm_v128_and(wasm_i16x8_mul(wasm_u16x8_shr(c, 8), w), wasm_i32x4_splat(0x0000FF00));
+}
+
+// The colour bytes of d * inverse + s * a, each product rounded down, with alpha byte 0 (the
+// sums never exceed 254, so no lane carries).
+inline v128_t mixedColours(v128_t d, v128_t inverse, v128_t s, v128_t a)
+{
+    return wasm_v128_or(wasm_i16x8_add(scaledEven(d, inverse), scaledEven(s, a)),
+                        wasm_i16x8_add(scaledG(d, inverse), scaledG(s, a)));
+}
+
 inline __m128i blendAlpha4(__m128i dIn, __m128i sIn, __m128i weightIn)
 {
     const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
     const v128_t a32 = opacityWasm(s, static_cast<v128_t>(weightIn));
     const v128_t a = spreadWasm(a32);
-    const v128_t inverse = wasm_i16x8_sub(wasm_i16x8_splat(255), a);
-    const v128_t lo = wasm_i16x8_add(scaled(wasm_u16x8_extend_low_u8x16(d), weightsLow(inverse)),
-                                     scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a)));
-    const v128_t hi = wasm_i16x8_add(scaled(wasm_u16x8_extend_high_u8x16(d), weightsHigh(inverse)),
-                                     scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a)));
-    const v128_t alpha = wasm_i32x4_splat(ALPHA_BYTE);
+    const v128_t colours = mixedColours(d, wasm_i16x8_sub(wasm_i16x8_splat(255), a), s, a);
     const v128_t sum = wasm_u8x16_add_sat(d, wasm_i32x4_shl(a32, 24));
-    const v128_t blended = wasm_v128_bitselect(sum, wasm_u8x16_narrow_i16x8(lo, hi), alpha);
+    const v128_t blended = wasm_v128_bitselect(sum, colours, wasm_i32x4_splat(ALPHA_BYTE));
     return static_cast<__m128i>(wasm_v128_bitselect(d, blended, wasm_i32x4_eq(a32, wasm_i32x4_splat(0))));
 }
 
@@ -126,9 +130,7 @@ inline __m128i blendAdd4(__m128i dIn, __m128i sIn, __m128i weightIn)
     const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
     const v128_t a32 = opacityWasm(s, static_cast<v128_t>(weightIn));
     const v128_t a = spreadWasm(a32);
-    const v128_t colours = wasm_u8x16_narrow_i16x8(scaled(wasm_u16x8_extend_low_u8x16(s), weightsLow(a)),
-                                                   scaled(wasm_u16x8_extend_high_u8x16(s), weightsHigh(a)));
-    const v128_t increments = wasm_v128_bitselect(wasm_i32x4_shl(a32, 24), colours, wasm_i32x4_splat(ALPHA_BYTE));
+    const v128_t increments = wasm_v128_or(wasm_v128_or(scaledEven(s, a), scaledG(s, a)), wasm_i32x4_shl(a32, 24));
     return static_cast<__m128i>(wasm_u8x16_add_sat(d, increments));
 }
 
@@ -141,6 +143,13 @@ inline OpaqueWeights4 opaqueWeights4(std::int32_t a)
 {
     return {wasm_i16x8_splat(static_cast<std::int16_t>(a)), wasm_i16x8_splat(static_cast<std::int16_t>(255 - a)),
             wasm_i32x4_splat(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << 24))};
+}
+
+// With one weight for every lane, widening to 16-bit lanes and packing back measured faster
+// than the masked bytes.
+inline v128_t scaled(v128_t c, v128_t w)
+{
+    return wasm_u16x8_shr(wasm_i16x8_mul(c, w), 8);
 }
 
 inline __m128i blendAlphaOpaque4(__m128i dIn, __m128i sIn, const OpaqueWeights4& w)
@@ -167,9 +176,7 @@ inline __m128i blendAlphaOpaqueFull4(__m128i dIn, __m128i sIn)
 inline __m128i blendAddOpaque4(__m128i dIn, __m128i sIn, const OpaqueWeights4& w)
 {
     const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn);
-    const v128_t colours = wasm_u8x16_narrow_i16x8(scaled(wasm_u16x8_extend_low_u8x16(s), w.a),
-                                                   scaled(wasm_u16x8_extend_high_u8x16(s), w.a));
-    const v128_t increments = wasm_v128_bitselect(w.alphaBits, colours, wasm_i32x4_splat(ALPHA_BYTE));
+    const v128_t increments = wasm_v128_or(wasm_v128_or(scaledEven(s, w.a), scaledG(s, w.a)), w.alphaBits);
     return static_cast<__m128i>(wasm_u8x16_add_sat(d, increments));
 }
 
@@ -257,6 +264,29 @@ inline __m128i blendAlphaOpaqueFull4(__m128i d, __m128i s)
 
 #endif
 
+#ifdef __wasm_simd128__
+// tint holds (R, G, B, 0) of the tint in each pixel's 16-bit lanes. The bytes stay in place as
+// in the other WebAssembly forms: c = (s.C * tint.C) >> 8 in the low byte of its 16-bit lane
+// (R and B masked out, G shifted down; A meets tint 0), then (c * a + d.C * (255 - a)) >> 8,
+// the sum below 65,536, for R and B after a shift and for G masked in its high byte. The tint's
+// lanes are rearranged once a row (they do not change in the loop).
+inline __m128i blendTinted4(__m128i dIn, __m128i sIn, __m128i tintIn, __m128i weightIn)
+{
+    const v128_t d = static_cast<v128_t>(dIn), s = static_cast<v128_t>(sIn), tint = static_cast<v128_t>(tintIn);
+    const v128_t tintRB = wasm_i16x8_shuffle(tint, tint, 0, 2, 4, 6, 0, 2, 4, 6);
+    const v128_t tintGA = wasm_i16x8_shuffle(tint, tint, 1, 3, 5, 7, 1, 3, 5, 7);
+    const v128_t a = spreadWasm(opacityWasm(s, static_cast<v128_t>(weightIn)));
+    const v128_t inverse = wasm_i16x8_sub(wasm_i16x8_splat(255), a);
+    const v128_t evenBytes = wasm_i32x4_splat(0x00FF00FF);
+    const v128_t cRB = wasm_u16x8_shr(wasm_i16x8_mul(wasm_v128_and(s, evenBytes), tintRB), 8);
+    const v128_t cGA = wasm_u16x8_shr(wasm_i16x8_mul(wasm_u16x8_shr(s, 8), tintGA), 8);
+    const v128_t rb = wasm_u16x8_shr(
+        wasm_i16x8_add(wasm_i16x8_mul(cRB, a), wasm_i16x8_mul(wasm_v128_and(d, evenBytes), inverse)), 8);
+    const v128_t g = wasm_v128_and(wasm_i16x8_add(wasm_i16x8_mul(cGA, a), wasm_i16x8_mul(wasm_u16x8_shr(d, 8), inverse)),
+                                   wasm_i32x4_splat(0x0000FF00));
+    return static_cast<__m128i>(wasm_v128_or(wasm_v128_or(rb, g), wasm_i32x4_splat(ALPHA_BYTE)));
+}
+#else
 // tint holds (R, G, B, 0) of the tint in each pixel's 16-bit lanes.
 inline __m128i blendTinted4(__m128i d, __m128i s, __m128i tint, __m128i weight)
 {
@@ -275,6 +305,7 @@ inline __m128i blendTinted4(__m128i d, __m128i s, __m128i tint, __m128i weight)
                                       8);
     return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(ALPHA_BYTE));
 }
+#endif
 
 __m128i tintLanesSse2(Pixel tint)
 {
@@ -300,6 +331,7 @@ inline bool allOpaque4(__m128i s)
     return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(s, _mm_srli_epi32(ones, 8)), ones)) == 0xFFFF;
 }
 
+#ifdef DEMO_AVX2
 // Every source pixel of the row has alpha 255: the AND of them all has. Asked once a row and
 // not block by block, where rows that mix opaque and translucent blocks (a tunnel frame with
 // sprites added) would make the branch a guess each time.
@@ -320,6 +352,7 @@ inline bool rowOpaque(const Pixel* src, std::size_t count)
         rest &= src[j];
     return allOpaque4(all) && pixelA(rest) == 255;
 }
+#endif
 
 // dst[j] = step(dst block, src block) over count pixels, four at a time, and the last few
 // one by one with the same operation's one-pixel form.
@@ -333,33 +366,76 @@ inline void forEachBlock4(Pixel* dst, const Pixel* src, std::size_t count, Step 
         dst[j] = single(dst[j], src[j]);
 }
 
-// Rows whose sources are all opaque (pictures, the plasma) take the opaque forms.
+// The opaque form of a row while its source stays opaque, eight pixels at a time, and from the
+// first block of eight that is not, the general form to the row's end; the last few pixels one
+// by one with the one-pixel form. On opaque pixels both forms give the same pixels, so where
+// the row changes form does not matter; it changes at most once, so the branch is taken the
+// same way block after block. The source is read once: a separate test of the whole row
+// before blending (as the AVX2 forms do) costs a quarter of the blend on 4-wide registers.
+template <typename Opaque, typename General, typename Single>
+inline void opaqueThenGeneral4(Pixel* dst, const Pixel* src, std::size_t count, Opaque opaque, General general,
+                               Single single)
+{
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m128i s0 = load4(src + j), s1 = load4(src + j + 4);
+        if (!allOpaque4(_mm_and_si128(s0, s1)))
+            break;
+        store4(dst + j, opaque(load4(dst + j), s0));
+        store4(dst + j + 4, opaque(load4(dst + j + 4), s1));
+    }
+    for (; j + 4 <= count; j += 4)
+        store4(dst + j, general(load4(dst + j), load4(src + j)));
+    for (; j < count; ++j)
+        dst[j] = single(dst[j], src[j]);
+}
+
+// Opaque sources (pictures, the plasma) take the opaque forms.
 void blendAlphaSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t alpha)
 {
     const __m128i weight = _mm_set1_epi32(alpha);
+    const auto general = [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); };
     const auto single = [alpha](Pixel d, Pixel s) { return blendAlpha(d, s, alpha); };
-    if (opaqueOpacity(alpha) <= 0 || !rowOpaque(src, count)) {
-        forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAlpha4(d, s, weight); }, single);
+    if (opaqueOpacity(alpha) <= 0) {
+        forEachBlock4(dst, src, count, general, single);
     } else if (alpha == 255) {
-        forEachBlock4(dst, src, count, [](__m128i d, __m128i s) { return blendAlphaOpaqueFull4(d, s); }, single);
+        opaqueThenGeneral4(dst, src, count, [](__m128i d, __m128i s) { return blendAlphaOpaqueFull4(d, s); }, general,
+                           single);
     } else {
         const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(alpha));
-        forEachBlock4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAlphaOpaque4(d, s, opaque); },
-                      single);
+        opaqueThenGeneral4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAlphaOpaque4(d, s, opaque); },
+                           general, single);
     }
 }
 
+// Whether no pixel of the eight has alpha above 0.
+inline bool allClear8(const Pixel* src)
+{
+    const __m128i alpha = _mm_and_si128(_mm_or_si128(load4(src), load4(src + 4)), _mm_set1_epi32(ALPHA_BYTE));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Pictures added over a scene (frames, vignettes) are clear in the middle: a row whose middle
+// eight pixels are all clear passes over the blocks of eight that are, which add nothing.
+// Other rows (the tunnel's texture is nowhere clear) take no test a block.
 void blendAddSse2(Pixel* dst, const Pixel* src, std::size_t count, std::int32_t amount)
 {
     const __m128i weight = _mm_set1_epi32(amount);
+    const auto general = [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); };
     const auto single = [amount](Pixel d, Pixel s) { return blendAdd(d, s, amount); };
-    if (!rowOpaque(src, count)) {
-        forEachBlock4(dst, src, count, [weight](__m128i d, __m128i s) { return blendAdd4(d, s, weight); }, single);
-    } else {
-        const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(amount));
-        forEachBlock4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAddOpaque4(d, s, opaque); },
-                      single);
+    if (count >= 24 && allClear8(src + (count / 2 - 4))) {
+        std::size_t j = 0;
+        for (; j + 8 <= count; j += 8)
+            if (!allClear8(src + j)) {
+                store4(dst + j, general(load4(dst + j), load4(src + j)));
+                store4(dst + j + 4, general(load4(dst + j + 4), load4(src + j + 4)));
+            }
+        forEachBlock4(dst + j, src + j, count - j, general, single);
+        return;
     }
+    const OpaqueWeights4 opaque = opaqueWeights4(opaqueOpacity(amount));
+    opaqueThenGeneral4(dst, src, count, [opaque](__m128i d, __m128i s) { return blendAddOpaque4(d, s, opaque); },
+                       general, single);
 }
 
 // The last one to three pixels in a two-pixel and a one-pixel part of a register, as the

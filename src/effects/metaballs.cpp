@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdlib>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 constexpr int CHANNELS = 3;
@@ -75,6 +79,8 @@ Points pointsAt(std::int32_t width, std::int32_t height, float t)
 
 // The tabled renderer keeps a row of squared distances as 16-bit values in fixed buffers.
 constexpr int MAX_TABLED_WIDTH = 256;
+
+#ifndef __wasm_simd128__
 constexpr int LANES = 16;
 
 // 0, 1, ..., 255 as 16-bit values: read instead of computed, they keep the distance loop in
@@ -85,6 +91,7 @@ constexpr auto columnNumbers = [] {
         numbers[i] = static_cast<std::int16_t>(i);
     return numbers;
 }();
+#endif
 
 // True when no squared distance of this frame can reach the end of the square-root table,
 // whatever the wobble: |dx| <= |x - px| + 20 and |dy| <= |y - py| + 20.
@@ -100,6 +107,7 @@ bool distancesFitTable(const Points& points, std::int32_t width, std::int32_t he
     return largest < MetaballsEffect::SQRT_TABLE_SIZE;
 }
 
+#ifndef __wasm_simd128__
 // A channel's level at column x: min(255, sum of the eight points' capped amounts).
 inline std::uint32_t channelLevel(const std::uint8_t* amounts, const std::uint16_t (*distances)[MAX_TABLED_WIDTH],
                                   std::int32_t x)
@@ -109,6 +117,7 @@ inline std::uint32_t channelLevel(const std::uint8_t* amounts, const std::uint16
                               amounts[distances[6][x]] + amounts[distances[7][x]];
     return std::min(sum, 255u);
 }
+#endif
 
 } // namespace
 
@@ -168,16 +177,54 @@ void MetaballsEffect::renderTabled(Bitmap& target, float t, const SourceArea& ar
 {
     const std::int32_t width = target.width;
     const Points points = pointsAt(width, target.height, t);
-    // The area's columns in blocks of LANES from its left edge; the last block may reach past
-    // the area (and the width), into columns computed but not written.
     const int left = area.left;
-    const int paddedWidth = (area.right - left + LANES - 1) / LANES * LANES;
 
     alignas(64) std::int16_t columnTerms[CHANNELS][MAX_TABLED_WIDTH] = {};
     for (int channel = 0; channel < CHANNELS; ++channel)
         for (int x = left; x < area.right; ++x)
             columnTerms[channel][x - left] = static_cast<std::int16_t>(wobble(columnWobbles[channel], x, t));
 
+#ifdef __wasm_simd128__
+    // WebAssembly: a channel's eight squared distances at a pixel are one register (a 16-bit
+    // lane per point), dx = x + dx0 and dy = dy0 + the column term, and the amounts are read
+    // lane by lane. A row of distances kept in memory, as below, costs this build an address
+    // sum of its own for each of the 24 reads a pixel. The lanes wrap modulo 65,536 as the
+    // 16-bit distances below do, and hold the same values (all below 40,000 here).
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        v128_t dx0[CHANNELS], dy0[CHANNELS];
+        for (int channel = 0; channel < CHANNELS; ++channel) {
+            const int rowTerm = wobble(rowWobbles[channel], y, t);
+            alignas(16) std::int16_t across[POINTS], down[POINTS];
+            for (int k = 0; k < POINTS; ++k) {
+                across[k] = static_cast<std::int16_t>(left + rowTerm - points.of[channel][k].x);
+                down[k] = static_cast<std::int16_t>(y - points.of[channel][k].y);
+            }
+            dx0[channel] = wasm_v128_load(across);
+            dy0[channel] = wasm_v128_load(down);
+        }
+        Pixel* row = target.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + left;
+        for (std::int32_t x = 0; x < area.right - left; ++x) {
+            const v128_t column = wasm_i16x8_splat(static_cast<std::int16_t>(x));
+            std::uint32_t level[CHANNELS];
+            for (int channel = 0; channel < CHANNELS; ++channel) {
+                const v128_t dx = wasm_i16x8_add(dx0[channel], column);
+                const v128_t dy = wasm_i16x8_add(dy0[channel], wasm_i16x8_splat(columnTerms[channel][x]));
+                const v128_t d2 = wasm_i16x8_add(wasm_i16x8_mul(dx, dx), wasm_i16x8_mul(dy, dy));
+                const std::uint8_t* amounts = amountTable;
+                const std::uint32_t sum =
+                    amounts[wasm_u16x8_extract_lane(d2, 0)] + amounts[wasm_u16x8_extract_lane(d2, 1)] +
+                    amounts[wasm_u16x8_extract_lane(d2, 2)] + amounts[wasm_u16x8_extract_lane(d2, 3)] +
+                    amounts[wasm_u16x8_extract_lane(d2, 4)] + amounts[wasm_u16x8_extract_lane(d2, 5)] +
+                    amounts[wasm_u16x8_extract_lane(d2, 6)] + amounts[wasm_u16x8_extract_lane(d2, 7)];
+                level[channel] = std::min(sum, 255u);
+            }
+            row[x] = makePixel(level[0], level[1], level[2], 255);
+        }
+    }
+#else
+    // The area's columns in blocks of LANES from its left edge; the last block may reach past
+    // the area (and the width), into columns computed but not written.
+    const int paddedWidth = (area.right - left + LANES - 1) / LANES * LANES;
     // Squared distance of every point to every pixel of the row's part; all below 40,000 here.
     alignas(64) std::uint16_t distances[CHANNELS][POINTS][MAX_TABLED_WIDTH];
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
@@ -204,6 +251,7 @@ void MetaballsEffect::renderTabled(Bitmap& target, float t, const SourceArea& ar
             row[x] = makePixel(channelLevel(amountTable, distances[0], x), channelLevel(amountTable, distances[1], x),
                                channelLevel(amountTable, distances[2], x), 255);
     }
+#endif
 }
 
 // The formula as it stands, for targets whose distances may leave the table.

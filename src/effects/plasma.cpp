@@ -8,6 +8,10 @@
 #include <cmath>
 #include <new>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 constexpr int TEXTURE_SIZE = 256;
@@ -35,6 +39,20 @@ void buildTexture(std::uint8_t* texels, Random& random)
     for (int i = 0; i < TEXTURE_SIZE * TEXTURE_SIZE; ++i)
         texels[i] = plasmaRemap(texels[i]);
 }
+
+#ifdef __wasm_simd128__
+// out[0..3] = the colours of angles First..First + 3 of the sixteen in rays, each read straight
+// into its lane.
+template <int First>
+inline void fourColours(const Pixel* colours, v128_t rays, Pixel* out)
+{
+    v128_t four = wasm_v128_load32_zero(colours + wasm_u8x16_extract_lane(rays, First));
+    four = wasm_v128_load32_lane(colours + wasm_u8x16_extract_lane(rays, First + 1), four, 1);
+    four = wasm_v128_load32_lane(colours + wasm_u8x16_extract_lane(rays, First + 2), four, 2);
+    four = wasm_v128_load32_lane(colours + wasm_u8x16_extract_lane(rays, First + 3), four, 3);
+    wasm_v128_store(out, four);
+}
+#endif
 
 } // namespace
 
@@ -99,7 +117,18 @@ void PlasmaEffect::render(Bitmap& target, float t)
     for (int row = 0; row < rows; ++row) {
         const std::uint8_t* angles = table.get() + row * CANVAS_WIDTH;
         Pixel* out = target.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(target.width);
-        for (int column = 0; column < columns; ++column)
+        int column = 0;
+#ifdef __wasm_simd128__
+        // Sixteen angles at a time.
+        for (; column + 16 <= columns; column += 16) {
+            const v128_t rays = wasm_v128_load(angles + column);
+            fourColours<0>(colours, rays, out + column);
+            fourColours<4>(colours, rays, out + column + 4);
+            fourColours<8>(colours, rays, out + column + 8);
+            fourColours<12>(colours, rays, out + column + 12);
+        }
+#endif
+        for (; column < columns; ++column)
             out[column] = colours[angles[column]];
     }
 }
