@@ -16,6 +16,12 @@
 
 namespace {
 
+#ifdef __wasm__
+constexpr std::int32_t FLAT_SCALE = sizeof(std::uint64_t);
+#else
+constexpr std::int32_t FLAT_SCALE = 1;
+#endif
+
 // Per lane min(255, lane), as a pixel (lane 0 to R, ... lane 3 to A).
 inline Pixel clampLanes(std::uint64_t lanes)
 {
@@ -348,15 +354,22 @@ void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t
             sprite.flatOffsets.clear();
             for (const AdditiveSprite::CornerRow& cornerRow : sprite.cornerRows)
                 for (std::uint32_t k = cornerRow.first; k < cornerRow.end; ++k)
-                    sprite.flatOffsets.push_back(cornerRow.row * target.width + columns[k]);
+                    sprite.flatOffsets.push_back((cornerRow.row * target.width + columns[k]) * FLAT_SCALE);
             sprite.flatWidth = target.width;
         }
         const std::int64_t origin = std::int64_t{y} * width + x; // the cell of the sprite's (0, 0)
-        std::uint64_t* cells = changes.data();
         const std::int32_t* offsets = sprite.flatOffsets.data();
         const std::size_t count = sprite.flatOffsets.size();
+#ifdef __wasm__
+        unsigned char* base = reinterpret_cast<unsigned char*>(changes.data() + origin);
+        const std::int32_t* end = offsets + count;
+        for (; offsets != end; ++offsets, ++amounts)
+            *reinterpret_cast<std::uint64_t*>(base + *offsets) += *amounts;
+#else
+        std::uint64_t* cells = changes.data();
         for (std::size_t k = 0; k < count; ++k)
             cells[origin + offsets[k]] += amounts[k];
+#endif
         return;
     }
     for (const AdditiveSprite::CornerRow& cornerRow : sprite.cornerRows) {
