@@ -45,7 +45,7 @@ void sumRowPortable(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, 
     }
 }
 
-#ifdef DEMO_SSE2
+#if defined(DEMO_SSE2) && !defined(__wasm_simd128__)
 // sumRowPortable two columns to a register, eight at a time: a column's lanes are 64 bits;
 // the block's own running sums first, then the sum before it added to all, so that only one
 // addition a block waits for the one before.
@@ -80,6 +80,48 @@ void sumRowSse2(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std:
     }
     std::uint64_t sum = 0;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&sum), carry);
+    for (; j < count; ++j) {
+        running[j] += changes[j];
+        changes[j] = 0;
+        sum += running[j];
+        dst[j] = addSaturated(dst[j], clampLanes(sum));
+    }
+}
+#endif
+
+#ifdef __wasm_simd128__
+// sumRowSse2 in WebAssembly SIMD: the shift of a register's low column into its high half as
+// one shuffle with zero, and min(255, s) as one unsigned minimum, where emscripten's mapping of
+// the SSE2 form takes two instructions for each.
+void sumRowWasm(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std::size_t count)
+{
+    const v128_t zero = wasm_i64x2_splat(0);
+    const v128_t limit = wasm_i16x8_splat(255);
+    const auto high = [](v128_t v) { return wasm_i64x2_shuffle(v, v, 1, 1); };
+    v128_t carry = zero; // the sum before the block, in both halves
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        v128_t v[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+            v[k] = wasm_i64x2_add(wasm_v128_load(running + j + 2 * k), wasm_v128_load(changes + j + 2 * k));
+            wasm_v128_store(running + j + 2 * k, v[k]);
+            wasm_v128_store(changes + j + 2 * k, zero);
+            v[k] = wasm_i64x2_add(v[k], wasm_i64x2_shuffle(zero, v[k], 0, 2));
+        }
+        v[1] = wasm_i64x2_add(v[1], high(v[0]));
+        v[3] = wasm_i64x2_add(v[3], high(v[2]));
+        v[2] = wasm_i64x2_add(v[2], high(v[1]));
+        v[3] = wasm_i64x2_add(v[3], high(v[1]));
+        for (v128_t& s : v)
+            s = wasm_i64x2_add(s, carry);
+        carry = high(v[3]);
+        for (v128_t& s : v)
+            s = wasm_u16x8_min(s, limit);
+        Pixel* d = dst + j;
+        wasm_v128_store(d, wasm_u8x16_add_sat(wasm_v128_load(d), wasm_u8x16_narrow_i16x8(v[0], v[1])));
+        wasm_v128_store(d + 4, wasm_u8x16_add_sat(wasm_v128_load(d + 4), wasm_u8x16_narrow_i16x8(v[2], v[3])));
+    }
+    std::uint64_t sum = static_cast<std::uint64_t>(wasm_i64x2_extract_lane(carry, 0));
     for (; j < count; ++j) {
         running[j] += changes[j];
         changes[j] = 0;
@@ -397,7 +439,10 @@ void AdditiveSum::finish()
 {
     if (firstRow < endRow && firstColumn < target.width) {
         auto sumRow = sumRowPortable;
-#ifdef DEMO_SSE2
+#ifdef __wasm_simd128__
+        if (rowLevel != PixelRowLevel::Portable)
+            sumRow = sumRowWasm;
+#elif defined(DEMO_SSE2)
         if (rowLevel != PixelRowLevel::Portable)
             sumRow = sumRowSse2;
 #endif
