@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #ifdef DEMO_SSE2
 #include <immintrin.h>
@@ -18,8 +19,10 @@ namespace {
 
 #ifdef __wasm__
 constexpr std::int32_t FLAT_SCALE = sizeof(std::uint64_t);
+constexpr std::int64_t RIGHT_PAD = 128;
 #else
 constexpr std::int32_t FLAT_SCALE = 1;
+constexpr std::int64_t RIGHT_PAD = 0;
 #endif
 
 // Per lane min(255, lane), as a pixel (lane 0 to R, ... lane 3 to A).
@@ -352,14 +355,19 @@ bool AdditiveSum::fits(const PixelView& target)
 
 void AdditiveSum::begin(const PixelView& view)
 {
-    const std::size_t cells = static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height);
-    if (cells != changes.size() || view.width != target.width) {
+    // Rows padded on the right when that keeps the cells within twice the target's pixels.
+    const std::int64_t padded = std::int64_t{view.width} + RIGHT_PAD;
+    const std::int32_t rowCells =
+        padded * view.height <= 2 * MAX_PIXELS ? static_cast<std::int32_t>(padded) : view.width;
+    const std::size_t cells = static_cast<std::size_t>(rowCells) * static_cast<std::size_t>(view.height);
+    if (cells != changes.size() || view.width != target.width || rowCells != stride) {
+        stride = rowCells;
         changes.assign(cells, 0);
         running.assign(static_cast<std::size_t>(view.width), 0);
     } else {
         // The cells of a sum not added: every other cell is 0.
         for (std::int32_t row = firstRow; row < endRow; ++row)
-            std::fill_n(changes.begin() + static_cast<std::ptrdiff_t>(row) * target.width + firstColumn,
+            std::fill_n(changes.begin() + static_cast<std::ptrdiff_t>(row) * stride + firstColumn,
                         target.width - firstColumn, 0);
     }
     target = view;
@@ -389,24 +397,35 @@ void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t
     // nothing that shows.
     const std::int32_t* columns = sprite.cornerColumns.data();
     const std::uint64_t* amounts = sprite.cornerAmounts.data();
-    if (top >= 0 && bottom < height && std::int64_t{x} + sprite.leftColumn >= 0 &&
-        std::int64_t{x} + sprite.rightColumn < width) {
-        // Wholly inside: every corner acts where it lies.
-        if (sprite.flatWidth != target.width) {
+    // Corners right of the target but within its rows' padding act on cells nothing reads, so
+    // a sprite neither left of nor above the target is recorded in one loop over the corners
+    // of its rows that show, when their places fit 32 bits.
+    const std::int64_t lastCell = std::int64_t{sprite.cornerRows.back().row} * stride + sprite.rightColumn;
+    if (top >= 0 && std::int64_t{x} + sprite.leftColumn >= 0 && std::int64_t{x} + sprite.rightColumn < stride &&
+        lastCell <= std::numeric_limits<std::int32_t>::max() / FLAT_SCALE) {
+        if (sprite.flatWidth != stride) {
             sprite.flatOffsets.clear();
             for (const AdditiveSprite::CornerRow& cornerRow : sprite.cornerRows)
                 for (std::uint32_t k = cornerRow.first; k < cornerRow.end; ++k)
-                    sprite.flatOffsets.push_back((cornerRow.row * target.width + columns[k]) * FLAT_SCALE);
-            sprite.flatWidth = target.width;
+                    sprite.flatOffsets.push_back((cornerRow.row * stride + columns[k]) * FLAT_SCALE);
+            sprite.flatWidth = stride;
         }
-        const std::int64_t origin = std::int64_t{y} * width + x; // the cell of the sprite's (0, 0)
+        std::size_t count = sprite.flatOffsets.size();
+        if (bottom >= height) {
+            std::size_t shown = sprite.cornerRows.size();
+            while (shown > 0 && y + std::int64_t{sprite.cornerRows[shown - 1].row} >= height)
+                --shown;
+            count = shown > 0 ? sprite.cornerRows[shown - 1].end : 0;
+        }
+        const std::int64_t origin = std::int64_t{y} * stride + x; // the cell of the sprite's (0, 0)
         const std::int32_t* offsets = sprite.flatOffsets.data();
-        const std::size_t count = sprite.flatOffsets.size();
 #ifdef __wasm__
-        unsigned char* base = reinterpret_cast<unsigned char*>(changes.data() + origin);
+        // The byte address of that cell, which lies before the cells when x < 0 on the top row.
+        const std::uintptr_t base =
+            reinterpret_cast<std::uintptr_t>(changes.data()) + static_cast<std::uintptr_t>(origin * FLAT_SCALE);
         const std::int32_t* end = offsets + count;
         for (; offsets != end; ++offsets, ++amounts)
-            *reinterpret_cast<std::uint64_t*>(base + *offsets) += *amounts;
+            *reinterpret_cast<std::uint64_t*>(base + static_cast<std::uintptr_t>(*offsets)) += *amounts;
 #else
         std::uint64_t* cells = changes.data();
         for (std::size_t k = 0; k < count; ++k)
@@ -418,7 +437,7 @@ void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t
         const std::int64_t row = std::int64_t{y} + cornerRow.row;
         if (row >= height)
             break;
-        std::uint64_t* cells = changes.data() + std::max<std::int64_t>(row, 0) * width;
+        std::uint64_t* cells = changes.data() + std::max<std::int64_t>(row, 0) * stride;
         std::uint32_t k = cornerRow.first;
         if (x + columns[k] < 0) {
             std::uint64_t left = 0;
@@ -453,7 +472,7 @@ void AdditiveSum::finish()
         const std::size_t width = static_cast<std::size_t>(target.width);
         const std::size_t from = static_cast<std::size_t>(firstColumn);
         for (std::int32_t row = firstRow; row < endRow; ++row)
-            sumRow(target.row(row) + from, changes.data() + static_cast<std::size_t>(row) * width + from,
+            sumRow(target.row(row) + from, changes.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride) + from,
                    running.data() + from, width - from);
         std::fill(running.begin() + static_cast<std::ptrdiff_t>(from), running.end(), 0);
     }
