@@ -743,15 +743,27 @@ void backgroundOverBlackWasm(Pixel* dst, const Pixel* src, std::size_t count)
     const v128_t alphaByte = wasm_i32x4_splat(static_cast<std::int32_t>(0xFF000000u));
     const v128_t one = wasm_i8x16_splat(1);
     const v128_t half = wasm_i8x16_splat(static_cast<std::int8_t>(128));
-    const v128_t opaqueAlpha = wasm_i32x4_splat(static_cast<std::int32_t>(0xFE000000u));
+    // Opaque pixels: a = 254, and (C * 254) >> 8 = C - C / 128 rounded down, which is C - 1 for
+    // C from 1 to 128, C - 2 above and 0 for 0; the alpha, 255 - 2 so, gets 1 back.
+    const v128_t alphaBack = wasm_i32x4_splat(0x01000000);
+    const auto opaque = [one, half, alphaBack](v128_t pixels) {
+        return wasm_i32x4_add(wasm_i8x16_add(wasm_u8x16_sub_sat(pixels, one), wasm_u8x16_gt(pixels, half)), alphaBack);
+    };
     std::size_t j = 0;
+    // A row of opaque pixels, as the pictures mostly are, without a test a block.
+    v128_t alphas = alphaByte;
+    for (; j + 4 <= count; j += 4)
+        alphas = wasm_v128_and(alphas, wasm_v128_load(src + j));
+    if (wasm_i32x4_all_true(wasm_i32x4_eq(alphas, alphaByte))) {
+        for (j = 0; j + 4 <= count; j += 4)
+            wasm_v128_store(dst + j, opaque(wasm_v128_load(src + j)));
+    } else {
+        j = 0;
+    }
     for (; j + 4 <= count; j += 4) {
         const v128_t pixels = wasm_v128_load(src + j);
         if (wasm_i32x4_all_true(wasm_i32x4_eq(wasm_v128_and(pixels, alphaByte), alphaByte))) {
-            // Four opaque pixels: a = 254, and (C * 254) >> 8 = C - C / 128 rounded down, which
-            // is C - 1 for C from 1 to 128, C - 2 above and 0 for 0.
-            const v128_t colours = wasm_i8x16_add(wasm_u8x16_sub_sat(pixels, one), wasm_u8x16_gt(pixels, half));
-            wasm_v128_store(dst + j, wasm_v128_or(wasm_v128_andnot(colours, alphaByte), opaqueAlpha));
+            wasm_v128_store(dst + j, opaque(pixels));
             continue;
         }
         const v128_t a = wasm_u32x4_shr(wasm_i32x4_mul(wasm_u32x4_shr(pixels, 24), wasm_i32x4_splat(255)), 8);
