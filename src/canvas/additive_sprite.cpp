@@ -124,6 +124,15 @@ void sumRowWasm(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std:
         wasm_v128_store(d, wasm_u8x16_add_sat(wasm_v128_load(d), wasm_u8x16_narrow_i16x8(v[0], v[1])));
         wasm_v128_store(d + 4, wasm_u8x16_add_sat(wasm_v128_load(d + 4), wasm_u8x16_narrow_i16x8(v[2], v[3])));
     }
+    for (; j + 2 <= count; j += 2) {
+        v128_t v = wasm_i64x2_add(wasm_v128_load(running + j), wasm_v128_load(changes + j));
+        wasm_v128_store(running + j, v);
+        wasm_v128_store(changes + j, zero);
+        v = wasm_i64x2_add(wasm_i64x2_add(v, wasm_i64x2_shuffle(zero, v, 0, 2)), carry);
+        carry = high(v);
+        const v128_t bytes = wasm_u8x16_narrow_i16x8(wasm_u16x8_min(v, limit), zero);
+        wasm_v128_store64_lane(dst + j, wasm_u8x16_add_sat(wasm_v128_load64_zero(dst + j), bytes), 0);
+    }
     std::uint64_t sum = static_cast<std::uint64_t>(wasm_i64x2_extract_lane(carry, 0));
     for (; j < count; ++j) {
         running[j] += changes[j];
