@@ -315,4 +315,44 @@ TEST(AdditiveSum, OneSpriteServesTargetsOfOtherWidths)
         }
 }
 
+// Sprites reaching past the target's right edge by every amount, from nothing to more than their
+// own width, on rows that go on below and on the bottom rows: what lies past the edge changes no
+// pixel, neither of the row it is on nor of the rows after it. Wide sprites, up to the largest
+// the effects draw and beyond, with their last column adding something, so that their closing
+// corners lie furthest out; one sum a place, on a canvas and on a window of a wider picture.
+TEST(AdditiveSum, CornersPastTheRightEdgeChangeNothing)
+{
+    const OwnedBitmap wide = numbered(40, 6);
+    const OwnedBitmap round = disc(32);
+    const struct {
+        const OwnedBitmap* source;
+        std::int32_t width, height;
+    } sprites[] = {{&wide, 300, 18}, {&wide, 257, 9}, {&round, 256, 256}, {&wide, 129, 30}};
+    const struct {
+        std::int32_t pictureWidth, pictureHeight, left, top, width, height;
+    } targets[] = {{160, 120, 0, 0, 160, 120}, {200, 130, 20, 5, 161, 121}};
+    AdditiveSum sum;
+    for (const auto& s : sprites)
+        for (const auto& t : targets) {
+            AdditiveSprite sprite;
+            sprite.prepare(s.source->bitmap(), s.width, s.height, 200);
+            OwnedBitmap expected = numbered(t.pictureWidth, t.pictureHeight);
+            OwnedBitmap actual = numbered(t.pictureWidth, t.pictureHeight);
+            const PixelView expectedView = PixelView(expected.bitmap()).window(t.left, t.top, t.width, t.height);
+            const PixelView actualView = PixelView(actual.bitmap()).window(t.left, t.top, t.width, t.height);
+            for (std::int32_t x = t.width - 1; x >= t.width - s.width - 2; --x) {
+                // on rows with more below, and against the bottom edge, in turn (a sprite taller
+                // than the target from its top, its first rows being empty)
+                const std::int32_t y = s.height > t.height ? (x % 2 == 0 ? 0 : -10) : x % 2 == 0 ? 3 : t.height - s.height / 2;
+                sum.begin(actualView);
+                sum.add(sprite, x, y);
+                sum.finish();
+                sprite.draw(expectedView, x, y);
+                ASSERT_EQ(pixelsOf(actual), pixelsOf(expected))
+                    << "sprite " << s.width << "x" << s.height << " at " << x << "," << y << " on " << t.width << "x"
+                    << t.height;
+            }
+        }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "effects/particle_swarm.h"
 #include "effects/particle_swarm_detail.h"
 
+#include "canvas/bitmap.h"
 #include "canvas/random.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,58 @@ TEST(ParticleSwarm, ViewOriginAndBackgroundPlacement)
     EXPECT_EQ(canvas.at(159, 6), BLACK);
     EXPECT_EQ(canvas.at(0, 7), blendAlpha(0, background.at(20, 0), 255));
     EXPECT_EQ(canvas.at(159, 119), blendAlpha(0, background.at(179, 112), 255));
+}
+
+// A frame's background, at every kind of placement, is what clearing the target and blitting
+// the picture at the view give: pictures with every alpha beside runs of opaque pixels (four at
+// a time and not), with every channel value when opaque, as wide as the target or wider or
+// narrower, on targets of odd widths. The view puts the picture's corner inside the target, on
+// it, far off on each side, and lets only one row or one column show.
+TEST(ParticleSwarm, BackgroundIsTheBlitOverBlackAtEveryPlacement)
+{
+    const auto mixed = [](int width, int height) {
+        OwnedBitmap picture(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int k = y * width + x;
+                const std::uint32_t alpha = (k / 4) % 3 == 0 ? 255 : (k * 7 + y) & 255; // opaque runs of 4
+                picture.at(x, y) = makePixel(k & 255, (k * 5 + 128) & 255, (255 - k * 3) & 255, alpha);
+            }
+        return picture;
+    };
+    const auto opaque = [](int width, int height) {
+        OwnedBitmap picture(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int k = y * width + x;
+                picture.at(x, y) = makePixel(k & 255, (k + 127) & 255, (255 - k) & 255, 255);
+            }
+        return picture;
+    };
+    const OwnedBitmap pictures[] = {mixed(37, 23), opaque(64, 9), mixed(161, 121), opaque(320, 200), mixed(3, 2)};
+    const struct {
+        std::int32_t width, height;
+    } targets[] = {{160, 120}, {7, 5}, {1, 1}, {161, 3}};
+    for (const OwnedBitmap& picture : pictures)
+        for (const auto& t : targets) {
+            const std::int32_t w = picture.bitmap().width, h = picture.bitmap().height;
+            const ViewOrigin origins[] = {{0, 0},          {-3, -2},         {5, 1},           {w - 1, h - 1},
+                                          {-t.width + 1, 0}, {0, -t.height + 1}, {w - 7, -2},   {-200, 0},
+                                          {0, 5000},       {w, 0},           {-2000000000, 7}, {3, 2000000000}};
+            for (const ViewOrigin& origin : origins) {
+                OwnedBitmap expected(t.width, t.height);
+                blitScaled(picture.bitmap(), expected.bitmap(), -origin.ox, -origin.oy, w, h, 0, 255);
+                OwnedBitmap actual(t.width, t.height);
+                for (std::int32_t y = 0; y < t.height; ++y)
+                    for (std::int32_t x = 0; x < t.width; ++x)
+                        actual.at(x, y) = makePixel(9, 9, 9, 9); // cleared first
+                drawSwarmFrame(actual.bitmap(), &picture.bitmap(), nullptr, 0, 0.0f, 0.0f, origin);
+                ASSERT_EQ(0, std::memcmp(actual.bitmap().pixels, expected.bitmap().pixels,
+                                         sizeof(Pixel) * static_cast<std::size_t>(t.width) * t.height))
+                    << "picture " << w << "x" << h << " target " << t.width << "x" << t.height << " view " << origin.ox
+                    << "," << origin.oy;
+            }
+        }
 }
 
 TEST(ParticleSwarm, BackgroundIsReadAtEveryFrame)

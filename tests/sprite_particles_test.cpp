@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -118,6 +120,87 @@ TEST(SpriteParticles, RespawnAppendsAMovedChildAndPassesOverTheNext)
     EXPECT_EQ(child.vy, -0.6000000238418579f);  // twice the parent's
     EXPECT_EQ(child.frame, 1);
     EXPECT_EQ(child.life, 1.0f);  // 4 - 3
+}
+
+// Many updates against a plain model of the step, particle for particle and bit for bit: the
+// walk by position over a list whose removed particles are erased (the one moving up into the
+// place is passed over) and whose children are appended and reached in the same pass. Time steps
+// of every size, pushes from nothing to infinite, and strips of 8 and 3 frames in turn, so that
+// particles rise out, fall away, die into children at every frame, are clamped to fewer frames,
+// and run to infinities and NaN; runs of kept particles of every length between.
+TEST(SpriteParticles, UpdatesMatchThePlainStepOverManyFrames)
+{
+    struct Model {
+        Random random;
+        std::vector<SpriteParticle> list;
+        float last = -1.0f;
+        void update(float t, double push, std::int32_t frames)
+        {
+            SpriteParticle born{};
+            born.x = static_cast<float>(static_cast<std::int32_t>(std::sin(static_cast<double>(0.4f) * t) * 48.00000190734863));
+            born.y = static_cast<float>(static_cast<std::int32_t>(std::sin(static_cast<double>(0.7f) * t) * 36.000001430511475));
+            born.vx = static_cast<float>((random.rand() % 20 - 10) * static_cast<double>(0.1f));
+            born.vy = static_cast<float>((random.rand() % 20 - 10) * static_cast<double>(0.1f));
+            born.frame = 0;
+            born.life = 0.3f;
+            list.push_back(born);
+            const float dt = last > 0.0f ? static_cast<float>(3.0 * (static_cast<double>(t) - last)) : 0.0f;
+            last = t;
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                SpriteParticle& p = list[i];
+                p.x = static_cast<float>(p.x + static_cast<double>(dt) * p.vx);
+                p.y = static_cast<float>(p.y + static_cast<double>(dt) * p.vy);
+                p.vx = static_cast<float>(p.vx + push);
+                p.life = p.life - dt;
+                if (p.y < -64.0f) {
+                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                } else if (p.life > 0.0f) {
+                    p.frame = std::min(p.frame, frames - 1);
+                } else {
+                    SpriteParticle child{};
+                    child.x = p.x;
+                    child.y = p.y;
+                    child.vx = static_cast<float>((random.rand() % 3 - 1) * static_cast<double>(0.1f));
+                    child.vy = 2.0f * p.vy;
+                    child.frame = std::min(p.frame + 1, frames - 1);
+                    child.life = static_cast<float>(random.rand() % 10);
+                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                    list.push_back(child);
+                }
+            }
+        }
+    };
+    const auto bits = [](float v) {
+        std::uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    Random random;
+    SpriteParticles sprites(random);
+    Model model;
+    const Strip eight(8, 4);
+    const Strip three(3, 4);
+    OwnedBitmap canvas(16, 12);
+    std::vector<float> spectrum(512, 0.0f);
+    float t = 0.0f;
+    for (int frame = 0; frame < 1500; ++frame) {
+        const float infinity = std::numeric_limits<float>::infinity();
+        t += frame % 211 == 0 ? 0.0f : frame % 97 == 0 ? 7.0f : frame % 13 == 0 ? 0.4f : 1.0f / 60.0f;
+        spectrum[1] = frame % 50 == 0 ? 0.7f : frame % 3 == 0 ? 0.01f : 0.0f;
+        spectrum[3] = frame == 1200 ? infinity : frame == 1201 ? -infinity : -0.002f * (frame % 7);
+        const bool fewer = (frame / 100) % 2 == 1;
+        sprites.renderWithImage(canvas.bitmap(), fewer ? three.bitmap() : eight.bitmap(), t, spectrum.data());
+        model.update(t, static_cast<double>(spectrum[3]) + spectrum[1], fewer ? 3 : 8);
+        const std::vector<SpriteParticle>& list = sprites.particles();
+        ASSERT_EQ(list.size(), model.list.size()) << "frame " << frame;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const SpriteParticle& a = list[k];
+            const SpriteParticle& b = model.list[k];
+            ASSERT_TRUE(bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.vx) == bits(b.vx) &&
+                        bits(a.vy) == bits(b.vy) && a.frame == b.frame && bits(a.life) == bits(b.life))
+                << "frame " << frame << " particle " << k << " of " << list.size();
+        }
+    }
 }
 
 TEST(SpriteParticles, ParticleRisingAboveTheTopIsRemovedWithoutAChild)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #ifdef DEMO_SSE2
 #include <immintrin.h>
@@ -15,6 +16,14 @@
 #endif
 
 namespace {
+
+#ifdef __wasm__
+constexpr std::int32_t FLAT_SCALE = sizeof(std::uint64_t);
+constexpr std::int64_t RIGHT_PAD = 128;
+#else
+constexpr std::int32_t FLAT_SCALE = 1;
+constexpr std::int64_t RIGHT_PAD = 0;
+#endif
 
 // Per lane min(255, lane), as a pixel (lane 0 to R, ... lane 3 to A).
 inline Pixel clampLanes(std::uint64_t lanes)
@@ -39,7 +48,7 @@ void sumRowPortable(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, 
     }
 }
 
-#ifdef DEMO_SSE2
+#if defined(DEMO_SSE2) && !defined(__wasm_simd128__)
 // sumRowPortable two columns to a register, eight at a time: a column's lanes are 64 bits;
 // the block's own running sums first, then the sum before it added to all, so that only one
 // addition a block waits for the one before.
@@ -74,6 +83,57 @@ void sumRowSse2(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std:
     }
     std::uint64_t sum = 0;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&sum), carry);
+    for (; j < count; ++j) {
+        running[j] += changes[j];
+        changes[j] = 0;
+        sum += running[j];
+        dst[j] = addSaturated(dst[j], clampLanes(sum));
+    }
+}
+#endif
+
+#ifdef __wasm_simd128__
+// sumRowSse2 in WebAssembly SIMD: the shift of a register's low column into its high half as
+// one shuffle with zero, and min(255, s) as one unsigned minimum, where emscripten's mapping of
+// the SSE2 form takes two instructions for each.
+void sumRowWasm(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std::size_t count)
+{
+    const v128_t zero = wasm_i64x2_splat(0);
+    const v128_t limit = wasm_i16x8_splat(255);
+    const auto high = [](v128_t v) { return wasm_i64x2_shuffle(v, v, 1, 1); };
+    v128_t carry = zero; // the sum before the block, in both halves
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        v128_t v[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+            v[k] = wasm_i64x2_add(wasm_v128_load(running + j + 2 * k), wasm_v128_load(changes + j + 2 * k));
+            wasm_v128_store(running + j + 2 * k, v[k]);
+            wasm_v128_store(changes + j + 2 * k, zero);
+            v[k] = wasm_i64x2_add(v[k], wasm_i64x2_shuffle(zero, v[k], 0, 2));
+        }
+        v[1] = wasm_i64x2_add(v[1], high(v[0]));
+        v[3] = wasm_i64x2_add(v[3], high(v[2]));
+        v[2] = wasm_i64x2_add(v[2], high(v[1]));
+        v[3] = wasm_i64x2_add(v[3], high(v[1]));
+        for (v128_t& s : v)
+            s = wasm_i64x2_add(s, carry);
+        carry = high(v[3]);
+        for (v128_t& s : v)
+            s = wasm_u16x8_min(s, limit);
+        Pixel* d = dst + j;
+        wasm_v128_store(d, wasm_u8x16_add_sat(wasm_v128_load(d), wasm_u8x16_narrow_i16x8(v[0], v[1])));
+        wasm_v128_store(d + 4, wasm_u8x16_add_sat(wasm_v128_load(d + 4), wasm_u8x16_narrow_i16x8(v[2], v[3])));
+    }
+    for (; j + 2 <= count; j += 2) {
+        v128_t v = wasm_i64x2_add(wasm_v128_load(running + j), wasm_v128_load(changes + j));
+        wasm_v128_store(running + j, v);
+        wasm_v128_store(changes + j, zero);
+        v = wasm_i64x2_add(wasm_i64x2_add(v, wasm_i64x2_shuffle(zero, v, 0, 2)), carry);
+        carry = high(v);
+        const v128_t bytes = wasm_u8x16_narrow_i16x8(wasm_u16x8_min(v, limit), zero);
+        wasm_v128_store64_lane(dst + j, wasm_u8x16_add_sat(wasm_v128_load64_zero(dst + j), bytes), 0);
+    }
+    std::uint64_t sum = static_cast<std::uint64_t>(wasm_i64x2_extract_lane(carry, 0));
     for (; j < count; ++j) {
         running[j] += changes[j];
         changes[j] = 0;
@@ -304,14 +364,19 @@ bool AdditiveSum::fits(const PixelView& target)
 
 void AdditiveSum::begin(const PixelView& view)
 {
-    const std::size_t cells = static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.height);
-    if (cells != changes.size() || view.width != target.width) {
+    // Rows padded on the right when that keeps the cells within twice the target's pixels.
+    const std::int64_t padded = std::int64_t{view.width} + RIGHT_PAD;
+    const std::int32_t rowCells =
+        padded * view.height <= 2 * MAX_PIXELS ? static_cast<std::int32_t>(padded) : view.width;
+    const std::size_t cells = static_cast<std::size_t>(rowCells) * static_cast<std::size_t>(view.height);
+    if (cells != changes.size() || view.width != target.width || rowCells != stride) {
+        stride = rowCells;
         changes.assign(cells, 0);
         running.assign(static_cast<std::size_t>(view.width), 0);
     } else {
         // The cells of a sum not added: every other cell is 0.
         for (std::int32_t row = firstRow; row < endRow; ++row)
-            std::fill_n(changes.begin() + static_cast<std::ptrdiff_t>(row) * target.width + firstColumn,
+            std::fill_n(changes.begin() + static_cast<std::ptrdiff_t>(row) * stride + firstColumn,
                         target.width - firstColumn, 0);
     }
     target = view;
@@ -341,29 +406,47 @@ void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t
     // nothing that shows.
     const std::int32_t* columns = sprite.cornerColumns.data();
     const std::uint64_t* amounts = sprite.cornerAmounts.data();
-    if (top >= 0 && bottom < height && std::int64_t{x} + sprite.leftColumn >= 0 &&
-        std::int64_t{x} + sprite.rightColumn < width) {
-        // Wholly inside: every corner acts where it lies.
-        if (sprite.flatWidth != target.width) {
+    // Corners right of the target but within its rows' padding act on cells nothing reads, so
+    // a sprite neither left of nor above the target is recorded in one loop over the corners
+    // of its rows that show, when their places fit 32 bits.
+    const std::int64_t lastCell = std::int64_t{sprite.cornerRows.back().row} * stride + sprite.rightColumn;
+    if (top >= 0 && std::int64_t{x} + sprite.leftColumn >= 0 && std::int64_t{x} + sprite.rightColumn < stride &&
+        lastCell <= std::numeric_limits<std::int32_t>::max() / FLAT_SCALE) {
+        if (sprite.flatWidth != stride) {
             sprite.flatOffsets.clear();
             for (const AdditiveSprite::CornerRow& cornerRow : sprite.cornerRows)
                 for (std::uint32_t k = cornerRow.first; k < cornerRow.end; ++k)
-                    sprite.flatOffsets.push_back(cornerRow.row * target.width + columns[k]);
-            sprite.flatWidth = target.width;
+                    sprite.flatOffsets.push_back((cornerRow.row * stride + columns[k]) * FLAT_SCALE);
+            sprite.flatWidth = stride;
         }
-        const std::int64_t origin = std::int64_t{y} * width + x; // the cell of the sprite's (0, 0)
-        std::uint64_t* cells = changes.data();
+        std::size_t count = sprite.flatOffsets.size();
+        if (bottom >= height) {
+            std::size_t shown = sprite.cornerRows.size();
+            while (shown > 0 && y + std::int64_t{sprite.cornerRows[shown - 1].row} >= height)
+                --shown;
+            count = shown > 0 ? sprite.cornerRows[shown - 1].end : 0;
+        }
+        const std::int64_t origin = std::int64_t{y} * stride + x; // the cell of the sprite's (0, 0)
         const std::int32_t* offsets = sprite.flatOffsets.data();
-        const std::size_t count = sprite.flatOffsets.size();
+#ifdef __wasm__
+        // The byte address of that cell, which lies before the cells when x < 0 on the top row.
+        const std::uintptr_t base =
+            reinterpret_cast<std::uintptr_t>(changes.data()) + static_cast<std::uintptr_t>(origin * FLAT_SCALE);
+        const std::int32_t* end = offsets + count;
+        for (; offsets != end; ++offsets, ++amounts)
+            *reinterpret_cast<std::uint64_t*>(base + static_cast<std::uintptr_t>(*offsets)) += *amounts;
+#else
+        std::uint64_t* cells = changes.data();
         for (std::size_t k = 0; k < count; ++k)
             cells[origin + offsets[k]] += amounts[k];
+#endif
         return;
     }
     for (const AdditiveSprite::CornerRow& cornerRow : sprite.cornerRows) {
         const std::int64_t row = std::int64_t{y} + cornerRow.row;
         if (row >= height)
             break;
-        std::uint64_t* cells = changes.data() + std::max<std::int64_t>(row, 0) * width;
+        std::uint64_t* cells = changes.data() + std::max<std::int64_t>(row, 0) * stride;
         std::uint32_t k = cornerRow.first;
         if (x + columns[k] < 0) {
             std::uint64_t left = 0;
@@ -384,7 +467,10 @@ void AdditiveSum::finish()
 {
     if (firstRow < endRow && firstColumn < target.width) {
         auto sumRow = sumRowPortable;
-#ifdef DEMO_SSE2
+#ifdef __wasm_simd128__
+        if (rowLevel != PixelRowLevel::Portable)
+            sumRow = sumRowWasm;
+#elif defined(DEMO_SSE2)
         if (rowLevel != PixelRowLevel::Portable)
             sumRow = sumRowSse2;
 #endif
@@ -395,7 +481,7 @@ void AdditiveSum::finish()
         const std::size_t width = static_cast<std::size_t>(target.width);
         const std::size_t from = static_cast<std::size_t>(firstColumn);
         for (std::int32_t row = firstRow; row < endRow; ++row)
-            sumRow(target.row(row) + from, changes.data() + static_cast<std::size_t>(row) * width + from,
+            sumRow(target.row(row) + from, changes.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(stride) + from,
                    running.data() + from, width - from);
         std::fill(running.begin() + static_cast<std::ptrdiff_t>(from), running.end(), 0);
     }

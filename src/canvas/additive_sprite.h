@@ -62,8 +62,9 @@ private:
     std::vector<std::uint64_t> cornerAmounts;
     std::int32_t leftColumn = 0;      // the least column of any corner
     std::int32_t rightColumn = 0;     // the greatest
-    // The corners' places as row * flatWidth + column, for a sum on a target flatWidth pixels
-    // wide (0: none yet): a sprite wholly inside the target is recorded in one loop over them.
+    // The corners' places as row * flatWidth + column (in bytes in the web build), for a sum
+    // whose rows are flatWidth cells apart (0: none yet): a sprite neither left of nor above
+    // the target is recorded in one loop over them.
     // Kept by AdditiveSum, which sums a sprite on one thread at a time.
     mutable std::vector<std::int32_t> flatOffsets;
     mutable std::int32_t flatWidth = 0;
@@ -94,7 +95,8 @@ public:
 
 private:
     PixelView target;
-    std::vector<std::uint64_t> changes; // per target pixel, row by row: corner amounts, as above
+    std::vector<std::uint64_t> changes; // per target pixel, row by row: corner amounts, as above,
+    std::int32_t stride = 0;            // cells a row: the target's width and a padding no sum reads
     std::vector<std::uint64_t> running; // per column: the changes of the rows so far, summed
     std::int32_t firstRow = 0, endRow = 0, firstColumn = 0; // where the sum can be non-zero
     std::uint32_t bound = 0;            // no sum channel exceeds it

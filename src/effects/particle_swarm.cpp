@@ -735,6 +735,80 @@ inline void glowParticlesWasm(Bitmap& target, const SwarmLanesWasm& l, ViewOrigi
     }
 }
 
+// dst[j] = blendAlpha(0, src[j], 255) for a row: over black each colour is (C * a) >> 8 and the
+// alpha a, a = (A * 255) >> 8 (0 for A = 0, which leaves black).
+void backgroundOverBlackWasm(Pixel* dst, const Pixel* src, std::size_t count)
+{
+    const v128_t zero = wasm_i32x4_splat(0);
+    const v128_t alphaByte = wasm_i32x4_splat(static_cast<std::int32_t>(0xFF000000u));
+    const v128_t one = wasm_i8x16_splat(1);
+    const v128_t half = wasm_i8x16_splat(static_cast<std::int8_t>(128));
+    // Opaque pixels: a = 254, and (C * 254) >> 8 = C - C / 128 rounded down, which is C - 1 for
+    // C from 1 to 128, C - 2 above and 0 for 0; the alpha, 255 - 2 so, gets 1 back.
+    const v128_t alphaBack = wasm_i32x4_splat(0x01000000);
+    const auto opaque = [one, half, alphaBack](v128_t pixels) {
+        return wasm_i32x4_add(wasm_i8x16_add(wasm_u8x16_sub_sat(pixels, one), wasm_u8x16_gt(pixels, half)), alphaBack);
+    };
+    std::size_t j = 0;
+    // A row of opaque pixels, as the pictures mostly are, without a test a block.
+    v128_t alphas = alphaByte;
+    for (; j + 4 <= count; j += 4)
+        alphas = wasm_v128_and(alphas, wasm_v128_load(src + j));
+    if (wasm_i32x4_all_true(wasm_i32x4_eq(alphas, alphaByte))) {
+        for (j = 0; j + 4 <= count; j += 4)
+            wasm_v128_store(dst + j, opaque(wasm_v128_load(src + j)));
+    } else {
+        j = 0;
+    }
+    for (; j + 4 <= count; j += 4) {
+        const v128_t pixels = wasm_v128_load(src + j);
+        if (wasm_i32x4_all_true(wasm_i32x4_eq(wasm_v128_and(pixels, alphaByte), alphaByte))) {
+            wasm_v128_store(dst + j, opaque(pixels));
+            continue;
+        }
+        const v128_t a = wasm_u32x4_shr(wasm_i32x4_mul(wasm_u32x4_shr(pixels, 24), wasm_i32x4_splat(255)), 8);
+        // a in the four 16-bit lanes of each of pixels 0, 1 and of pixels 2, 3
+        const v128_t aLow = wasm_i8x16_shuffle(a, zero, 0, 16, 0, 16, 0, 16, 0, 16, 4, 16, 4, 16, 4, 16, 4, 16);
+        const v128_t aHigh = wasm_i8x16_shuffle(a, zero, 8, 16, 8, 16, 8, 16, 8, 16, 12, 16, 12, 16, 12, 16, 12, 16);
+        const v128_t low = wasm_u16x8_shr(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(pixels), aLow), 8);
+        const v128_t high = wasm_u16x8_shr(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(pixels), aHigh), 8);
+        const v128_t colours = wasm_u8x16_narrow_i16x8(low, high);
+        wasm_v128_store(dst + j, wasm_v128_bitselect(wasm_i32x4_shl(a, 24), colours, alphaByte));
+    }
+    for (; j < count; ++j)
+        dst[j] = blendAlpha(0, src[j], 255);
+}
+
+// The target cleared and the background blitted at the view, as blitScaled(background, target,
+// -ox, -oy, its width, its height, 0, 255) over black does it: a source as wide as the rectangle
+// is read column for column and row for row (its float steps are exactly 1, their sums exact up
+// to 2^24). Returns false, drawing nothing, for a background beyond that.
+bool backgroundWasm(Bitmap& target, const Bitmap& background, ViewOrigin origin)
+{
+    constexpr std::int32_t EXACT = 1 << 24;
+    if (background.pixels == nullptr || background.width <= 0 || background.height <= 0 || background.width > EXACT ||
+        background.height > EXACT)
+        return false;
+    const std::int64_t x = -std::int64_t{origin.ox};
+    const std::int64_t y = -std::int64_t{origin.oy};
+    const VisibleRect visible = visibleRect(target, x, y, background.width, background.height);
+    const std::size_t width = static_cast<std::size_t>(target.width);
+    for (std::int64_t i = 0; i < target.height; ++i) {
+        Pixel* row = target.pixels + static_cast<std::size_t>(i) * width;
+        if (visible.empty() || i < y + visible.firstRow || i >= y + visible.endRow) {
+            std::fill(row, row + width, Pixel{0});
+            continue;
+        }
+        const std::size_t first = static_cast<std::size_t>(x + visible.firstColumn);
+        const std::size_t end = static_cast<std::size_t>(x + visible.endColumn);
+        std::fill(row, row + first, Pixel{0});
+        backgroundOverBlackWasm(row + first, background.pixels + static_cast<std::size_t>(i - y) * background.width +
+                                                 visible.firstColumn, end - first);
+        std::fill(row + end, row + width, Pixel{0});
+    }
+    return true;
+}
+
 // Steps (and, when drawn, glows) the particles from first on in blocks of four; returns where
 // the blocks end.
 std::int32_t stepBlocksWasm(Bitmap& target, bool drawn, SwarmParticle* particles, std::int32_t first,
@@ -1102,9 +1176,16 @@ void drawSwarmFrame(Bitmap& target, const Bitmap* background, SwarmParticle* par
 {
     const bool drawn = target.pixels != nullptr && target.width > 0 && target.height > 0;
     if (drawn) {
-        std::fill(target.pixels, target.pixels + static_cast<std::size_t>(target.width) * target.height, Pixel{0});
-        if (background != nullptr)
-            blitScaled(*background, target, -origin.ox, -origin.oy, background->width, background->height, 0, 255);
+#ifdef SWARM_BLOCKS_WASM
+        // In one pass over the target, without the general blend of each pixel onto black.
+        if (background == nullptr || !backgroundWasm(target, *background, origin)) {
+#else
+        {
+#endif
+            std::fill(target.pixels, target.pixels + static_cast<std::size_t>(target.width) * target.height, Pixel{0});
+            if (background != nullptr)
+                blitScaled(*background, target, -origin.ox, -origin.oy, background->width, background->height, 0, 255);
+        }
     }
     // One pass: each particle is drawn right after its step, while it is still in cache.
     const Vec2 gravity = gravityStep(dt);

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstddef>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 constexpr float SPAWN_LIFE = 0.3f;      // scaled time a new particle shows frame 0
@@ -101,6 +105,44 @@ void drawFromStrip(const PixelView& target, const Bitmap& strip, std::int32_t le
             region.draw(target, order[k].x, order[k].y, add, alpha);
     }
 }
+
+#ifdef __wasm_simd128__
+static_assert(sizeof(SpriteParticle) == 24 && offsetof(SpriteParticle, frame) == 16, "six words a particle");
+
+// The step of SpriteParticles::update for the two particles at from, in WebAssembly SIMD: the
+// same float and double operations lane by lane. When both are kept as they are (neither risen
+// above the top nor at the end of its life) they go to `to`, frames clamped to frameCount, and
+// true is returned; otherwise nothing is stored.
+bool stepTwoWasm(const SpriteParticle* from, SpriteParticle* to, float dt, double push, std::int32_t frameCount)
+{
+    const float* in = reinterpret_cast<const float*>(from);
+    const v128_t a = wasm_v128_load(in);     // x0 y0 vx0 vy0
+    const v128_t b = wasm_v128_load(in + 4); // f0 l0 x1 y1
+    const v128_t c = wasm_v128_load(in + 8); // vx1 vy1 f1 l1
+    const v128_t step = wasm_f64x2_splat(static_cast<double>(dt));
+    const auto moved = [step](v128_t position, v128_t speed) {
+        return wasm_f32x4_demote_f64x2_zero(wasm_f64x2_add(wasm_f64x2_promote_low_f32x4(position),
+                                                           wasm_f64x2_mul(step, wasm_f64x2_promote_low_f32x4(speed))));
+    };
+    const v128_t first = moved(a, wasm_i64x2_shuffle(a, a, 1, 1));  // x0' y0'
+    const v128_t second = moved(wasm_i64x2_shuffle(b, b, 1, 1), c); // x1' y1'
+    const v128_t speeds = wasm_f32x4_demote_f64x2_zero(
+        wasm_f64x2_add(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(a, c, 2, 4, 2, 4)), wasm_f64x2_splat(push)));
+    const v128_t lives = wasm_f32x4_sub(wasm_i32x4_shuffle(b, c, 1, 7, 1, 7), wasm_f32x4_splat(dt));
+    const v128_t frames = wasm_i32x4_min(wasm_i32x4_shuffle(b, c, 0, 6, 0, 6), wasm_i32x4_splat(frameCount - 1));
+    const v128_t ys = wasm_i32x4_shuffle(first, second, 1, 5, 1, 5);
+    const v128_t risen = wasm_f32x4_lt(ys, wasm_f32x4_splat(REMOVE_ABOVE));
+    const v128_t living = wasm_f32x4_gt(lives, wasm_f32x4_splat(0.0f));
+    if ((wasm_i32x4_bitmask(wasm_v128_andnot(living, risen)) & 3) != 3)
+        return false;
+    float* out = reinterpret_cast<float*>(to);
+    const v128_t framesAndLives = wasm_i32x4_shuffle(frames, lives, 0, 4, 1, 5); // f0 l0 f1 l1
+    wasm_v128_store(out, wasm_i32x4_shuffle(wasm_i32x4_shuffle(first, speeds, 0, 1, 4, 4), a, 0, 1, 2, 7));
+    wasm_v128_store(out + 4, wasm_i32x4_shuffle(framesAndLives, second, 0, 1, 4, 5));
+    wasm_v128_store(out + 8, wasm_i32x4_shuffle(wasm_i32x4_shuffle(speeds, c, 1, 5, 1, 5), framesAndLives, 0, 1, 6, 7));
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -289,6 +331,13 @@ void SpriteParticles::update(float t, const float* spectrum)
     auto take = [&] { return read < count ? list[read++] : childQueue[childRead++]; };
 
     while (pending()) {
+#ifdef __wasm_simd128__
+        if (read + 2 <= count && stepTwoWasm(list.data() + read, list.data() + kept, dt, push, stripFrameCount)) {
+            read += 2;
+            kept += 2;
+            continue;
+        }
+#endif
         SpriteParticle p = take();
         p.x = static_cast<float>(p.x + static_cast<double>(dt) * p.vx);
         p.y = static_cast<float>(p.y + static_cast<double>(dt) * p.vy);
