@@ -212,7 +212,7 @@ void slopeRowWasm(const std::uint8_t* __restrict above, const std::uint8_t* __re
 
 LandscapeTables::LandscapeTables(Random& random)
     : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), backgroundBlocks(LANDSCAPE_TABLE_SIZE),
-      shadeTable(LANDSCAPE_TABLE_SIZE), shadeByEntry(LANDSCAPE_TABLE_SIZE),
+      shadeTable(LANDSCAPE_TABLE_SIZE), shadeByEntry(LANDSCAPE_TABLE_SIZE), shadeRows(LANDSCAPE_TABLE_SIZE),
       lightMap(LANDSCAPE_TABLE_SIZE), cloudTexture(LANDSCAPE_TABLE_SIZE), slopeTable(LANDSCAPE_TABLE_SIZE),
       cloudNoise(LANDSCAPE_CLOUD_TABLE_SIZE), interference(LANDSCAPE_CLOUD_TABLE_SIZE)
 {
@@ -224,6 +224,8 @@ LandscapeTables::LandscapeTables(Random& random)
     buildLightMap(lightMap.data());
     buildTrigTables(*this);
     buildShadeTable(*this);
+    for (int p = 0; p < LANDSCAPE_TABLE_SIZE; ++p)
+        shadeRows[p] = static_cast<std::uint32_t>(heightField[p]) << 8;
 }
 
 void smoothLinearWrap(std::uint8_t* cells, std::int32_t size, std::int32_t row)

@@ -34,6 +34,7 @@ struct LandscapeTables {
     std::vector<Pixel> backgroundBlocks;
     std::vector<Pixel> shadeTable;             // light level * 256 + palette entry, alpha 0
     std::vector<Pixel> shadeByEntry;           // shadeTable transposed: entry * 256 + light level
+    std::vector<std::uint32_t> shadeRows;      // heightField[p] * 256: texel p's row of shadeByEntry
     std::vector<std::uint8_t> lightMap;        // 256x256 light spot, brightness 0..255
     std::vector<std::uint8_t> cloudTexture;    // 256x256 cloud values 0..254, recomposed per frame
     std::vector<std::uint16_t> slopeTable;     // 256x256 light-map offsets mod 65,536, rebuilt per frame

@@ -409,13 +409,15 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
 {
     static_assert(RUN_BLOCK == 4, "a block is one register of four pixels");
     const StepTables t(tables);
-    const auto colour = [&t](unsigned p, unsigned lightOffset) __attribute__((always_inline)) {
+    const std::uint32_t* rows = tables.shadeRows.data();
+    const auto colour = [&t, rows](unsigned p, unsigned lightOffset) __attribute__((always_inline)) {
         const unsigned level = t.light[static_cast<std::uint16_t>(t.slopes[p] + lightOffset)];
-        return Blocks::load(t.shade + (static_cast<unsigned>(t.field[p]) << 8) + level);
+        return Blocks::load(t.shade + (rows[p] + level));
     };
     const unsigned lineRow = static_cast<unsigned>(first + k) << 8;
 
-    int from = walks.start[k];
+    // Positions are unsigned (they lie within the line), so they need no widening to address it.
+    unsigned from = static_cast<unsigned>(walks.start[k]);
     for (int word = 0; word < 2; ++word) {
         const std::uint32_t* texel = &walks.texel[0][64 * word][k];
         const std::int32_t* end = &walks.end[0][64 * word][k];
@@ -423,7 +425,7 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
         for (std::uint64_t bits = walks.paints[0][word][k]; bits != 0; bits &= bits - 1) {
             const unsigned l = static_cast<unsigned>(__builtin_ctzll(bits));
             const typename Blocks::Colour c = colour(texel[LANDSCAPE_GROUP * l], offset + l);
-            const int to = end[LANDSCAPE_GROUP * l];
+            const unsigned to = static_cast<unsigned>(end[LANDSCAPE_GROUP * l]);
             do { // as fillLowerRun
                 Blocks::store(line + from, c);
                 from += RUN_BLOCK;
@@ -431,9 +433,9 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
             from = to;
         }
     }
-    const int last = from - 1;
+    const int last = static_cast<int>(from) - 1;
 
-    int to = walks.start[k] + 1;
+    unsigned to = static_cast<unsigned>(walks.start[k]) + 1;
     for (int word = 0; word < 2; ++word) {
         const std::uint32_t* texel = &walks.texel[1][64 * word][k];
         const std::int32_t* end = &walks.end[1][64 * word][k];
@@ -441,7 +443,7 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
         for (std::uint64_t bits = walks.paints[1][word][k]; bits != 0; bits &= bits - 1) {
             const unsigned e = static_cast<unsigned>(__builtin_ctzll(bits));
             const typename Blocks::Colour c = colour(texel[LANDSCAPE_GROUP * e], offset - e);
-            const int from = end[LANDSCAPE_GROUP * e];
+            const unsigned from = static_cast<unsigned>(end[LANDSCAPE_GROUP * e]);
             do { // as fillUpperRun
                 to -= RUN_BLOCK;
                 Blocks::store(line + to, c);
@@ -449,7 +451,7 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
             to = from;
         }
     }
-    return {to, last};
+    return {static_cast<int>(to), last};
 }
 
 #ifdef DEMO_AVX2
