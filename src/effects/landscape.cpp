@@ -227,8 +227,8 @@ void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
             low[j] = std::min(spans[0].first, spans[1].first) / 4;
             high[j] = std::max(spans[0].last, spans[1].last) / 4 + 1;
             for (int n = 0; n < 2; ++n) {
-                drawLineBackground(landscapeTables, frame, first + k + n, 4 * low[j], spans[n].first, lines[n]);
-                drawLineBackground(landscapeTables, frame, first + k + n, spans[n].last + 1, 4 * high[j], lines[n]);
+                drawBackgroundBelow(landscapeTables, frame, first + k + n, 4 * low[j], spans[n].first, lines[n]);
+                drawBackgroundAbove(landscapeTables, frame, first + k + n, spans[n].last + 1, 4 * high[j], lines[n]);
             }
             reducePair(lines[0], lines[1], low[j], high[j], &tile[0][j], TILE);
         }

@@ -606,3 +606,34 @@ void drawLineBackground(const LandscapeTables& tables, const LandscapeFrame& fra
         x += count;
     }
 }
+
+namespace {
+
+// Row ((ms >> 6) + i) mod 256 of the wrapped colours, where entry x of line i has its colour at
+// column (backgroundShift + x) mod 256, followed by the next 15.
+const Pixel* wrappedRow(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i)
+{
+    const unsigned row = (static_cast<unsigned>(frame.frameMs >> 6) + static_cast<unsigned>(i)) & 255;
+    return tables.wrappedColours.data() + row * LANDSCAPE_WRAPPED_ROW;
+}
+
+} // namespace
+
+void drawBackgroundBelow(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i,
+                         std::int32_t from, std::int32_t to, Pixel* line)
+{
+    if (to - from > LANDSCAPE_BACKGROUND_BLOCK || to < LANDSCAPE_BACKGROUND_BLOCK)
+        return drawLineBackground(tables, frame, i, from, to, line);
+    const int start = to - LANDSCAPE_BACKGROUND_BLOCK;
+    std::memcpy(line + start, wrappedRow(tables, frame, i) + ((frame.backgroundShift + start) & 255),
+                LANDSCAPE_BACKGROUND_BLOCK * sizeof(Pixel));
+}
+
+void drawBackgroundAbove(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i,
+                         std::int32_t from, std::int32_t to, Pixel* line)
+{
+    if (to - from > LANDSCAPE_BACKGROUND_BLOCK || from > LANDSCAPE_LINE_LENGTH - LANDSCAPE_BACKGROUND_BLOCK)
+        return drawLineBackground(tables, frame, i, from, to, line);
+    std::memcpy(line + from, wrappedRow(tables, frame, i) + ((frame.backgroundShift + from) & 255),
+                LANDSCAPE_BACKGROUND_BLOCK * sizeof(Pixel));
+}
