@@ -196,7 +196,7 @@ void LandscapeEffect::render(Bitmap& target, float t, const BitmapFont* font)
 // by side.
 void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
 {
-    constexpr int TILE = 16; // screen columns
+    constexpr int TILE = 16; // screen columns: a tile row is one copySixteenPixels
     static_assert(LANDSCAPE_GROUP % 2 == 0 && (2 * TILE) % LANDSCAPE_GROUP == 0 && LANDSCAPE_LINE_COUNT % (2 * TILE) == 0,
                   "whole pairs, groups and tiles");
     const LandscapeSteps steps = landscapeSteps(landscapeTables, frame);
@@ -252,9 +252,9 @@ void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
         for (int y = 0; y < CANVAS_HEIGHT; ++y) {
             Pixel* row = pixels + y * CANVAS_WIDTH + x0;
             if (y >= lowest && y < highest) {
-                std::memcpy(row, tile[y], sizeof tile[y]);
+                copySixteenPixels(row, tile[y]);
             } else if (before == TILE) { // one fixed-size copy: most tiles do not wrap
-                std::memcpy(row, blockRow(y) + start, sizeof tile[y]);
+                copySixteenPixels(row, blockRow(y) + start);
             } else {
                 const Pixel* source = blockRow(y);
                 std::memcpy(row, source + start, before * sizeof(Pixel));

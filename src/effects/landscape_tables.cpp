@@ -301,7 +301,12 @@ void buildSlopeTable(const std::uint8_t* texture, std::uint16_t* slopes)
     for (int i = 0; i < 256; ++i) {
         const std::uint8_t* row = texture + i * 256;
         wrapped[0] = row[255];
+#ifdef __wasm_simd128__
+        // Expanded in place: the compiler's memcpy here is a call that copies a word at a time.
+        __builtin_memcpy_inline(wrapped + 1, row, 256);
+#else
         std::memcpy(wrapped + 1, row, 256);
+#endif
         wrapped[257] = row[0];
         slope(texture + ((i - 1) & 255) * 256, wrapped, texture + ((i + 1) & 255) * 256, slopes + i * 256);
     }
