@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -416,5 +417,54 @@ TEST(LandscapeRender, LinesInGroupsMatchOneAtATime)
                     }
                 }
             }
+        }
+}
+
+// The short background ranges beside a span are written as one fixed-size copy from the
+// rows with their first columns repeated: every entry the copy reaches must be the one
+// drawLineBackground gives it, across the wrap of the 256 columns, for ranges empty, short,
+// exactly a copy long and longer, and at both ends of the line, where the copy would leave
+// it and the range alone is written. Entries it may not reach stay as they were.
+TEST(LandscapeRender, ShortBackgroundCopiesMatchTheLineBackground)
+{
+    const LandscapeTables& tables = sharedLandscape().tables();
+    constexpr int BLOCK = LANDSCAPE_BACKGROUND_BLOCK;
+    const Pixel untouched = 0xDEADBEEF;
+    struct Range {
+        int from, to;
+    };
+    // Ranges below a span end at the span; above one, they start just past it.
+    const Range ranges[] = {{200, 200}, {199, 200}, {190, 201}, {184, 200}, {183, 200}, {100, 300}, {0, 5},
+                            {3, 15},    {0, 16},    {0, 0},     {470, 480}, {464, 480}, {465, 470}, {479, 480}, {480, 480}};
+    for (const float t : {0.0f, 1.3f, 4.1f, 6.28f, -2.5f})
+        for (const int shift : {0, 7, 60, 250, 255}) {
+            LandscapeFrame frame = landscapeFrame(t);
+            frame.backgroundShift = shift; // the wrap falls inside the copies at most shifts
+            for (const int i : {0, 1, 131, 319})
+                for (const Range r : ranges) {
+                    std::vector<Pixel> reference(LANDSCAPE_LINE_LENGTH);
+                    drawLineBackground(tables, frame, i, 0, LANDSCAPE_LINE_LENGTH, reference.data());
+                    const bool fits = r.to - r.from <= BLOCK;
+                    const auto check = [&](const char* side, const std::vector<Pixel>& line, int reachFrom, int reachTo) {
+                        for (int x = 0; x < LANDSCAPE_LINE_LENGTH; ++x) {
+                            const bool inRange = x >= r.from && x < r.to;
+                            const bool mayReach = x >= reachFrom && x < reachTo;
+                            if (inRange)
+                                ASSERT_EQ(line[x], reference[x]) << side << " t " << t << " shift " << shift << " line " << i
+                                                                 << " range " << r.from << ".." << r.to << " x " << x;
+                            else if (mayReach)
+                                ASSERT_TRUE(line[x] == reference[x] || line[x] == untouched) << side << " x " << x;
+                            else
+                                ASSERT_EQ(line[x], untouched) << side << " t " << t << " shift " << shift << " line " << i
+                                                              << " range " << r.from << ".." << r.to << " x " << x;
+                        }
+                    };
+                    std::vector<Pixel> below(LANDSCAPE_LINE_LENGTH, untouched);
+                    drawBackgroundBelow(tables, frame, i, r.from, r.to, below.data());
+                    check("below", below, fits ? std::max(0, r.to - BLOCK) : r.from, r.to);
+                    std::vector<Pixel> above(LANDSCAPE_LINE_LENGTH, untouched);
+                    drawBackgroundAbove(tables, frame, i, r.from, r.to, above.data());
+                    check("above", above, r.from, fits ? std::min(LANDSCAPE_LINE_LENGTH, r.from + BLOCK) : r.to);
+                }
         }
 }

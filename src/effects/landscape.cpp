@@ -196,7 +196,7 @@ void LandscapeEffect::render(Bitmap& target, float t, const BitmapFont* font)
 // by side.
 void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
 {
-    constexpr int TILE = 16; // screen columns
+    constexpr int TILE = 16; // screen columns: a tile row is one copySixteenPixels
     static_assert(LANDSCAPE_GROUP % 2 == 0 && (2 * TILE) % LANDSCAPE_GROUP == 0 && LANDSCAPE_LINE_COUNT % (2 * TILE) == 0,
                   "whole pairs, groups and tiles");
     const LandscapeSteps steps = landscapeSteps(landscapeTables, frame);
@@ -227,8 +227,8 @@ void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
             low[j] = std::min(spans[0].first, spans[1].first) / 4;
             high[j] = std::max(spans[0].last, spans[1].last) / 4 + 1;
             for (int n = 0; n < 2; ++n) {
-                drawLineBackground(landscapeTables, frame, first + k + n, 4 * low[j], spans[n].first, lines[n]);
-                drawLineBackground(landscapeTables, frame, first + k + n, spans[n].last + 1, 4 * high[j], lines[n]);
+                drawBackgroundBelow(landscapeTables, frame, first + k + n, 4 * low[j], spans[n].first, lines[n]);
+                drawBackgroundAbove(landscapeTables, frame, first + k + n, spans[n].last + 1, 4 * high[j], lines[n]);
             }
             reducePair(lines[0], lines[1], low[j], high[j], &tile[0][j], TILE);
         }
@@ -252,9 +252,9 @@ void LandscapeEffect::renderTerrain(const LandscapeFrame& frame, Pixel* pixels)
         for (int y = 0; y < CANVAS_HEIGHT; ++y) {
             Pixel* row = pixels + y * CANVAS_WIDTH + x0;
             if (y >= lowest && y < highest) {
-                std::memcpy(row, tile[y], sizeof tile[y]);
+                copySixteenPixels(row, tile[y]);
             } else if (before == TILE) { // one fixed-size copy: most tiles do not wrap
-                std::memcpy(row, blockRow(y) + start, sizeof tile[y]);
+                copySixteenPixels(row, blockRow(y) + start);
             } else {
                 const Pixel* source = blockRow(y);
                 std::memcpy(row, source + start, before * sizeof(Pixel));

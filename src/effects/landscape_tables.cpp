@@ -211,8 +211,9 @@ void slopeRowWasm(const std::uint8_t* __restrict above, const std::uint8_t* __re
 } // namespace
 
 LandscapeTables::LandscapeTables(Random& random)
-    : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), backgroundBlocks(LANDSCAPE_TABLE_SIZE),
-      shadeTable(LANDSCAPE_TABLE_SIZE), shadeByEntry(LANDSCAPE_TABLE_SIZE),
+    : heightField(LANDSCAPE_TABLE_SIZE), heightColours(LANDSCAPE_TABLE_SIZE), wrappedColours(256 * LANDSCAPE_WRAPPED_ROW),
+      backgroundBlocks(LANDSCAPE_TABLE_SIZE),
+      shadeTable(LANDSCAPE_TABLE_SIZE), shadeByEntry(LANDSCAPE_TABLE_SIZE), shadeRows(LANDSCAPE_TABLE_SIZE),
       lightMap(LANDSCAPE_TABLE_SIZE), cloudTexture(LANDSCAPE_TABLE_SIZE), slopeTable(LANDSCAPE_TABLE_SIZE),
       cloudNoise(LANDSCAPE_CLOUD_TABLE_SIZE), interference(LANDSCAPE_CLOUD_TABLE_SIZE)
 {
@@ -224,6 +225,11 @@ LandscapeTables::LandscapeTables(Random& random)
     buildLightMap(lightMap.data());
     buildTrigTables(*this);
     buildShadeTable(*this);
+    for (int p = 0; p < LANDSCAPE_TABLE_SIZE; ++p)
+        shadeRows[p] = static_cast<std::uint32_t>(heightField[p]) << 8;
+    for (int row = 0; row < 256; ++row)
+        for (int column = 0; column < LANDSCAPE_WRAPPED_ROW; ++column)
+            wrappedColours[row * LANDSCAPE_WRAPPED_ROW + column] = heightColours[row * 256 + (column & 255)];
 }
 
 void smoothLinearWrap(std::uint8_t* cells, std::int32_t size, std::int32_t row)
@@ -295,7 +301,12 @@ void buildSlopeTable(const std::uint8_t* texture, std::uint16_t* slopes)
     for (int i = 0; i < 256; ++i) {
         const std::uint8_t* row = texture + i * 256;
         wrapped[0] = row[255];
+#ifdef __wasm_simd128__
+        // Expanded in place: the compiler's memcpy here is a call that copies a word at a time.
+        __builtin_memcpy_inline(wrapped + 1, row, 256);
+#else
         std::memcpy(wrapped + 1, row, 256);
+#endif
         wrapped[257] = row[0];
         slope(texture + ((i - 1) & 255) * 256, wrapped, texture + ((i + 1) & 255) * 256, slopes + i * 256);
     }

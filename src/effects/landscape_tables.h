@@ -14,6 +14,7 @@
 
 constexpr int LANDSCAPE_TABLE_SIZE = 65536;     // 256x256 tables, index row * 256 + column
 constexpr int LANDSCAPE_CLOUD_TABLE_SIZE = 262144; // 512x512 tables, index row * 512 + column
+constexpr int LANDSCAPE_WRAPPED_ROW = 272;          // a row of 256 and its first 16 entries again
 
 struct LandscapeTables {
     // Builds every table, in an order that fixes the pseudo-random draws: the height field
@@ -27,6 +28,9 @@ struct LandscapeTables {
     std::vector<std::uint8_t> heightField;     // 256x256 heights 0..67
     std::array<std::uint8_t, 256 * 3> heightPalette{}; // three components per height
     std::vector<Pixel> heightColours;          // 256x256 background colours, alpha 0
+    // heightColours with each row followed by its first 16 entries (LANDSCAPE_WRAPPED_ROW a
+    // row), so any 16 columns in a row, wrapping mod 256, lie side by side.
+    std::vector<Pixel> wrappedColours;
     // Screen pixels of background alone: entry (c mod 4) * 16,384 + (r mod 2) * 8,192 +
     // (c / 4) * 128 + r / 2 is the mean (sum >> 3) of each channel of heightColours over rows r
     // and r + 1 and columns c to c + 3 (all mod 256), alpha 255. A frame reads the eighth of
@@ -34,6 +38,7 @@ struct LandscapeTables {
     std::vector<Pixel> backgroundBlocks;
     std::vector<Pixel> shadeTable;             // light level * 256 + palette entry, alpha 0
     std::vector<Pixel> shadeByEntry;           // shadeTable transposed: entry * 256 + light level
+    std::vector<std::uint32_t> shadeRows;      // heightField[p] * 256: texel p's row of shadeByEntry
     std::vector<std::uint8_t> lightMap;        // 256x256 light spot, brightness 0..255
     std::vector<std::uint8_t> cloudTexture;    // 256x256 cloud values 0..254, recomposed per frame
     std::vector<std::uint16_t> slopeTable;     // 256x256 light-map offsets mod 65,536, rebuilt per frame

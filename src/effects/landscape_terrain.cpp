@@ -266,87 +266,108 @@ AVX2 void walkLinesAvx2(const LandscapeSteps& steps, const std::uint8_t* texture
 #endif
 
 #ifdef __wasm_simd128__
-// As the AVX2 walks, four lines in the lanes: the group in two halves, each walking until
-// its own four lines stop.
+// As the AVX2 walks, the eight lines in two vectors of four, taken together a step at a
+// time: each step's row, wave and sine are splatted once for both, and a block of eight
+// steps is taken while any of the eight lines would still take its first step.
 void walkLinesWasm(const LandscapeSteps& steps, const std::uint8_t* texture, const LandscapeLine* values,
                    std::int32_t first, LandscapeWalks& walks)
 {
     const v128_t rowMask = wasm_i32x4_splat(0xFF00);
     const v128_t columnMask = wasm_i32x4_splat(255);
     const v128_t one = wasm_i32x4_splat(1);
-    for (int half = 0; half < LANDSCAPE_GROUP; half += 4) {
-        const v128_t lineRow = wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_splat(first + half), wasm_i32x4_make(0, 1, 2, 3)), 8);
-        const v128_t shift = wasm_i32x4_make(values[half].textureShift, values[half + 1].textureShift,
-                                             values[half + 2].textureShift, values[half + 3].textureShift);
-        const v128_t horizon = wasm_i32x4_make(values[half].horizon, values[half + 1].horizon, values[half + 2].horizon,
-                                               values[half + 3].horizon);
-        wasm_v128_store(walks.start + half, horizon);
-        const v128_t lowerEnd = wasm_i32x4_add(horizon, one);
-        const auto heights = [&](const LandscapeSteps::Columns& columns, int l, v128_t column, std::uint32_t* texel) {
-            const v128_t p = wasm_v128_or(wasm_v128_and(wasm_i32x4_add(wasm_i32x4_splat(columns.rowOffset[l]), lineRow), rowMask),
-                                          wasm_v128_and(column, columnMask));
-            wasm_v128_store(texel, p);
-            // Each texel loaded straight into the low byte of its lane.
-            v128_t value = wasm_i32x4_splat(0);
-            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 0), value, 0);
-            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 1), value, 4);
-            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 2), value, 8);
-            value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 3), value, 12);
-            return wasm_i32x4_add(wasm_i32x4_splat(columns.wave[l]),
-                                  wasm_i32x4_shr(wasm_i32x4_mul(value, wasm_i32x4_splat(columns.sine[l])), 18));
-        };
-        const auto storeBits = [&](const v128_t (&words)[STEPS / 32], std::uint64_t (*paints)[LANDSCAPE_GROUP]) {
-            for (int w = 0; w < 2; ++w) {
-                wasm_v128_store(paints[w] + half, wasm_i32x4_shuffle(words[2 * w], words[2 * w + 1], 0, 4, 1, 5));
-                wasm_v128_store(paints[w] + half + 2, wasm_i32x4_shuffle(words[2 * w], words[2 * w + 1], 2, 6, 3, 7));
-            }
-        };
-
-        v128_t words[STEPS / 32] = {};
-        v128_t bits = wasm_i32x4_splat(0);
-        v128_t bit = one;
-        v128_t top = wasm_i32x4_splat(-1);
-        for (int l = 0; l < STEPS; l += 8) {
-            if (!wasm_v128_any_true(wasm_i32x4_gt(wasm_i32x4_splat(steps.lower[l].reach), top)))
-                break;
-            for (int j = l; j < l + 8; ++j) {
-                const v128_t h = heights(steps.lowerColumns, j, wasm_i32x4_add(shift, wasm_i32x4_splat(j)), walks.texel[0][j] + half);
-                wasm_v128_store(walks.end[0][j] + half, wasm_i32x4_add(h, lowerEnd));
-                bits = wasm_v128_or(bits, wasm_v128_and(wasm_i32x4_gt(h, top), bit));
-                bit = wasm_i32x4_add(bit, bit);
-                top = wasm_i32x4_max(top, h);
-            }
-            words[l >> 5] = bits;
-            if ((l + 8) % 32 == 0) {
-                bits = wasm_i32x4_splat(0);
-                bit = one;
-            }
-        }
-        storeBits(words, walks.paints[0]);
-
-        for (v128_t& word : words)
-            word = wasm_i32x4_splat(0);
-        bits = wasm_i32x4_splat(0);
-        bit = one;
-        v128_t bottom = one;
-        for (int e = 0; e < STEPS; e += 8) {
-            if (!wasm_v128_any_true(wasm_i32x4_gt(bottom, wasm_i32x4_splat(steps.upper[e].reach))))
-                break;
-            for (int j = e; j < e + 8; ++j) {
-                const v128_t h = heights(steps.upperColumns, j, wasm_i32x4_sub(shift, wasm_i32x4_splat(j)), walks.texel[1][j] + half);
-                wasm_v128_store(walks.end[1][j] + half, wasm_i32x4_add(h, horizon));
-                bits = wasm_v128_or(bits, wasm_v128_and(wasm_i32x4_gt(bottom, h), bit));
-                bit = wasm_i32x4_add(bit, bit);
-                bottom = wasm_i32x4_min(bottom, h);
-            }
-            words[e >> 5] = bits;
-            if ((e + 8) % 32 == 0) {
-                bits = wasm_i32x4_splat(0);
-                bit = one;
-            }
-        }
-        storeBits(words, walks.paints[1]);
+    v128_t lineRow[2], shift[2], horizon[2], lowerEnd[2];
+    for (int h = 0; h < 2; ++h) {
+        const LandscapeLine* v = values + 4 * h;
+        lineRow[h] = wasm_i32x4_shl(wasm_i32x4_add(wasm_i32x4_splat(first + 4 * h), wasm_i32x4_make(0, 1, 2, 3)), 8);
+        shift[h] = wasm_i32x4_make(v[0].textureShift, v[1].textureShift, v[2].textureShift, v[3].textureShift);
+        horizon[h] = wasm_i32x4_make(v[0].horizon, v[1].horizon, v[2].horizon, v[3].horizon);
+        wasm_v128_store(walks.start + 4 * h, horizon[h]);
+        lowerEnd[h] = wasm_i32x4_add(horizon[h], one);
     }
+    // The heights of a step on four lines (row and column of its texels, its wave and sine
+    // splatted), texels stored.
+    const auto heights = [&](v128_t row, v128_t column, v128_t wave, v128_t sine, std::uint32_t* texel) {
+        const v128_t p = wasm_v128_or(wasm_v128_and(row, rowMask), wasm_v128_and(column, columnMask));
+        wasm_v128_store(texel, p);
+        // Each texel loaded straight into the low byte of its lane.
+        v128_t value = wasm_i32x4_splat(0);
+        value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 0), value, 0);
+        value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 1), value, 4);
+        value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 2), value, 8);
+        value = wasm_v128_load8_lane(texture + wasm_u32x4_extract_lane(p, 3), value, 12);
+        return wasm_i32x4_add(wave, wasm_i32x4_shr(wasm_i32x4_mul(value, sine), 18));
+    };
+    // Words of 32 steps' bits, [32-step word][half], into the lines' 64-step words.
+    const auto storeBits = [&](const v128_t (&words)[STEPS / 32][2], std::uint64_t (*paints)[LANDSCAPE_GROUP]) {
+        for (int w = 0; w < 2; ++w)
+            for (int h = 0; h < 2; ++h) {
+                wasm_v128_store(paints[w] + 4 * h, wasm_i32x4_shuffle(words[2 * w][h], words[2 * w + 1][h], 0, 4, 1, 5));
+                wasm_v128_store(paints[w] + 4 * h + 2, wasm_i32x4_shuffle(words[2 * w][h], words[2 * w + 1][h], 2, 6, 3, 7));
+            }
+    };
+
+    v128_t words[STEPS / 32][2] = {};
+    v128_t bits[2] = {wasm_i32x4_splat(0), wasm_i32x4_splat(0)};
+    v128_t bit = one;
+    v128_t top[2] = {wasm_i32x4_splat(-1), wasm_i32x4_splat(-1)};
+    for (int l = 0; l < STEPS; l += 8) {
+        const v128_t reach = wasm_i32x4_splat(steps.lower[l].reach);
+        if (!wasm_v128_any_true(wasm_v128_or(wasm_i32x4_gt(reach, top[0]), wasm_i32x4_gt(reach, top[1]))))
+            break;
+        for (int j = l; j < l + 8; ++j) {
+            const v128_t rowOffset = wasm_i32x4_splat(steps.lowerColumns.rowOffset[j]);
+            const v128_t wave = wasm_i32x4_splat(steps.lowerColumns.wave[j]);
+            const v128_t sine = wasm_i32x4_splat(steps.lowerColumns.sine[j]);
+            const v128_t step = wasm_i32x4_splat(j);
+            for (int h = 0; h < 2; ++h) {
+                const v128_t height = heights(wasm_i32x4_add(rowOffset, lineRow[h]), wasm_i32x4_add(shift[h], step), wave, sine,
+                                              walks.texel[0][j] + 4 * h);
+                wasm_v128_store(walks.end[0][j] + 4 * h, wasm_i32x4_add(height, lowerEnd[h]));
+                bits[h] = wasm_v128_or(bits[h], wasm_v128_and(wasm_i32x4_gt(height, top[h]), bit));
+                top[h] = wasm_i32x4_max(top[h], height);
+            }
+            bit = wasm_i32x4_add(bit, bit);
+        }
+        words[l >> 5][0] = bits[0];
+        words[l >> 5][1] = bits[1];
+        if ((l + 8) % 32 == 0) {
+            bits[0] = bits[1] = wasm_i32x4_splat(0);
+            bit = one;
+        }
+    }
+    storeBits(words, walks.paints[0]);
+
+    for (auto& word : words)
+        word[0] = word[1] = wasm_i32x4_splat(0);
+    bits[0] = bits[1] = wasm_i32x4_splat(0);
+    bit = one;
+    v128_t bottom[2] = {one, one};
+    for (int e = 0; e < STEPS; e += 8) {
+        const v128_t reach = wasm_i32x4_splat(steps.upper[e].reach);
+        if (!wasm_v128_any_true(wasm_v128_or(wasm_i32x4_gt(bottom[0], reach), wasm_i32x4_gt(bottom[1], reach))))
+            break;
+        for (int j = e; j < e + 8; ++j) {
+            const v128_t rowOffset = wasm_i32x4_splat(steps.upperColumns.rowOffset[j]);
+            const v128_t wave = wasm_i32x4_splat(steps.upperColumns.wave[j]);
+            const v128_t sine = wasm_i32x4_splat(steps.upperColumns.sine[j]);
+            const v128_t step = wasm_i32x4_splat(j);
+            for (int h = 0; h < 2; ++h) {
+                const v128_t height = heights(wasm_i32x4_add(rowOffset, lineRow[h]), wasm_i32x4_sub(shift[h], step), wave, sine,
+                                              walks.texel[1][j] + 4 * h);
+                wasm_v128_store(walks.end[1][j] + 4 * h, wasm_i32x4_add(height, horizon[h]));
+                bits[h] = wasm_v128_or(bits[h], wasm_v128_and(wasm_i32x4_gt(bottom[h], height), bit));
+                bottom[h] = wasm_i32x4_min(bottom[h], height);
+            }
+            bit = wasm_i32x4_add(bit, bit);
+        }
+        words[e >> 5][0] = bits[0];
+        words[e >> 5][1] = bits[1];
+        if ((e + 8) % 32 == 0) {
+            bits[0] = bits[1] = wasm_i32x4_splat(0);
+            bit = one;
+        }
+    }
+    storeBits(words, walks.paints[1]);
 }
 #endif
 
@@ -409,13 +430,15 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
 {
     static_assert(RUN_BLOCK == 4, "a block is one register of four pixels");
     const StepTables t(tables);
-    const auto colour = [&t](unsigned p, unsigned lightOffset) __attribute__((always_inline)) {
+    const std::uint32_t* rows = tables.shadeRows.data();
+    const auto colour = [&t, rows](unsigned p, unsigned lightOffset) __attribute__((always_inline)) {
         const unsigned level = t.light[static_cast<std::uint16_t>(t.slopes[p] + lightOffset)];
-        return Blocks::load(t.shade + (static_cast<unsigned>(t.field[p]) << 8) + level);
+        return Blocks::load(t.shade + (rows[p] + level));
     };
     const unsigned lineRow = static_cast<unsigned>(first + k) << 8;
 
-    int from = walks.start[k];
+    // Positions are unsigned (they lie within the line), so they need no widening to address it.
+    unsigned from = static_cast<unsigned>(walks.start[k]);
     for (int word = 0; word < 2; ++word) {
         const std::uint32_t* texel = &walks.texel[0][64 * word][k];
         const std::int32_t* end = &walks.end[0][64 * word][k];
@@ -423,7 +446,7 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
         for (std::uint64_t bits = walks.paints[0][word][k]; bits != 0; bits &= bits - 1) {
             const unsigned l = static_cast<unsigned>(__builtin_ctzll(bits));
             const typename Blocks::Colour c = colour(texel[LANDSCAPE_GROUP * l], offset + l);
-            const int to = end[LANDSCAPE_GROUP * l];
+            const unsigned to = static_cast<unsigned>(end[LANDSCAPE_GROUP * l]);
             do { // as fillLowerRun
                 Blocks::store(line + from, c);
                 from += RUN_BLOCK;
@@ -431,9 +454,9 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
             from = to;
         }
     }
-    const int last = from - 1;
+    const int last = static_cast<int>(from) - 1;
 
-    int to = walks.start[k] + 1;
+    unsigned to = static_cast<unsigned>(walks.start[k]) + 1;
     for (int word = 0; word < 2; ++word) {
         const std::uint32_t* texel = &walks.texel[1][64 * word][k];
         const std::int32_t* end = &walks.end[1][64 * word][k];
@@ -441,7 +464,7 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
         for (std::uint64_t bits = walks.paints[1][word][k]; bits != 0; bits &= bits - 1) {
             const unsigned e = static_cast<unsigned>(__builtin_ctzll(bits));
             const typename Blocks::Colour c = colour(texel[LANDSCAPE_GROUP * e], offset - e);
-            const int from = end[LANDSCAPE_GROUP * e];
+            const unsigned from = static_cast<unsigned>(end[LANDSCAPE_GROUP * e]);
             do { // as fillUpperRun
                 to -= RUN_BLOCK;
                 Blocks::store(line + to, c);
@@ -449,7 +472,7 @@ __attribute__((always_inline)) inline LandscapeSpan drawRuns(const LandscapeTabl
             to = from;
         }
     }
-    return {to, last};
+    return {static_cast<int>(to), last};
 }
 
 #ifdef DEMO_AVX2
@@ -603,4 +626,33 @@ void drawLineBackground(const LandscapeTables& tables, const LandscapeFrame& fra
         std::memcpy(line + x, colours + column, static_cast<std::size_t>(count) * sizeof(Pixel));
         x += count;
     }
+}
+
+namespace {
+
+// Row ((ms >> 6) + i) mod 256 of the wrapped colours, where entry x of line i has its colour at
+// column (backgroundShift + x) mod 256, followed by the next 15.
+const Pixel* wrappedRow(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i)
+{
+    const unsigned row = (static_cast<unsigned>(frame.frameMs >> 6) + static_cast<unsigned>(i)) & 255;
+    return tables.wrappedColours.data() + row * LANDSCAPE_WRAPPED_ROW;
+}
+
+} // namespace
+
+void drawBackgroundBelow(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i,
+                         std::int32_t from, std::int32_t to, Pixel* line)
+{
+    if (to - from > LANDSCAPE_BACKGROUND_BLOCK || to < LANDSCAPE_BACKGROUND_BLOCK)
+        return drawLineBackground(tables, frame, i, from, to, line);
+    const int start = to - LANDSCAPE_BACKGROUND_BLOCK;
+    copySixteenPixels(line + start, wrappedRow(tables, frame, i) + ((frame.backgroundShift + start) & 255));
+}
+
+void drawBackgroundAbove(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i,
+                         std::int32_t from, std::int32_t to, Pixel* line)
+{
+    if (to - from > LANDSCAPE_BACKGROUND_BLOCK || from > LANDSCAPE_LINE_LENGTH - LANDSCAPE_BACKGROUND_BLOCK)
+        return drawLineBackground(tables, frame, i, from, to, line);
+    copySixteenPixels(line + from, wrappedRow(tables, frame, i) + ((frame.backgroundShift + from) & 255));
 }

@@ -8,6 +8,7 @@
 #include "effects/landscape_tables.h"
 
 #include <cstdint>
+#include <cstring>
 
 constexpr int LANDSCAPE_LINE_COUNT = 320;  // terrain lines, two per screen column
 constexpr int LANDSCAPE_LINE_LENGTH = 480; // entries per line, four per screen row
@@ -99,3 +100,27 @@ LandscapeSpan drawWalkedSurfaces(const LandscapeTables& tables, const LandscapeW
 // column backgroundShift on, repeating every 256 entries.
 void drawLineBackground(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i,
                         std::int32_t from, std::int32_t to, Pixel* line);
+
+// As drawLineBackground for a short range next to a painted span, in one fixed-size copy of
+// LANDSCAPE_BACKGROUND_BLOCK entries where it is at most that long: entries below the span,
+// [from, to) with to the span's first entry, writing [min(from, to - 16), to); or entries
+// above it, [from, to) with from just past its last entry, writing [from, max(to, from + 16)).
+// The entries beyond the range get their own background colours too. Where the copy would
+// leave the line (to < 16 below, from + 16 > LANDSCAPE_LINE_LENGTH above) or the range is
+// longer, it writes [from, to) alone.
+constexpr int LANDSCAPE_BACKGROUND_BLOCK = 16; // one copySixteenPixels
+void drawBackgroundBelow(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i,
+                         std::int32_t from, std::int32_t to, Pixel* line);
+void drawBackgroundAbove(const LandscapeTables& tables, const LandscapeFrame& frame, std::int32_t i,
+                         std::int32_t from, std::int32_t to, Pixel* line);
+
+// Sixteen pixels copied, as std::memcpy would; in WebAssembly expanded in place, where the
+// compiler could otherwise call its memcpy, which copies a word at a time.
+inline void copySixteenPixels(Pixel* to, const Pixel* from)
+{
+#ifdef __wasm_simd128__
+    __builtin_memcpy_inline(to, from, 16 * sizeof(Pixel));
+#else
+    std::memcpy(to, from, 16 * sizeof(Pixel));
+#endif
+}
