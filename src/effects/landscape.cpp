@@ -130,6 +130,31 @@ void applyGlow(Pixel* pixels, std::int32_t ms)
         addSaturatedRow(pixels + y * CANVAS_WIDTH, amounts, CANVAS_WIDTH);
 }
 
+// Reads every table a frame uses from start to end, a byte per 64-byte cache line, and returns
+// the sum of the bytes read. The first frame after start-up finds the tables out of the cache,
+// where its scattered reads would wait for memory one line after another; read in order, they
+// stream in.
+unsigned readTablesThrough(const LandscapeTables& tables)
+{
+    unsigned sum = 0;
+    const auto read = [&sum](const auto& table) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(table.data());
+        const std::size_t size = table.size() * sizeof(table[0]);
+        for (std::size_t k = 0; k < size; k += 64)
+            sum += bytes[k];
+    };
+    read(tables.shadeRows);
+    read(tables.slopeTable);
+    read(tables.lightMap);
+    read(tables.shadeByEntry);
+    read(tables.backgroundBlocks);
+    read(tables.cloudNoise);
+    read(tables.interference);
+    read(tables.cloudTexture);
+    read(tables.wrappedColours);
+    return sum;
+}
+
 } // namespace
 
 float smoothStep(float x, float e0, float e1)
@@ -180,6 +205,10 @@ void LandscapeEffect::render(Bitmap& target, float t, const BitmapFont* font)
 {
     if (target.pixels == nullptr || target.width != CANVAS_WIDTH || target.height != CANVAS_HEIGHT)
         return;
+    if (tablesCold) {
+        tablesReadSum = readTablesThrough(landscapeTables);
+        tablesCold = false;
+    }
     const LandscapeFrame frame = landscapeFrame(t);
     animateCloudTexture(landscapeTables, landscapeTables.cloudTexture.data(), frame.frameMs);
     buildSlopeTable(landscapeTables.cloudTexture.data(), landscapeTables.slopeTable.data());

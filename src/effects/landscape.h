@@ -50,4 +50,6 @@ private:
     static void drawTitle(const BitmapFont* font, const Bitmap& target, std::int32_t ms);
 
     LandscapeTables landscapeTables;
+    bool tablesCold = true; // until the first frame has read its tables through
+    volatile unsigned tablesReadSum = 0; // what it read: kept, so that the reads are not left out
 };
