@@ -87,7 +87,7 @@ def main():
     print(line)
     for t, m, d in zip(tables, totals, dirs):
         print(f"{d}: scenes above 2x the mean frame: "
-              + (", ".join(f"{s} {SCENES[s]} ({r['mean'] / m:.1f}x)" for s, r in sorted(t.items())
+              + (", ".join(f"scene {s} ({SCENES[s]}) at {r['mean'] / m:.1f}x" for s, r in sorted(t.items())
                            if r["mean"] > 2 * m) or "none"))
 
 
