@@ -386,6 +386,11 @@ void AdditiveSum::begin(const PixelView& view)
     bound = 0;
 }
 
+void AdditiveSum::warm()
+{
+    std::fill(changes.begin(), changes.end(), 0);
+}
+
 void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t y)
 {
     if (sprite.width <= 0 || sprite.height <= 0 || sprite.cornerRows.empty() ||
@@ -414,6 +419,7 @@ void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t
         lastCell <= std::numeric_limits<std::int32_t>::max() / FLAT_SCALE) {
         if (sprite.flatWidth != stride) {
             sprite.flatOffsets.clear();
+            sprite.flatOffsets.reserve(sprite.cornerColumns.size());
             for (const AdditiveSprite::CornerRow& cornerRow : sprite.cornerRows)
                 for (std::uint32_t k = cornerRow.first; k < cornerRow.end; ++k)
                     sprite.flatOffsets.push_back((cornerRow.row * stride + columns[k]) * FLAT_SCALE);
