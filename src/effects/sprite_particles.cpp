@@ -207,7 +207,7 @@ namespace {
 
 // An update more than this many seconds of demo time after the one before comes after a pause
 // (a scene's first frame, the particles left by an earlier one): the sum's cells are written in
-// order before it records anything (AdditiveSum::warm).
+// order before it records anything (AdditiveSum::begin).
 constexpr double PAUSE_SECONDS = 1.0;
 
 // drawSpriteParticles; with warmSum the sum's cells are first written in order.
@@ -278,9 +278,7 @@ void drawParticles(const PixelView& target, const Bitmap& strip, std::int32_t fr
         const AdditiveSprite& sprite = tables.frame(strip, i, size, add);
         const bool summed = summing && sprite.pixelCount() >= CORNER_COST * sprite.cornerCount();
         if (summed && !begun) {
-            sum.begin(target);
-            if (warmSum)
-                sum.warm();
+            sum.begin(target, warmSum);
             begun = true;
         }
         for (std::size_t k = first; k < end; ++k) {
