@@ -273,6 +273,39 @@ TEST(AdditiveSum, BegunAgainStartsEmpty)
     EXPECT_EQ(pixelsOf(actual), pixelsOf(expected));
 }
 
+// Sums begun warm (every cell written in order first) give the same pixels as draws one by
+// one: on a fresh sum, after a finished one, after one dropped with corners recorded (which the
+// warm beginning must clear like the plain one), and on a target of another size between.
+TEST(AdditiveSum, WarmBeginningsDropNothingAndKeepNothing)
+{
+    const OwnedBitmap source = blocks(32);
+    AdditiveSprite sprite;
+    sprite.prepare(source.bitmap(), 89, 89, 64);
+    const struct {
+        std::int32_t width, height;
+        bool warm, dropFirst;
+    } steps[] = {{160, 120, true, false}, {160, 120, true, false}, {160, 120, true, true}, {160, 120, false, true},
+                 {7, 5, true, true},      {160, 120, true, true},  {160, 120, false, false}, {161, 121, true, false}};
+    AdditiveSum sum;
+    for (const auto& step : steps) {
+        OwnedBitmap expected = numbered(step.width, step.height);
+        OwnedBitmap actual = numbered(step.width, step.height);
+        if (step.dropFirst) {
+            sum.begin(actual.bitmap());
+            for (const Draw& d : drawsAround(step.width, step.height, 89))
+                sum.add(sprite, d.x, d.y);
+        }
+        sum.begin(actual.bitmap(), step.warm);
+        for (const Draw& d : {Draw{30, 20}, Draw{-10, 5}, Draw{100, 60}, Draw{-50, -40}, Draw{step.width - 5, 0}}) {
+            sum.add(sprite, d.x, d.y);
+            sprite.draw(expected.bitmap(), d.x, d.y);
+        }
+        sum.finish();
+        ASSERT_EQ(pixelsOf(actual), pixelsOf(expected))
+            << step.width << "x" << step.height << (step.warm ? " warm" : "") << (step.dropFirst ? " after a dropped sum" : "");
+    }
+}
+
 // One prepared sprite summed, wholly inside and clipped, on targets of other widths in turn
 // (a canvas, a window of a wider picture, a narrower and a taller target), and prepared again
 // with other pixels and at another size between: each sum places its corners for the target

@@ -509,6 +509,27 @@ std::vector<SwarmParticle> awkwardParticles()
     for (const Vec2 edge : {Vec2{21.0f, 350.0f}, Vec2{178.9f, 350.0f}, Vec2{100.0f, 301.0f}, Vec2{100.0f, 418.9f}})
         for (int k = 0; k < 16; ++k)
             add(1, edge.x, edge.y, edge.x, edge.y, 1.0f);
+    // Whole blocks at rest across the top rim of the highest obstacle and the bottom rim of the
+    // lowest, on their centre columns, and on the rows two pixels clear of them: points above or
+    // below every obstacle skip the obstacle tests, the others must not.
+    {
+        const SwarmObstacle* top = &swarmObstacles[0];
+        const SwarmObstacle* bottom = &swarmObstacles[0];
+        for (const SwarmObstacle& o : swarmObstacles) {
+            top = o.centre.y - o.radius < top->centre.y - top->radius ? &o : top;
+            bottom = o.centre.y + o.radius > bottom->centre.y + bottom->radius ? &o : bottom;
+        }
+        const float topRim = top->centre.y - top->radius;
+        const float bottomRim = bottom->centre.y + bottom->radius;
+        for (const float offset : {-3.0f, -2.0f, -1.5f, -0.5f, 0.5f, 1.5f, 3.0f}) {
+            for (int k = 0; k < 16; ++k)
+                add(1, top->centre.x, topRim + offset, top->centre.x, topRim + offset, 1.0f);
+            for (int k = 0; k < 16; ++k)
+                add(1, bottom->centre.x, bottomRim + offset, bottom->centre.x, bottomRim + offset, 1.0f);
+        }
+        for (int k = 0; k < 16; ++k) // a number for y above them all, but not for x
+            add(1, k == 5 ? nan : top->centre.x, topRim - 20.0f, top->centre.x, topRim - 20.0f, 1.0f);
+    }
     add(1, 100.0f, 600.0f, 100.0f, 590.0f, 1.0f);        // dies below the camera
     add(1, 100.0f, 540.0f, 100.0f, 540.0f, 1.0f);        // exactly 240 below it at rest: lives
     add(1, 100.0f, 539.9f, 100.0f, 539.9f, 1.0f);

@@ -333,6 +333,40 @@ TEST(SpriteParticles, DrawingMatchesThePlainAlgorithm)
     }
 }
 
+// The effect's own frames, over a canvas that keeps what the frames before drew, against the
+// plain drawing of its particles: at 60 frames a second and after pauses (a scene coming back
+// to the particles of an earlier one) of just over and under a second, 5 s and 24 s, with the
+// time going back a little as the flames' time does. Enough particles show to be summed.
+TEST(SpriteParticles, FramesAfterAPauseDrawAsThePlainAlgorithm)
+{
+    Random random;
+    SpriteParticles sprites(random);
+    sprites.add = 64;
+    sprites.alpha = 255;
+    Strip strip(8, 32);
+    for (int x = 0; x < strip.bitmap().width; ++x)
+        for (int y = 0; y < 32; ++y)
+            strip.at(x, y) = (strip.at(x, y) & 0x00FFFFFFu) | static_cast<Pixel>(((x / 8) * 40 + y * 3) & 255) << 24;
+    OwnedBitmap actual(160, 120);
+    OwnedBitmap expected(160, 120);
+    const float pauses[] = {0.0f, 1.01f, 0.99f, 5.0f, 24.0f, -0.02f};
+    float t = 16.0f;
+    int frame = 0;
+    for (const float pause : pauses) {
+        t += pause;
+        for (int k = 0; k < 40; ++k, ++frame) {
+            if (k > 0)
+                t += 1.0f / 60.0f;
+            for (int y = 0; y < 120; ++y) // what the frame before left, dimmed
+                for (int x = 0; x < 160; ++x)
+                    expected.at(x, y) = actual.at(x, y) = (actual.at(x, y) >> 1) & 0x7F7F7F7Fu;
+            sprites.renderWithImage(actual.bitmap(), strip.bitmap(), t, silence.data());
+            referenceDraw(expected.bitmap(), strip.bitmap(), 8, sprites.particles(), 64, 255);
+            ASSERT_TRUE(sameCanvas(actual, expected)) << "frame " << frame << " at " << t << " s";
+        }
+    }
+}
+
 // Positions that are NaN, infinite or beyond the int32 range draw nothing; the sprite that
 // is in range is drawn exactly as it would be alone.
 TEST(SpriteParticles, RunawayPositionsAreNotDrawn)

@@ -362,7 +362,7 @@ bool AdditiveSum::fits(const PixelView& target)
     return !target.empty() && std::int64_t{target.width} * target.height <= MAX_PIXELS;
 }
 
-void AdditiveSum::begin(const PixelView& view)
+void AdditiveSum::begin(const PixelView& view, bool warm)
 {
     // Rows padded on the right when that keeps the cells within twice the target's pixels.
     const std::int64_t padded = std::int64_t{view.width} + RIGHT_PAD;
@@ -373,6 +373,8 @@ void AdditiveSum::begin(const PixelView& view)
         stride = rowCells;
         changes.assign(cells, 0);
         running.assign(static_cast<std::size_t>(view.width), 0);
+    } else if (warm) {
+        std::fill(changes.begin(), changes.end(), 0);
     } else {
         // The cells of a sum not added: every other cell is 0.
         for (std::int32_t row = firstRow; row < endRow; ++row)
@@ -414,6 +416,7 @@ void AdditiveSum::add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t
         lastCell <= std::numeric_limits<std::int32_t>::max() / FLAT_SCALE) {
         if (sprite.flatWidth != stride) {
             sprite.flatOffsets.clear();
+            sprite.flatOffsets.reserve(sprite.cornerColumns.size());
             for (const AdditiveSprite::CornerRow& cornerRow : sprite.cornerRows)
                 for (std::uint32_t k = cornerRow.first; k < cornerRow.end; ++k)
                     sprite.flatOffsets.push_back((cornerRow.row * stride + columns[k]) * FLAT_SCALE);

@@ -82,8 +82,10 @@ public:
     static constexpr std::int64_t MAX_PIXELS = 1 << 18;
     static bool fits(const PixelView& target);
 
-    // Starts an empty sum for target (which fits), dropping one not yet added.
-    void begin(const PixelView& target);
+    // Starts an empty sum for target (which fits), dropping one not yet added. With warm it
+    // writes every cell, in order: corners recorded into cells the caches have lost miss once
+    // per line, in an order no prefetcher follows, so after a long pause one pass costs less.
+    void begin(const PixelView& target, bool warm = false);
     // Records sprite.draw(target, x, y); when the sum could leave 16 bits, adds it first.
     void add(const AdditiveSprite& sprite, std::int32_t x, std::int32_t y);
     // Adds the recorded draws to the target and starts again from an empty sum.

@@ -66,6 +66,39 @@ constexpr bool pushedPointsStayApart()
 }
 static_assert(pushedPointsStayApart(), "a pushed point may come near another obstacle");
 
+// The rows above and below every obstacle, two pixels clear of them: a point at or above
+// ABOVE_OBSTACLES or at or below BELOW_OBSTACLES has, for each obstacle,
+// |float(centre.y - y)| >= radius + 2 (the bounds and radii are whole numbers, float rounding
+// is monotonic), so dy * dy and, for any x but NaN, dx * dx + dy * dy, rounded to floats,
+// exceed the widened square of the radius: it is surely outside each, as the quick float test
+// finds.
+[[maybe_unused]] constexpr float ABOVE_OBSTACLES = [] {
+    float top = swarmObstacles[0].centre.y - swarmObstacles[0].radius;
+    for (const SwarmObstacle& o : swarmObstacles)
+        top = o.centre.y - o.radius < top ? o.centre.y - o.radius : top;
+    return top - 2.0f;
+}();
+[[maybe_unused]] constexpr float BELOW_OBSTACLES = [] {
+    float bottom = swarmObstacles[0].centre.y + swarmObstacles[0].radius;
+    for (const SwarmObstacle& o : swarmObstacles)
+        bottom = o.centre.y + o.radius > bottom ? o.centre.y + o.radius : bottom;
+    return bottom + 2.0f;
+}();
+constexpr bool bandsClearTheObstacles()
+{
+    for (const SwarmObstacle& o : swarmObstacles) {
+        const double clear = o.radius + 2.0;
+        // whole numbers below 2^12, so their sums, differences and squares are exact floats
+        if (o.radius != static_cast<float>(static_cast<int>(o.radius)) || o.radius < 0.0f || o.radius > 2048.0f ||
+            o.centre.y != static_cast<float>(static_cast<int>(o.centre.y)) || o.centre.y < 0.0f ||
+            o.centre.y > 2048.0f || !(clear * clear > static_cast<double>(o.radiusSquared * OBSTACLE_MARGIN)) ||
+            o.centre.y - ABOVE_OBSTACLES < clear || BELOW_OBSTACLES - o.centre.y < clear)
+            return false;
+    }
+    return true;
+}
+static_assert(bandsClearTheObstacles(), "a row beyond the obstacles' bands may come near one");
+
 // The per-channel increments (colour.C * amount) >> 8 of a tint as R, G, B bytes, with 255 in
 // the alpha byte: added with saturation, that sets the alpha to 255.
 constexpr Pixel tintIncrement(Pixel colour, std::int32_t amount)
@@ -481,7 +514,7 @@ inline v128_t toFloats(v128_t low, v128_t high)
 // them back into constants).
 struct WasmConstants {
     v128_t centreX[4], centreY[4], nearSquared[4], radiusSquared[4];
-    v128_t two, damping, half, staysNear, aliveByte, range, smallRange, one, nearTwice, rowAdd, armAdd;
+    v128_t two, damping, half, staysNear, aliveByte, range, smallRange, one, nearTwice, rowAdd, armAdd, above, below;
 };
 
 WasmConstants wasmConstants()
@@ -496,7 +529,8 @@ WasmConstants wasmConstants()
         {swarmObstacles[3].centre.x, swarmObstacles[3].centre.y, swarmObstacles[3].radiusSquared * OBSTACLE_MARGIN,
          swarmObstacles[3].radiusSquared},
     };
-    static const volatile float floats[5] = {2.0f, DAMPING, PUSH_STAYS_NEAR, 2147483648.0f, 1073741824.0f};
+    static const volatile float floats[7] = {2.0f,          DAMPING,        PUSH_STAYS_NEAR, 2147483648.0f,
+                                             1073741824.0f, ABOVE_OBSTACLES, BELOW_OBSTACLES};
     static const volatile double half = 0.5;
     static const volatile std::int32_t ints[5] = {0xFF, 1, -3, static_cast<std::int32_t>(tintIncrement(GLOW_COLOUR, GLOW_CENTRE)),
                                                   static_cast<std::int32_t>(tintIncrement(GLOW_COLOUR, GLOW_ARM))};
@@ -512,6 +546,8 @@ WasmConstants wasmConstants()
     c.staysNear = wasm_f32x4_splat(floats[2]);
     c.range = wasm_f32x4_splat(floats[3]);
     c.smallRange = wasm_f32x4_splat(floats[4]);
+    c.above = wasm_f32x4_splat(floats[5]);
+    c.below = wasm_f32x4_splat(floats[6]);
     c.half = wasm_f64x2_splat(half);
     c.aliveByte = wasm_i32x4_splat(ints[0]);
     c.one = wasm_i32x4_splat(ints[1]);
@@ -554,6 +590,10 @@ inline v128_t nearObstacleWasm(int k, v128_t x, v128_t y, const WasmConstants& c
 // PUSH_STAYS_NEAR lands near another obstacle; then the lanes go through the obstacles in turn.
 inline void pushOutWasm(v128_t& x, v128_t& y, v128_t push, const WasmConstants& c)
 {
+    // Points above or below all the obstacles (most of the swarm at first) are far from each;
+    // so is one whose x is NaN, whose d2 is NaN, inside no obstacle, for every test below.
+    if (wasm_i32x4_all_true(wasm_v128_or(wasm_f32x4_le(y, c.above), wasm_f32x4_ge(y, c.below))))
+        return;
     // far[k]: all ones where the point is surely outside obstacle k (a NaN is not).
     v128_t far[4];
     for (int k = 0; k < 4; ++k) {

@@ -203,9 +203,17 @@ void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int3
     drawSpriteParticles(target, strip, frameCount, particles, add, alpha, tables);
 }
 
-void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int32_t frameCount,
-                         const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha,
-                         SpriteTables& tables)
+namespace {
+
+// An update more than this many seconds of demo time after the one before comes after a pause
+// (a scene's first frame, the particles left by an earlier one): the sum's cells are written in
+// order before it records anything (AdditiveSum::begin).
+constexpr double PAUSE_SECONDS = 1.0;
+
+// drawSpriteParticles; with warmSum the sum's cells are first written in order.
+void drawParticles(const PixelView& target, const Bitmap& strip, std::int32_t frameCount,
+                   const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha,
+                   SpriteTables& tables, bool warmSum)
 {
     const std::int32_t h = strip.height;
     if (frameCount <= 0 || h <= 0 || strip.pixels == nullptr || std::int64_t{frameCount} * h > strip.width)
@@ -270,7 +278,7 @@ void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int3
         const AdditiveSprite& sprite = tables.frame(strip, i, size, add);
         const bool summed = summing && sprite.pixelCount() >= CORNER_COST * sprite.cornerCount();
         if (summed && !begun) {
-            sum.begin(target);
+            sum.begin(target, warmSum);
             begun = true;
         }
         for (std::size_t k = first; k < end; ++k) {
@@ -284,6 +292,15 @@ void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int3
         sum.finish();
 }
 
+} // namespace
+
+void drawSpriteParticles(const PixelView& target, const Bitmap& strip, std::int32_t frameCount,
+                         const std::vector<SpriteParticle>& particles, std::int32_t add, std::int32_t alpha,
+                         SpriteTables& tables)
+{
+    drawParticles(target, strip, frameCount, particles, add, alpha, tables, false);
+}
+
 void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float t)
 {
     static const float silence[FSOUND_SPECTRUM_SIZE] = {};
@@ -295,8 +312,10 @@ void SpriteParticles::renderWithImage(Bitmap& target, const Bitmap& image, float
     if (image.pixels == nullptr || image.height <= 0 || image.width < 0)
         return;
     stripFrameCount = image.width / image.height;
+    const float previous = lastUpdateTime;
     update(t, spectrum);
-    drawSpriteParticles(target, image, stripFrameCount, particleList, add, alpha, tables);
+    const bool afterPause = previous > 0.0f && static_cast<double>(t) - previous > PAUSE_SECONDS;
+    drawParticles(target, image, stripFrameCount, particleList, add, alpha, tables, afterPause);
 }
 
 void SpriteParticles::update(float t, const float* spectrum)
@@ -327,15 +346,30 @@ void SpriteParticles::update(float t, const float* spectrum)
     std::size_t kept = 0;
     std::size_t childRead = 0;
     childQueue.clear();
+    // A particle ends at most once a step, so the children of the list's particles fit without
+    // a copy (their own children may grow it).
+    childQueue.reserve(count);
     auto pending = [&] { return read < count || childRead < childQueue.size(); };
     auto take = [&] { return read < count ? list[read++] : childQueue[childRead++]; };
+    // The children's draws, from a copy of the generator kept in a register for the walk.
+    Random draws = *random;
+#ifdef __wasm_simd128__
+    // Pairs are stepped together where they are simply kept; after a pair that is not, the
+    // next PAIR_PAUSE particles go one by one, so that a step in which most particles end (a
+    // large one) does not try every pair in vain.
+    constexpr std::size_t PAIR_PAUSE = 8;
+    std::size_t pairsFrom = 0;
+#endif
 
     while (pending()) {
 #ifdef __wasm_simd128__
-        if (read + 2 <= count && stepTwoWasm(list.data() + read, list.data() + kept, dt, push, stripFrameCount)) {
-            read += 2;
-            kept += 2;
-            continue;
+        if (read >= pairsFrom && read + 2 <= count) {
+            if (stepTwoWasm(list.data() + read, list.data() + kept, dt, push, stripFrameCount)) {
+                read += 2;
+                kept += 2;
+                continue;
+            }
+            pairsFrom = read + PAIR_PAUSE;
         }
 #endif
         SpriteParticle p = take();
@@ -355,13 +389,14 @@ void SpriteParticles::update(float t, const float* spectrum)
             SpriteParticle child;
             child.x = p.x;
             child.y = p.y;
-            child.vx = speedStep(random->rand() % 3 - 1);
+            child.vx = speedStep(draws.rand() % 3 - 1);
             child.vy = 2.0f * p.vy;
             child.frame = p.frame + 1 >= stripFrameCount ? stripFrameCount - 1 : p.frame + 1;
-            child.life = static_cast<float>(random->rand() % 10);
+            child.life = static_cast<float>(draws.rand() % 10);
             childQueue.push_back(child);
             list[kept++] = take();
         }
     }
     list.resize(kept);
+    *random = draws;
 }
