@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -277,5 +278,71 @@ TEST(AudioTimeline, FindsTheTimeADeviceLostWithoutRunningDry)
         EXPECT_NEAR(timeline.slippedMs(), c.lossMs * static_cast<double>(c.losses.size()),
                     1.5 * static_cast<double>(c.losses.size()));
         EXPECT_EQ(timeline.gaps(), 0);
+    }
+}
+
+namespace {
+
+// A sound server on its own cycle that also runs dry: it asks for a buffer at the first cycle
+// after what it holds falls to its queue, and after running dry it plays again at the first
+// cycle once restartMs have passed.
+struct CyclingServerThatRunsDry {
+    double cycleMs;
+    double queueMs;
+    double restartMs;
+    double end = 0.0;
+    double requested = 0.0;
+
+    double atCycle(double t) const { return std::ceil(t / cycleMs) * cycleMs; }
+    double handOver(double now)
+    {
+        const double heard = now > end ? atCycle(now + restartMs) : end;
+        end = heard + SimulatedDevice::BUFFER_MS;
+        requested = atCycle(std::max(now, end - queueMs));
+        return heard;
+    }
+};
+
+} // namespace
+
+TEST(AudioTimeline, FindsAServerOnItsOwnCycleAgainAfterAStop)
+{
+    // The buffers come at another point of the server's cycle each: the earliest of the first
+    // few after a stop may lie most of a cycle later than the earliest of many.
+    const struct {
+        const char* name;
+        double cycleMs;
+        double queueMs;
+        double restartMs;
+    } servers[] = {
+        {"1024-frame cycles at 48 kHz, a queue of 250 ms, plays at once", 1024 * 1000.0 / 48000.0, 250.0, 0.0},
+        {"20 ms cycles, a queue of 80 ms, 45 ms to start again", 20.0, 80.0, 45.0},
+        {"25 ms cycles, a queue of 120 ms, 120 ms to start again", 25.0, 120.0, 120.0},
+    };
+    for (const auto& s : servers) {
+        for (int stop = 0; stop < 12; ++stop) {
+            SCOPED_TRACE(std::string(s.name) + ", stop " + std::to_string(stop));
+            CyclingServerThatRunsDry server{s.cycleMs, s.queueMs, s.restartMs};
+            DeviceTimeline timeline(44100);
+            std::mt19937 random(static_cast<unsigned>(7 + stop));
+            double now = 0.0;
+            double offset = 0.0;
+            double worst = 0.0;
+            constexpr int STOP_AT = 80;
+            constexpr int SETTLED = STOP_AT + 3 + DeviceTimeline::CALIBRATION_BUFFERS + DeviceTimeline::REFERENCE_BUFFERS;
+            for (int k = 0; k < 200; ++k) {
+                now = std::max(now, server.requested) + static_cast<double>(random() % 1000) / 1000.0;
+                if (k == STOP_AT)
+                    now += 1000.0 + 1.9 * stop; // a stop of a second, at another point of the cycle each
+                const double truth = server.handOver(now);
+                const double said = timeline.handOver(now, SimulatedDevice::FRAMES);
+                if (k == STOP_AT - 1)
+                    offset = said - truth;
+                if (k >= SETTLED)
+                    worst = std::max(worst, std::abs(said - truth - offset));
+            }
+            EXPECT_LT(worst, 3.0) << "back in step after the stop";
+            EXPECT_EQ(timeline.gaps(), 1);
+        }
     }
 }

@@ -39,6 +39,7 @@ double DeviceTimeline::handOver(double now, std::int64_t frameCount)
         heardAt = now + assumedRestart;
         refilledAt = heardAt + referenceQueue;
         calibrating = queueCount > 0 ? CALIBRATION_BUFFERS : 0;
+        refining = 0;
         largestAfterGap = -std::numeric_limits<double>::infinity();
         // The queue is measured anew once the device has it back.
         steadyKnown = false;
@@ -61,6 +62,18 @@ double DeviceTimeline::handOver(double now, std::int64_t frameCount)
                 heardAt -= error;
                 restartLatency = assumedRestart - error;
                 restartKnown = true;
+                refining = REFERENCE_BUFFERS;
+            }
+        } else if (refining > 0) {
+            // The earliest of a few buffers is only about as early as the earliest of many
+            // (which the queue before the gap is): a sound server that answers on its own cycle
+            // lets each buffer come at another point of it. A buffer that comes earlier than
+            // any since the gap shows that the device started again sooner still.
+            --refining;
+            if (queue > referenceQueue) {
+                const double error = queue - referenceQueue;
+                heardAt -= error;
+                restartLatency -= error;
             }
         } else {
             queues[static_cast<std::size_t>(queueCount % REFERENCE_BUFFERS)] = queue;

@@ -7,7 +7,9 @@
 // depends on the device (a sound server fills its queue first), so it is first taken to be
 // the queue the device kept before the gap, then measured: once the device has its queue
 // back, the buffers that follow show how far ahead of being heard they arrive, and that must
-// match what it was before the gap.
+// match what it was before the gap: the earliest of the first CALIBRATION_BUFFERS sets the
+// timeline, and any of the REFERENCE_BUFFERS after them that comes earlier still moves it on
+// (over as many buffers as the queue before the gap was taken from).
 // A device may also lose a little time without running dry as far as the buffers tell: a sound
 // server that misses one of its own cycles plays a few milliseconds of silence and then goes
 // on that much later. Every later buffer then comes that much closer to being heard than
@@ -74,6 +76,7 @@ private:
     double refilledAt = 0.0;            // after a gap, the buffers before this refill the queue
     int calibrating = 0;
     double largestAfterGap = 0.0;
+    int refining = 0;                   // after the calibration: buffers that may still move it
     // The earliest arrival (largest queue) of the buffers of this window and of the windows
     // before; the step seen at the end of the last window, waiting for the next to confirm it.
     void watchForSlip(double queue, double& heardAt);

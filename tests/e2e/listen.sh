@@ -3,7 +3,8 @@
 # the real media and music under Xvfb, playing to a PulseAudio server of the test's own with a
 # null sink whose monitor is recorded throughout (tools/listen/listen.py). Stopped with SIGSTOP
 # for one second at 60 s, ended with Escape at 140 s. It must keep the music whole (no break
-# up to 128 s but the stop's own), picture and sound in step, silence once the screen is black,
+# up to 128 s but the stop's own and those of the 4 s after it), picture and sound in step
+# (but in those 4 s), silence once the screen is black,
 # no click at Escape (status 0), and its resident memory, sampled four times a second, flat on
 # the black screen after the last scene.
 # Usage: listen.sh RUN_DIR SOURCE_DIR BUILD_DIR [LISTEN_OPTIONS...] (listen.py's options instead
@@ -26,7 +27,10 @@ done
 if [ $# -gt 0 ]; then
     options="$*"
 else
-    options="--seconds 140 --stop-at 60 --memory"
+    # After the stop the player measures anew when the device plays: over as many of its
+    # buffers as it measured the device over before (about 3 s), and may move the music by a
+    # few milliseconds of silence as it finds the device's earliest answers again.
+    options="--seconds 140 --stop-at 60 --settle 4 --memory"
 fi
 
 # shellcheck disable=SC2086

@@ -317,7 +317,8 @@ class Run:
             subprocess.run([self.args.music_pcm, os.path.join(self.args.demo_dir, "demo.mp3")], stdout=pcm, check=True)
         command = [sys.executable, os.path.join(HERE, "analyse.py"), "--reference", reference,
                    "--recording", self.recording, "--times", self.times, "--frames", self.frames,
-                   "--events", os.path.join(self.work, "events"), "--until", str(self.args.until)]
+                   "--events", os.path.join(self.work, "events"), "--until", str(self.args.until),
+                   "--settle", str(self.args.settle)]
         return subprocess.run(command + (["--check"] if self.args.check else [])).returncode
 
 
@@ -330,6 +331,8 @@ def parse_options(argv=None):
     parser.add_argument("--seconds", type=float, default=130.0)
     parser.add_argument("--until", type=float, default=128.0)
     parser.add_argument("--stop-at", type=float)
+    parser.add_argument("--settle", type=float, default=1.0,
+                        help="seconds after the stop in which the player may still find the device again")
     parser.add_argument("--stress", action="store_true")
     parser.add_argument("--memory", action="store_true")
     parser.add_argument("--window", action="store_true")
