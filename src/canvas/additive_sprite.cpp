@@ -37,15 +37,22 @@ inline Pixel clampLanes(std::uint64_t lanes)
 // One row of a sum (AdditiveSum): running[j] += changes[j] and changes[j] = 0 for each column,
 // then dst[j] = addSaturated(dst[j], min(255, lane)) per 16-bit lane of running[0] + ... +
 // running[j], everything in 64-bit integers mod 2^64.
-void sumRowPortable(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std::size_t count)
+// sumRowFrom does it for the columns from `from` on, sum being running[0] + ... +
+// running[from - 1] as they stand once updated; the SIMD forms end a row with it.
+inline void sumRowFrom(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std::size_t from,
+                       std::size_t count, std::uint64_t sum)
 {
-    std::uint64_t sum = 0;
-    for (std::size_t j = 0; j < count; ++j) {
+    for (std::size_t j = from; j < count; ++j) {
         running[j] += changes[j];
         changes[j] = 0;
         sum += running[j];
         dst[j] = addSaturated(dst[j], clampLanes(sum));
     }
+}
+
+void sumRowPortable(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std::size_t count)
+{
+    sumRowFrom(dst, changes, running, 0, count, 0);
 }
 
 #if defined(DEMO_SSE2) && !defined(__wasm_simd128__)
@@ -83,12 +90,7 @@ void sumRowSse2(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std:
     }
     std::uint64_t sum = 0;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&sum), carry);
-    for (; j < count; ++j) {
-        running[j] += changes[j];
-        changes[j] = 0;
-        sum += running[j];
-        dst[j] = addSaturated(dst[j], clampLanes(sum));
-    }
+    sumRowFrom(dst, changes, running, j, count, sum);
 }
 #endif
 
@@ -134,12 +136,7 @@ void sumRowWasm(Pixel* dst, std::uint64_t* changes, std::uint64_t* running, std:
         wasm_v128_store64_lane(dst + j, wasm_u8x16_add_sat(wasm_v128_load64_zero(dst + j), bytes), 0);
     }
     std::uint64_t sum = static_cast<std::uint64_t>(wasm_i64x2_extract_lane(carry, 0));
-    for (; j < count; ++j) {
-        running[j] += changes[j];
-        changes[j] = 0;
-        sum += running[j];
-        dst[j] = addSaturated(dst[j], clampLanes(sum));
-    }
+    sumRowFrom(dst, changes, running, j, count, sum);
 }
 #endif
 
@@ -179,12 +176,7 @@ __attribute__((target("avx2"))) void sumRowAvx2(Pixel* dst, std::uint64_t* chang
     }
     std::uint64_t sum = 0;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&sum), _mm256_castsi256_si128(carry));
-    for (; j < count; ++j) {
-        running[j] += changes[j];
-        changes[j] = 0;
-        sum += running[j];
-        dst[j] = addSaturated(dst[j], clampLanes(sum));
-    }
+    sumRowFrom(dst, changes, running, j, count, sum);
 }
 #endif
 

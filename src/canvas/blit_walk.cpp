@@ -1,12 +1,9 @@
 #include "canvas/blit_walk.h"
 
+#include "canvas/pixel_gather.h"
 #include "canvas/pixel_rows.h"
 
 #include <algorithm>
-
-#ifdef __wasm_simd128__
-#include <wasm_simd128.h>
-#endif
 
 float blitStep(std::int32_t sourceSize, std::int32_t size)
 {
@@ -69,14 +66,12 @@ void blendWalk(const PixelView& source, const PixelView& target, std::int64_t x,
         if (sy != expandedRow) {
             std::size_t j = 0;
 #ifdef __wasm_simd128__
-            // Four columns a register, each pixel read straight into its lane.
+            // Four columns a register.
             for (; j + 4 <= count; j += 4) {
                 const v128_t at = wasm_v128_load(columns + j);
-                v128_t four = wasm_v128_load32_zero(sourceRow + wasm_i32x4_extract_lane(at, 0));
-                four = wasm_v128_load32_lane(sourceRow + wasm_i32x4_extract_lane(at, 1), four, 1);
-                four = wasm_v128_load32_lane(sourceRow + wasm_i32x4_extract_lane(at, 2), four, 2);
-                four = wasm_v128_load32_lane(sourceRow + wasm_i32x4_extract_lane(at, 3), four, 3);
-                wasm_v128_store(expanded.data() + j, four);
+                wasm_v128_store(expanded.data() + j,
+                                gatherFourPixels(sourceRow, wasm_u32x4_extract_lane(at, 0), wasm_u32x4_extract_lane(at, 1),
+                                                 wasm_u32x4_extract_lane(at, 2), wasm_u32x4_extract_lane(at, 3)));
             }
 #endif
             for (; j < count; ++j)

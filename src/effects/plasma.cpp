@@ -3,14 +3,11 @@
 #include "canvas/canvas_size.h"
 #include "base/report.h"
 #include "canvas/numeric.h"
+#include "canvas/pixel_gather.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
-
-#ifdef __wasm_simd128__
-#include <wasm_simd128.h>
-#endif
 
 namespace {
 
@@ -41,16 +38,14 @@ void buildTexture(std::uint8_t* texels, Random& random)
 }
 
 #ifdef __wasm_simd128__
-// out[0..3] = the colours of angles First..First + 3 of the sixteen in rays, each read straight
-// into its lane.
+// out[0..3] = the colours of angles First..First + 3 of the sixteen in rays.
 template <int First>
 inline void fourColours(const Pixel* colours, v128_t rays, Pixel* out)
 {
-    v128_t four = wasm_v128_load32_zero(colours + wasm_u8x16_extract_lane(rays, First));
-    four = wasm_v128_load32_lane(colours + wasm_u8x16_extract_lane(rays, First + 1), four, 1);
-    four = wasm_v128_load32_lane(colours + wasm_u8x16_extract_lane(rays, First + 2), four, 2);
-    four = wasm_v128_load32_lane(colours + wasm_u8x16_extract_lane(rays, First + 3), four, 3);
-    wasm_v128_store(out, four);
+    wasm_v128_store(out, gatherFourPixels(colours, wasm_u8x16_extract_lane(rays, First),
+                                          wasm_u8x16_extract_lane(rays, First + 1),
+                                          wasm_u8x16_extract_lane(rays, First + 2),
+                                          wasm_u8x16_extract_lane(rays, First + 3)));
 }
 #endif
 

@@ -3,14 +3,11 @@
 #include "canvas/canvas_size.h"
 #include "base/report.h"
 #include "canvas/numeric.h"
+#include "canvas/pixel_gather.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
-
-#ifdef __wasm_simd128__
-#include <wasm_simd128.h>
-#endif
 
 namespace {
 
@@ -93,21 +90,18 @@ void TunnelEffect::renderWithImage(Bitmap& target, const Bitmap& image, float t)
         Pixel* out = target.pixels + static_cast<std::size_t>(row) * static_cast<std::size_t>(target.width);
         int column = 0;
 #ifdef __wasm_simd128__
-        // Eight entries at a time: the 16-bit add wraps as the mask does, and each texel goes
-        // straight into its lane of the pixels stored.
+        // Eight entries at a time: the 16-bit add wraps as the mask does.
         const v128_t shift = wasm_i16x8_splat(static_cast<std::int16_t>(offset & 0xFFFFu));
         for (; column + 8 <= columns; column += 8) {
             const v128_t texels = wasm_i16x8_add(wasm_v128_load(entries + column), shift);
-            v128_t low = wasm_v128_load32_zero(texture + wasm_u16x8_extract_lane(texels, 0));
-            low = wasm_v128_load32_lane(texture + wasm_u16x8_extract_lane(texels, 1), low, 1);
-            low = wasm_v128_load32_lane(texture + wasm_u16x8_extract_lane(texels, 2), low, 2);
-            low = wasm_v128_load32_lane(texture + wasm_u16x8_extract_lane(texels, 3), low, 3);
-            v128_t high = wasm_v128_load32_zero(texture + wasm_u16x8_extract_lane(texels, 4));
-            high = wasm_v128_load32_lane(texture + wasm_u16x8_extract_lane(texels, 5), high, 1);
-            high = wasm_v128_load32_lane(texture + wasm_u16x8_extract_lane(texels, 6), high, 2);
-            high = wasm_v128_load32_lane(texture + wasm_u16x8_extract_lane(texels, 7), high, 3);
-            wasm_v128_store(out + column, low);
-            wasm_v128_store(out + column + 4, high);
+            wasm_v128_store(out + column, gatherFourPixels(texture, wasm_u16x8_extract_lane(texels, 0),
+                                                           wasm_u16x8_extract_lane(texels, 1),
+                                                           wasm_u16x8_extract_lane(texels, 2),
+                                                           wasm_u16x8_extract_lane(texels, 3)));
+            wasm_v128_store(out + column + 4, gatherFourPixels(texture, wasm_u16x8_extract_lane(texels, 4),
+                                                               wasm_u16x8_extract_lane(texels, 5),
+                                                               wasm_u16x8_extract_lane(texels, 6),
+                                                               wasm_u16x8_extract_lane(texels, 7)));
         }
 #endif
         for (; column < columns; ++column)

@@ -498,19 +498,17 @@ class Browser:
         """Leaves full screen and any emulation, and reads the console away, between cases,
         once the page's service worker is ready."""
         try:
-            if self.engine != "chromium":
-                self.run(self.WORKER_READY)
-        except Exception:
-            pass
-        try:
-            if self.engine == "chromium":
+            if self.engine == "chromium":  # scripts on again first: the wait is one
                 self.cdp("Emulation.clearDeviceMetricsOverride", {})
                 self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": False})
                 self.cdp("Emulation.setScriptExecutionDisabled", {"value": False})
                 self.cdp("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
                                                              "downloadThroughput": -1, "uploadThroughput": -1})
-                self.run(self.WORKER_READY)
-            elif self.engine == "firefox":
+            self.run(self.WORKER_READY)
+        except Exception:
+            pass
+        try:
+            if self.engine == "firefox":
                 self._firefox("fresh")
             self.get("about:blank")
             self.console()
